@@ -1,0 +1,5 @@
+#include "door/vornix.h"
+
+ConfigRecord Config;
+
+void Read_Config() {}

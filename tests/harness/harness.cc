@@ -1,0 +1,323 @@
+#include "tests/harness/harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "common/records.h"
+
+namespace harness {
+namespace {
+
+long long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+void remove_tree(const std::string& path) {
+  DIR* d = opendir(path.c_str());
+  if (d != nullptr) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string full = path + "/" + name;
+      struct stat st;
+      if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        chmod(full.c_str(), 0700);
+        remove_tree(full);
+      } else {
+        unlink(full.c_str());
+      }
+    }
+    closedir(d);
+  }
+  chmod(path.c_str(), 0700);
+  rmdir(path.c_str());
+}
+
+[[noreturn]] void exec_child(const std::string& prog, const std::vector<std::string>& args,
+                             const std::string& dir, const std::vector<std::string>& env,
+                             bool delay_zero) {
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(prog.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (delay_zero) setenv("VNX_DELAY_SCALE", "0", 1);
+  unsetenv("SBBSNODE");
+  for (const auto& e : env) putenv(strdup(e.c_str()));
+  signal(SIGPIPE, SIG_DFL);
+  execv(prog.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::string program(const std::string& name) { return std::string(VNX_BIN_DIR) + "/" + name; }
+
+TempDir::TempDir() {
+  char tmpl[] = "/tmp/vnxtest.XXXXXX";
+  char* p = mkdtemp(tmpl);
+  if (p == nullptr) abort();
+  path_ = p;
+}
+
+TempDir::~TempDir() { remove_tree(path_); }
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string default_config() {
+  ConfigRecord c;
+  std::memset(&c, 0, sizeof c);
+  c.Entries.set(10);
+  c.PageLength.set(10);
+  set_field_text(c.ExitFile, sizeof c.ExitFile, "VNXOFF");
+  set_field_text(c.HelpFile, sizeof c.HelpFile, "VNXHLP");
+  c.HeaderColour.set(9);
+  c.NameColour.set(1);
+  c.SizeColour.set(4);
+  c.DescColour.set(15);
+  c.OfflineColour.set(11);
+  c.Irq = 3;
+  c.SysopChatColour = 0x15;
+  c.UserChatColour = 0x11;
+  return std::string(reinterpret_cast<const char*>(&c), sizeof c);
+}
+
+std::string door32(int comm_type, int handle, const std::string& alias, int minutes,
+                   int emulation, int node, const std::string& bbs) {
+  std::ostringstream s;
+  s << comm_type << "\r\n" << handle << "\r\n38400\r\n" << bbs << "\r\n1\r\n"
+    << alias << "\r\n" << alias << "\r\n100\r\n" << minutes << "\r\n" << emulation << "\r\n"
+    << node << "\r\n";
+  return s.str();
+}
+
+Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
+               const std::string& dir, const Options& options) {
+  int err_pipe[2] = {-1, -1};
+  if (options.link == Link::kPty) {
+    int master = -1;
+    pid_ = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid_ == 0) exec_child(prog, args, dir, options.env, options.delay_scale_zero);
+    fd_ = master;
+    return;
+  }
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) abort();
+  if (pipe(err_pipe) != 0) abort();
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(sv[0]);
+    close(err_pipe[0]);
+    int devnull = open("/dev/null", O_RDWR);
+    if (options.link == Link::kSocket) {
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(sv[1], 3);
+    } else {
+      dup2(sv[1], 0);
+      dup2(sv[1], 1);
+    }
+    dup2(options.stderr_to_link ? 1 : err_pipe[1], 2);
+    for (int fd = 4; fd < 256; ++fd) close(fd);
+    if (options.link == Link::kStdio) close(3);
+    exec_child(prog, args, dir, options.env, options.delay_scale_zero);
+  }
+  close(sv[1]);
+  close(err_pipe[1]);
+  fd_ = sv[0];
+  err_fd_ = err_pipe[0];
+}
+
+Caller::~Caller() {
+  if (status_ == -2 && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (fd_ >= 0) close(fd_);
+  if (err_fd_ >= 0) close(err_fd_);
+}
+
+void Caller::send(const std::string& bytes) {
+  if (fd_ < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool Caller::pump(int timeout_ms) {
+  if (fd_ < 0 || closed_) return false;
+  pollfd p{fd_, POLLIN, 0};
+  int r = poll(&p, 1, timeout_ms);
+  if (r <= 0) return false;
+  char buf[4096];
+  ssize_t n = read(fd_, buf, sizeof buf);
+  if (n <= 0) {
+    closed_ = true;
+    return false;
+  }
+  out_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool Caller::expect(const std::string& text, int timeout_ms) {
+  long long end = now_ms() + timeout_ms;
+  for (;;) {
+    std::size_t at = out_.find(text, mark_);
+    if (at != std::string::npos) {
+      mark_ = at + text.size();
+      return true;
+    }
+    long long left = end - now_ms();
+    if (left <= 0 || closed_) return false;
+    pump(static_cast<int>(left));
+  }
+}
+
+std::string Caller::drain(int ms) {
+  std::size_t start = out_.size();
+  long long end = now_ms() + ms;
+  while (!closed_) {
+    long long left = end - now_ms();
+    if (left <= 0) break;
+    pump(static_cast<int>(left));
+  }
+  return out_.substr(start);
+}
+
+void Caller::hang_up() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  closed_ = true;
+}
+
+int Caller::wait_exit(int timeout_ms) {
+  if (status_ != -2) return status_;
+  long long end = now_ms() + timeout_ms;
+  for (;;) {
+    int st;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      while (pump(50)) {
+      }
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      return status_;
+    }
+    if (now_ms() > end) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      status_ = -1;
+      return -1;
+    }
+    if (!pump(20)) usleep(5000);
+  }
+}
+
+std::string Caller::stderr_text() {
+  if (err_fd_ < 0) return err_;
+  for (;;) {
+    pollfd p{err_fd_, POLLIN, 0};
+    if (poll(&p, 1, status_ == -2 ? 0 : 200) <= 0) break;
+    char buf[1024];
+    ssize_t n = read(err_fd_, buf, sizeof buf);
+    if (n <= 0) break;
+    err_.append(buf, static_cast<std::size_t>(n));
+  }
+  return err_;
+}
+
+int run_piped(const std::string& prog, const std::vector<std::string>& args,
+              const std::string& dir, const std::string& input, std::string* out,
+              const std::vector<std::string>& env) {
+  int in_pipe[2], out_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(out_pipe[1], 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    exec_child(prog, args, dir, env, true);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+  std::size_t done = 0;
+  while (done < input.size()) {
+    ssize_t n = write(in_pipe[1], input.data() + done, input.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(in_pipe[1]);
+  std::string got;
+  char buf[4096];
+  long long end = now_ms() + 20000;
+  for (;;) {
+    pollfd p{out_pipe[0], POLLIN, 0};
+    int r = poll(&p, 1, 200);
+    if (r > 0) {
+      ssize_t n = read(out_pipe[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    if (now_ms() > end) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  close(out_pipe[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (out != nullptr) *out = got;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+std::string strip_ansi(const std::string& text) {
+  std::string r;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
+      continue;
+    }
+    r += text[i];
+  }
+  return r;
+}
+
+}  // namespace harness

@@ -1,0 +1,126 @@
+// End-to-end harness: runs a built program the way a BBS runs a door.
+//
+// A `Caller` starts the program in a working directory with the caller's
+// connection as one end of a socket pair (handed over as descriptor 3, as
+// a telnet BBS does, or as standard input and output) or as a pty, and
+// plays the caller's terminal on the other end: bytes in, bytes out, the
+// exit status at the end.
+
+#ifndef VORNIX_TESTS_HARNESS_HARNESS_H_
+#define VORNIX_TESTS_HARNESS_HARNESS_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Path of a built program ("vnx", "vnxcfg", "dsz").
+std::string program(const std::string& name);
+
+// A fresh directory, removed with everything in it when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);  // "" when missing
+bool file_exists(const std::string& path);
+
+// The 248 bytes the editor writes for a new VNXCFG.DAT.
+std::string default_config();
+
+// A DOOR32.SYS text.  emulation: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP.
+std::string door32(int comm_type, int handle, const std::string& alias,
+                   int minutes, int emulation, int node = 1,
+                   const std::string& bbs = "Test BBS");
+
+enum class Link {
+  kSocket,  // a socket pair; the child's end is descriptor 3
+  kStdio,   // a socket pair as the child's standard input and output
+  kPty,     // a pty as the child's standard input and output (and error)
+};
+
+struct Options {
+  Link link = Link::kSocket;
+  std::vector<std::string> env;  // extra "NAME=value" entries
+  bool delay_scale_zero = true;  // VNX_DELAY_SCALE=0 unless false
+  bool stderr_to_link = false;   // kStdio/kSocket: child's stderr joins its stdout
+};
+
+class Caller {
+ public:
+  // Starts `prog` with `args` in directory `dir`.
+  Caller(const std::string& prog, const std::vector<std::string>& args,
+         const std::string& dir, const Options& options = Options());
+  ~Caller();
+  Caller(const Caller&) = delete;
+  Caller& operator=(const Caller&) = delete;
+
+  // Sends bytes as the caller's terminal.
+  void send(const std::string& bytes);
+
+  // Waits until `text` has arrived after the mark; moves the mark past it.
+  // False on timeout or when the line closes first.
+  bool expect(const std::string& text, int timeout_ms = 10000);
+
+  // Reads whatever arrives within `ms` milliseconds; returns it.
+  std::string drain(int ms);
+
+  // Everything received so far, and what came after the mark.
+  const std::string& output() const { return out_; }
+  std::string since_mark() const { return out_.substr(mark_); }
+  void set_mark() { mark_ = out_.size(); }
+
+  // Drops the line: closes the caller's end.
+  void hang_up();
+
+  // Waits for the program to end; its exit status, 128 + n for signal n,
+  // or -1 on timeout (the program is then killed).  Reads the line while
+  // waiting, so output is never lost.
+  int wait_exit(int timeout_ms = 20000);
+
+  // Whether the line reached end of file (the door dropped or closed it).
+  bool line_closed() const { return closed_; }
+
+  // The program's standard error (kSocket and kStdio only).
+  std::string stderr_text();
+
+  pid_t pid() const { return pid_; }
+  int fd() const { return fd_; }
+
+ private:
+  bool pump(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int fd_ = -1;      // the caller's end
+  int err_fd_ = -1;  // the program's standard error
+  std::string out_;
+  std::string err_;
+  std::size_t mark_ = 0;
+  bool closed_ = false;
+  int status_ = -2;
+};
+
+// Runs `prog` to its end with `input` on standard input (a pipe) and
+// returns its exit status; *out gets its standard output.
+int run_piped(const std::string& prog, const std::vector<std::string>& args,
+              const std::string& dir, const std::string& input, std::string* out,
+              const std::vector<std::string>& env = {});
+
+// Strips ANSI escape sequences from text.
+std::string strip_ansi(const std::string& text);
+
+}  // namespace harness
+
+#endif  // VORNIX_TESTS_HARNESS_HARNESS_H_

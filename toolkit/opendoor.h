@@ -1,0 +1,194 @@
+// The door toolkit: everything a BBS door needs between itself and the
+// caller.  It reads the BBS's drop file, owns the caller's connection (a
+// telnet socket, standard input and output, a serial line, or the local
+// console), turns colour codes in output text into terminal sequences,
+// reads keys and lines, keeps the caller's time, shows screen files and
+// file lists, pages the sysop, runs child programs and ends the session
+// with an errorlevel the BBS reads.
+//
+// The toolkit knows nothing of any particular door.  A door fills in the
+// few fields of `od_control` it cares about, calls the od_* operations,
+// and leaves the rest to the toolkit.
+//
+// Every operation but od_spawn starts the toolkit first (od_init) if the
+// door has not.  Any operation that waits also watches the line: a dropped
+// carrier, the caller's time running out, inactivity, or a hang-up signal
+// from the BBS ends the session from inside that call, through od_exit,
+// with the errorlevels held in od_control.  Those calls then never return.
+//
+// Text is code page 437 throughout; translation to UTF-8 for a UTF-8
+// terminal happens at the line.
+
+#ifndef VORNIX_TOOLKIT_OPENDOOR_H_
+#define VORNIX_TOOLKIT_OPENDOOR_H_
+
+#include <cstdint>
+
+// The log events, in the order of od_control.log_messages.
+enum OdLogEvent {
+  kLogCarrierLost = 0,    // the caller's line dropped
+  kLogSysopHangup,        // the sysop ended the call
+  kLogTimeExpired,        // the caller's time is used up
+  kLogInactivity,         // no keys for the inactivity limit
+  kLogSysopReturn,        // the sysop returned the caller to the BBS
+  kLogExit,               // the door exits
+  kLogShellStart,         // the sysop's shell starts
+  kLogShellEnd,           // the sysop's shell ends
+  kLogPage,               // the caller pages the sysop
+  kLogChatStart,          // chat starts
+  kLogChatEnd,            // chat ends
+  kLogEnter,              // the caller enters; %s is the caller's name
+  kLogMessageCount
+};
+
+// How the caller is connected.
+enum OdLineKind {
+  kLineNone = 0,   // not yet opened
+  kLineLocal,      // the local console is the caller (-local)
+  kLineStdio,      // standard input and output, bytes as they are
+  kLineSocket,     // a socket (telnet or raw, see od_control.telnet)
+  kLineSerial,     // a serial line
+};
+
+struct OdControl {
+  // --- Set by the door before od_init -------------------------------------
+  // Where the drop file is: the directory holding it, or the drop file's own
+  // path.  Empty: the current directory is searched.
+  char info_path[4096];
+
+  // Twelve texts for the session log, in OdLogEvent order; null keeps the
+  // toolkit's own wording.  kLogEnter's text takes the caller's name as %s.
+  const char* log_messages[kLogMessageCount];
+  char prog_name[40];            // the program's name, shown in the log
+
+  // File-list display colours.  0 means the toolkit's default:
+  // title 15, name 14, size 13, description 3, offline marker 12.
+  uint8_t list_title_col;
+  uint8_t list_name_col;
+  uint8_t list_size_col;
+  uint8_t list_comment_col;
+  uint8_t list_offline_col;
+  // Chat colours, 0 meaning the default: sysop 12, caller 15.
+  uint8_t chat_sysop_col;
+  uint8_t chat_user_col;
+
+  // --- Read from the drop file by od_init ----------------------------------
+  uint8_t port;                  // serial port number, 0 = COM1
+  uint8_t irq;                   // 0 or above 15: 4 on COM1/COM3, else 3
+  char system_name[41];          // the BBS's name
+  char sysop_name[41];
+  char user_name[36];            // the caller's name (35 characters at most)
+  int16_t user_timelimit;        // minutes left, kept current while waiting
+  uint8_t user_ansi;             // caller takes ANSI
+  uint8_t user_avatar;           // caller takes AVATAR
+  uint8_t user_rip;              // caller takes RIPscrip
+  uint8_t page_pausing;          // pause each screenful of files and lists
+  int16_t user_screen_length;    // lines on the caller's screen (24 unknown)
+  int16_t node;                  // node number, 0 when the drop file has none
+
+  // --- The toolkit's own settings (options may change them) ---------------
+  OdLineKind line_kind;          // how the caller is connected, after od_init
+  uint8_t telnet;                // the socket carries telnet (toolkit codes it)
+  uint8_t utf8;                  // the caller's terminal is UTF-8
+  int inactivity_seconds;        // no keys for this long ends the call (0: never)
+
+  // Errorlevels of the ways the toolkit ends a session by itself.
+  int errorlevel_carrier;        // 1: carrier lost
+  int errorlevel_hangup;         // 2: the sysop ends the call
+  int errorlevel_time;           // 3: time used up
+  int errorlevel_inactivity;     // 4: keyboard inactivity
+  int errorlevel_sysop_return;   // 5: the sysop returns the caller
+  int errorlevel_fatal;          // 0: no drop file, no line, no memory
+
+  char log_path[4096];           // session log file; empty: no log
+};
+
+extern OdControl od_control;
+
+// Takes the toolkit's own command-line options (-local, -socket N, -stdio,
+// -serial DEV, -connect PORT, -telnet, -raw, -realname, -utf8, -cp437,
+// -idle SECONDS, -log FILE) and the drop-file path: the first argument that
+// is not an option, when it is argv[1].  Unknown options are ignored.
+// Prints usage and returns false on -help; true otherwise.
+bool od_parse_cmd_line(int argc, char** argv);
+
+// Reads the drop file and opens the caller's line.  On failure prints a
+// one-line reason on standard error and ends with errorlevel_fatal.
+void od_init();
+
+// Formatted output of at most 512 bytes (longer results are cut).  A colour
+// code between two back-quotes holds words, case ignored: BLACK, BLUE,
+// GREEN, CYAN, RED, MAGENTA, YELLOW or BROWN, WHITE or GREY, BRIGHT,
+// FLASHING.  The first colour word sets the foreground, the next the
+// background, others are ignored; the attribute starts from 7.  Character
+// 64 ('@') makes the next character's code the attribute.  Both act on the
+// text of %s arguments too.
+void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Sends text as it is: no colour codes, no formatting.
+void od_disp_str(const char* text);
+
+// Sets the PC text attribute (bits 0-3 foreground, 4-6 background, 7
+// blink).  Sends only a change, in the shortest ANSI or AVATAR form;
+// nothing to a caller with neither.
+void od_set_attrib(int attribute);
+
+// Clears the screen (form feed for a plain caller).
+void od_clr_scr();
+
+// Sends one character.
+void od_putch(int character);
+
+// Moves the cursor, row and column from 1.  Needs ANSI or AVATAR.
+void od_set_cursor(int row, int column);
+
+// Draws a single-line frame in the current colour, blank inside.  Needs
+// ANSI or AVATAR; does nothing beyond column 80 or row 25 or when the box
+// has no inside.
+void od_draw_box(int left, int top, int right, int bottom);
+
+// Returns the next key (a CP437 byte; Enter is '\r').  With wait true
+// blocks until one comes; with wait false returns 0 when none is there.
+// Cursor-key and other escape sequences are swallowed whole.
+int od_get_key(bool wait);
+
+// Waits for a key in `keys` (letters in either case; '\r' is Enter) and
+// returns it as written in `keys`.  Does not echo it.
+char od_get_answer(const char* keys);
+
+// Line input: keys from `low` to `high` are echoed and kept while fewer
+// than `max` are held; characters in `refused` (may be null) are not
+// taken.  Backspace and DEL erase the last character.  Enter ends the
+// input (empty allowed) and sends "\n\r".  REQUIRES: buffer holds max + 1.
+void od_input_str(char* buffer, int max, unsigned char low, unsigned char high,
+                  const char* refused = nullptr);
+
+// Sends a screen file.  A name without a dot tries NAME.RIP (RIP caller),
+// NAME.AVT (AVATAR), NAME.ANS (ANSI), NAME.ASC in turn; names match
+// without regard to case.  A SAUCE record is not sent.  With page pausing
+// on, each screenful stops at "Continue? [Y/n/=]".  True when a file was
+// sent.
+bool od_send_file(const char* name);
+
+// Shows a FILES.BBS-style list file (see the implementation's header for
+// the line rules) in the list colours; honours page pausing.  True when
+// the list opened.
+bool od_list_files(const char* path);
+
+// Pages the sysop; chats when answered.
+void od_page();
+
+// Runs a program, its command line split into words, without a shell, the
+// caller's connection as its standard input and output.  True when it
+// exited with status 0.
+bool od_spawn(const char* command_line);
+
+// Pauses `milliseconds` (scaled by VNX_DELAY_SCALE) while still watching
+// the line.  Keys typed meanwhile wait for the next read.
+void od_sleep(int milliseconds);
+
+// Ends the session: writes the log, hangs up when asked, restores the
+// console and exits with `errorlevel`.
+[[noreturn]] void od_exit(int errorlevel, bool hang_up);
+
+#endif  // VORNIX_TOOLKIT_OPENDOOR_H_
