@@ -1,5 +1,35 @@
+// The door's reading of VNXCFG.DAT.
+
+#include <cstdio>
+#include <cstring>
+
 #include "door/vornix.h"
+#include "toolkit/opendoor.h"
 
 ConfigRecord Config;
 
-void Read_Config() {}
+void Read_Config() {
+  std::memset(&Config, 0, sizeof Config);
+  FILE* f = std::fopen(kConfigFileName, "rb");
+  if (f == nullptr) {
+    // The first output starts the toolkit, which reads the drop file, so
+    // the system name is known for the second line.
+    od_printf("\n\r File was not found!!! Alert System Operator...");
+    od_printf("\n\r Returning To %s", od_control.system_name);
+    od_sleep(3000);
+    od_exit(20, false);
+  }
+  // A short file leaves the rest of the record zero; a long one is cut.
+  std::size_t got = std::fread(&Config, 1, sizeof Config, f);
+  (void)got;
+  std::fclose(f);
+
+  od_control.list_title_col = Config.HeaderColour.b[0];
+  od_control.list_name_col = Config.NameColour.b[0];
+  od_control.list_size_col = Config.SizeColour.b[0];
+  od_control.list_comment_col = Config.DescColour.b[0];
+  od_control.list_offline_col = Config.OfflineColour.b[0];
+  od_control.chat_sysop_col = Config.SysopChatColour;
+  od_control.chat_user_col = Config.UserChatColour;
+  od_control.irq = Config.Irq;
+}

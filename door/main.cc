@@ -1,1 +1,79 @@
-int main() { return 10; }
+// vnx: the door's start-up.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "door/display.h"
+#include "door/vornix.h"
+#include "toolkit/opendoor.h"
+
+namespace {
+
+const char* const kLogTexts[kLogMessageCount] = {
+    "Carrier lost, exiting VNX.",
+    "SysOp Terminating call, exiting VNX.",
+    "User time expired, exiting VNX.",
+    "User keyboard inactivity, exiting VNX.",
+    "SysOp returning user to BBS, exiting VNX.",
+    "Exiting Vornix v1.00",
+    "Activating real time system shell",
+    "Returning from real time system shell",
+    "User requesting chat with SysOp",
+    "SysOp Entering system chat mode",
+    "Terminating SysOp chat mode",
+    "%s Entering Vornix v1.00",
+};
+
+// An argument whose second character is m, M, o or O is a reserved
+// option.  A path that exists is the drop file's place, never an option:
+// "node1" or "/opt/bbs/node1" must not turn the door away.
+bool reserved_option(const char* arg) {
+  if (std::strlen(arg) < 2 || std::strchr("mMoO", arg[1]) == nullptr) return false;
+  struct stat st;
+  return stat(arg, &st) != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (reserved_option(argv[i])) {
+      std::printf("\nEmpty Option At This Time....\n");
+      return 20;
+    }
+  }
+  // The first argument names the drop file's place; the toolkit takes its
+  // own options from the rest.
+  if (!od_parse_cmd_line(argc, argv)) return 0;
+
+  for (int i = 0; i < kLogMessageCount; ++i) od_control.log_messages[i] = kLogTexts[i];
+  std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "Kelvane v1.00");
+
+  Read_Config();
+  od_init();
+  od_control.page_pausing = 0;
+
+  od_clr_scr();
+  od_set_attrib(10);
+  od_printf("Loading VNX Information Center..");
+  od_send_file("VNX");
+  styled(2, "\n\r Press Any Key To Continue",
+         "\n\r `bright yellow`Press Any Key To Continue`bright white`...");
+  od_get_key(true);
+
+  od_clr_scr();
+  styled(2, "\n\r Reading Databases...",
+         "\n\r `bright yellow`Reading Databases`bright white`...");
+  styled(2, "\n\r Checking Requests...",
+         "\n\r `bright yellow`Checking Requests`bright white`...");
+  Read_Requests();
+  styled(2, "\n\r Scanning Return Slip's...",
+         "\n\r `bright yellow`Scanning Return Slips`bright white`'`bright yellow`s`bright "
+         "white`...");
+  Request_SlipsFunc(od_control.user_name);
+
+  Run_Main();
+  od_exit(10, false);
+}

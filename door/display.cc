@@ -1,0 +1,24 @@
+#include "door/display.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "toolkit/opendoor.h"
+
+bool colour_caller() { return od_control.user_ansi || od_control.user_rip; }
+
+void styled(int plain_attr, const char* plain_format, const char* colour_format, ...) {
+  // Formatted here and printed through "%s": the toolkit reads colour codes
+  // in argument text just as in the format, so the result is the same.
+  char text[513];
+  va_list ap;
+  va_start(ap, colour_format);
+  if (colour_caller()) {
+    std::vsnprintf(text, sizeof text, colour_format, ap);
+  } else {
+    if (plain_attr != kNoAttr) od_set_attrib(plain_attr);
+    std::vsnprintf(text, sizeof text, plain_format, ap);
+  }
+  va_end(ap);
+  od_printf("%s", text);
+}

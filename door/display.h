@@ -1,0 +1,19 @@
+// The door's two display styles.  Every prompt and screen exists in a
+// colour form, shown to callers whose terminal takes ANSI or RIP, and a
+// plain form, shown otherwise, most often after a stated attribute.
+
+#ifndef VORNIX_DOOR_DISPLAY_H_
+#define VORNIX_DOOR_DISPLAY_H_
+
+// No attribute is set before the plain form.
+constexpr int kNoAttr = -1;
+
+// True when the caller gets the colour forms.
+bool colour_caller();
+
+// Prints the colour form, or sets `plain_attr` (unless kNoAttr) and prints
+// the plain form.  Both are od_printf formats taking the same arguments.
+void styled(int plain_attr, const char* plain_format, const char* colour_format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+#endif  // VORNIX_DOOR_DISPLAY_H_

@@ -1,0 +1,69 @@
+// The caller's connection, behind a narrow seam: the session reads and
+// writes bytes through a Line and never asks what lies behind it.  Tests
+// put a fake Line in; the toolkit opens a real one (socket, standard input
+// and output, serial line, local console).
+
+#ifndef VORNIX_TOOLKIT_LINE_H_
+#define VORNIX_TOOLKIT_LINE_H_
+
+#include <signal.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "toolkit/opendoor.h"
+
+class Line {
+ public:
+  virtual ~Line() = default;
+
+  // Waits at most `timeout_ms` (-1: no limit) for bytes and reads up to `n`.
+  // Returns the count read, 0 when the time ran out or a signal came
+  // (`sigmask` is the mask in force while waiting), or -1 when the line is
+  // gone (end of file, error).
+  virtual int read(unsigned char* buffer, std::size_t n, int timeout_ms,
+                   const sigset_t* sigmask) = 0;
+
+  // Writes all `n` bytes.  False when the line is gone or stayed blocked
+  // for `timeout_ms`.
+  virtual bool write(const unsigned char* data, std::size_t n, int timeout_ms,
+                     const sigset_t* sigmask) = 0;
+
+  // Drops the caller (shuts a socket down, closes standard input and
+  // output, lowers DTR on a serial line).
+  virtual void hang_up() = 0;
+
+  // Gives the line back at a normal end, the caller still connected.
+  virtual void release() = 0;
+
+  // Descriptors for a child program that takes over the line (-1: none).
+  virtual int in_fd() const { return -1; }
+  virtual int out_fd() const { return -1; }
+
+  // Puts a terminal back the way it was, and raw again (for a child).
+  virtual void restore_terminal() {}
+  virtual void make_raw() {}
+};
+
+// What open_line needs to know.
+struct LineSpec {
+  OdLineKind kind = kLineStdio;
+  int fd = -1;                 // kLineSocket, kLineSerial: an inherited descriptor
+  std::string device;          // kLineSerial: a device to open
+  int connect_port = 0;        // kLineSocket: connect to this local TCP port
+  long baud = 0;               // kLineSerial
+};
+
+// Opens the line.  Null with a one-line reason in *error when it cannot be had.
+std::unique_ptr<Line> open_line(const LineSpec& spec, std::string* error);
+
+// True when `fd` is an open socket / terminal.
+bool fd_is_socket(int fd);
+bool fd_is_terminal(int fd);
+
+// Puts back every terminal that open_line made raw.  Safe inside a
+// signal handler.
+void restore_terminals_from_signal();
+
+#endif  // VORNIX_TOOLKIT_LINE_H_

@@ -1,0 +1,261 @@
+// Lines on POSIX descriptors: sockets, standard input and output, serial
+// devices and the local console.
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/line.h"
+
+namespace {
+
+// Terminals made raw, kept where a signal handler can reach them.
+struct SavedTerminal {
+  int fd = -1;
+  termios saved;
+};
+SavedTerminal g_saved[2];
+
+void save_and_make_raw(int fd, int slot, bool serial, long baud) {
+  termios t;
+  if (tcgetattr(fd, &t) != 0) return;
+  if (g_saved[slot].fd < 0) {
+    g_saved[slot].saved = t;
+    g_saved[slot].fd = fd;
+  }
+  // No echo, no line editing, no signals from ^C, ^\ or ^Z, no CR/LF
+  // translation, no flow control: binary uploads pass untouched.
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (serial) {
+    t.c_cflag |= CREAD | HUPCL;
+    t.c_cflag &= ~CLOCAL;
+    speed_t s = B0;
+    switch (baud) {
+      case 300: s = B300; break;
+      case 1200: s = B1200; break;
+      case 2400: s = B2400; break;
+      case 4800: s = B4800; break;
+      case 9600: s = B9600; break;
+      case 19200: s = B19200; break;
+      case 38400: s = B38400; break;
+      case 57600: s = B57600; break;
+      case 115200: s = B115200; break;
+      default: s = B0;
+    }
+    if (s != B0) {
+      cfsetispeed(&t, s);
+      cfsetospeed(&t, s);
+    }
+  }
+  tcsetattr(fd, TCSAFLUSH, &t);
+}
+
+void restore_slot(int slot) {
+  if (g_saved[slot].fd >= 0) tcsetattr(g_saved[slot].fd, TCSADRAIN, &g_saved[slot].saved);
+}
+
+// poll_fd's answer when one of the session's signals came in.
+constexpr int kInterrupted = -2;
+
+// Waits for `events` on `fd`: the events seen, 0 on time-out,
+// kInterrupted, or -1 on error.
+int poll_fd(int fd, short events, int timeout_ms, const sigset_t* sigmask) {
+  pollfd p{fd, events, 0};
+  timespec ts, *tsp = nullptr;
+  if (timeout_ms >= 0) {
+    ts.tv_sec = timeout_ms / 1000;
+    ts.tv_nsec = (timeout_ms % 1000) * 1000000L;
+    tsp = &ts;
+  }
+  int r = ppoll(&p, 1, tsp, sigmask);
+  if (r < 0) return errno == EINTR ? kInterrupted : -1;
+  if (r == 0) return 0;
+  return p.revents;
+}
+
+// A line over one descriptor for reading and one for writing (the same one
+// for sockets and serial lines).
+class FdLine : public Line {
+ public:
+  FdLine(OdLineKind kind, int in, int out)
+      : kind_(kind), in_(in), out_(out) {
+    is_socket_ = fd_is_socket(out_);
+  }
+  ~FdLine() override { restore_terminal(); }
+
+  int read(unsigned char* buffer, std::size_t n, int timeout_ms,
+           const sigset_t* sigmask) override {
+    if (in_ < 0) return -1;
+    int ev = poll_fd(in_, POLLIN, timeout_ms, sigmask);
+    if (ev == 0 || ev == kInterrupted) return 0;
+    if (ev < 0) return -1;
+    ssize_t got = ::read(in_, buffer, n);
+    if (got > 0) return static_cast<int>(got);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+    return -1;  // end of file, EIO from a closed pty, a reset socket
+  }
+
+  bool write(const unsigned char* data, std::size_t n, int timeout_ms,
+             const sigset_t* sigmask) override {
+    if (out_ < 0) return false;
+    std::size_t done = 0;
+    while (done < n) {
+      // A signal here is a hang-up or a shutdown: the session acts on it
+      // as soon as the write gives up.  A line that takes nothing for the
+      // whole time-out is as good as gone.
+      int ev = poll_fd(out_, POLLOUT, timeout_ms, sigmask);
+      if (ev <= 0 || (ev & (POLLERR | POLLNVAL))) return false;
+      std::size_t chunk = n - done;
+      if (chunk > 512) chunk = 512;
+      ssize_t w = is_socket_ ? ::send(out_, data + done, chunk, MSG_DONTWAIT | MSG_NOSIGNAL)
+                             : ::write(out_, data + done, chunk);
+      if (w < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return false;  // EPIPE, ECONNRESET: the carrier is gone
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+
+  void hang_up() override {
+    restore_terminal();
+    if (kind_ == kLineSocket && out_ >= 0) {
+      shutdown(out_, SHUT_RDWR);
+    } else if (kind_ == kLineSerial && out_ >= 0) {
+      termios t;
+      if (tcgetattr(out_, &t) == 0) {  // speed 0 lowers DTR: the modem hangs up
+        cfsetospeed(&t, B0);
+        cfsetispeed(&t, B0);
+        tcsetattr(out_, TCSANOW, &t);
+      }
+    }
+    close_all();
+  }
+
+  void release() override {
+    restore_terminal();
+    close_all();
+  }
+
+  int in_fd() const override { return in_; }
+  int out_fd() const override { return out_; }
+
+  void make_raw_now(bool serial, long baud) {
+    if (fd_is_terminal(in_)) save_and_make_raw(in_, 0, serial, baud);
+    if (out_ != in_ && fd_is_terminal(out_)) save_and_make_raw(out_, 1, serial, baud);
+    raw_ = true;
+  }
+
+  void restore_terminal() override {
+    if (!raw_) return;
+    restore_slot(0);
+    restore_slot(1);
+  }
+
+  void make_raw() override {
+    if (!raw_) return;
+    if (g_saved[0].fd >= 0) save_and_make_raw(g_saved[0].fd, 0, kind_ == kLineSerial, 0);
+    if (g_saved[1].fd >= 0) save_and_make_raw(g_saved[1].fd, 1, kind_ == kLineSerial, 0);
+  }
+
+ private:
+  void close_all() {
+    if (in_ >= 0) ::close(in_);
+    if (out_ >= 0 && out_ != in_) ::close(out_);
+    in_ = out_ = -1;
+  }
+
+  OdLineKind kind_;
+  int in_;
+  int out_;
+  bool is_socket_ = false;
+  bool raw_ = false;
+};
+
+}  // namespace
+
+bool fd_is_socket(int fd) {
+  if (fd < 0) return false;
+  int type = 0;
+  socklen_t len = sizeof type;
+  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+}
+
+bool fd_is_terminal(int fd) { return fd >= 0 && isatty(fd) == 1; }
+
+void restore_terminals_from_signal() {
+  restore_slot(0);
+  restore_slot(1);
+}
+
+std::unique_ptr<Line> open_line(const LineSpec& spec, std::string* error) {
+  switch (spec.kind) {
+    case kLineSocket: {
+      int fd = spec.fd;
+      if (spec.connect_port > 0) {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(spec.connect_port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+          *error = "cannot connect to local port " + std::to_string(spec.connect_port) + ": " +
+                   std::strerror(errno);
+          if (fd >= 0) close(fd);
+          return nullptr;
+        }
+      } else if (!fd_is_socket(fd)) {
+        *error = "descriptor " + std::to_string(fd) + " is not an open socket";
+        return nullptr;
+      }
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+      return std::make_unique<FdLine>(kLineSocket, fd, fd);
+    }
+    case kLineSerial: {
+      int fd = spec.fd;
+      if (!spec.device.empty()) {
+        fd = open(spec.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+          *error = "cannot open serial line " + spec.device + ": " + std::strerror(errno);
+          return nullptr;
+        }
+      }
+      if (!fd_is_terminal(fd)) {
+        *error = "descriptor " + std::to_string(fd) + " is not a serial line";
+        return nullptr;
+      }
+      auto line = std::make_unique<FdLine>(kLineSerial, fd, fd);
+      line->make_raw_now(true, spec.baud);
+      return line;
+    }
+    case kLineLocal:
+    case kLineStdio:
+    default: {
+      struct stat st;
+      if (fstat(0, &st) != 0 || fstat(1, &st) != 0) {
+        *error = "standard input or output is not open";
+        return nullptr;
+      }
+      auto line = std::make_unique<FdLine>(spec.kind, 0, 1);
+      line->make_raw_now(false, 0);
+      return line;
+    }
+  }
+}

@@ -1,0 +1,7 @@
+// Toolkit operations not built yet.
+
+#include "toolkit/opendoor.h"
+
+bool od_list_files(const char*) { return false; }
+void od_page() {}
+bool od_spawn(const char*) { return false; }

@@ -1,0 +1,578 @@
+// The running session: start-up, the output path, waiting for keys while
+// watching the line, the caller's time and inactivity, signals, the log
+// and the ways out.
+
+#include "toolkit/session.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/attr.h"
+#include "toolkit/cp437.h"
+#include "toolkit/dropfile.h"
+#include "toolkit/keys.h"
+#include "toolkit/options.h"
+#include "toolkit/telnet.h"
+
+namespace odk {
+namespace {
+
+// A line that takes no more than this long to take a write is gone.
+constexpr int kWriteTimeoutMs = 120000;
+// Output is sent on once this much waits, and at every wait.
+constexpr std::size_t kFlushAt = 4096;
+// The marks, in minutes left, at which the caller is warned.
+constexpr int kTimeMarks[] = {5, 3, 2, 1};
+
+class RealClock : public Clock {
+ public:
+  long long now_ms() override {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+  }
+};
+
+volatile sig_atomic_t g_hangup_signal = 0;
+volatile sig_atomic_t g_term_signal = 0;
+
+struct Session {
+  bool started = false;
+  bool exiting = false;
+  bool line_dead = false;
+  std::unique_ptr<Line> line;
+  RealClock real_clock;
+  Clock* clock = &real_clock;
+  ExitHook exit_hook = nullptr;
+
+  TelnetDecoder telnet;
+  Utf8Decoder utf8_in;
+  KeyDecoder keys;
+  std::string out;
+  int attr = kAttrUnknown;
+
+  long long start_ms = 0;
+  long seconds_at_start = 0;
+  int16_t published_minutes = 0;
+  int warned_mark = 1000;  // the lowest mark warned about so far
+  long long last_activity_ms = 0;
+  bool idle_warned = false;
+
+  sigset_t wait_mask;  // the mask in force while waiting: our signals let in
+};
+
+Session& S() {
+  static Session s;
+  return s;
+}
+
+void on_signal(int sig) {
+  if (sig == SIGHUP) g_hangup_signal = 1;
+  else g_term_signal = 1;
+}
+
+void on_fatal_signal(int sig) {
+  // Crashes must not leave the caller's terminal raw.
+  restore_terminals_from_signal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void install_signals() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a wait must come back and look at the flag
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
+    struct sigaction fa;
+    std::memset(&fa, 0, sizeof fa);
+    fa.sa_handler = on_fatal_signal;
+    sigaction(sig, &fa, nullptr);
+  }
+  // The signals are held back except while waiting, so a data-file write
+  // is never cut off in the middle and no wait can miss one.
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGHUP);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGINT);
+  sigprocmask(SIG_BLOCK, &block, &old);
+  S().wait_mask = old;
+  sigdelset(&S().wait_mask, SIGHUP);
+  sigdelset(&S().wait_mask, SIGTERM);
+  sigdelset(&S().wait_mask, SIGINT);
+}
+
+void copy_text(char* field, std::size_t width, const std::string& text) {
+  std::snprintf(field, width, "%s", text.c_str());
+}
+
+[[noreturn]] void fatal(const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", od_control.prog_name[0] ? od_control.prog_name : "door",
+               reason.c_str());
+  std::fflush(stderr);
+  std::exit(od_control.errorlevel_fatal);
+}
+
+void fill_from_drop(const DropInfo& d) {
+  copy_text(od_control.user_name, sizeof od_control.user_name,
+            drop_caller_name(d, options().real_name));
+  copy_text(od_control.system_name, sizeof od_control.system_name, d.system_name);
+  copy_text(od_control.sysop_name, sizeof od_control.sysop_name, d.sysop_name);
+  od_control.user_ansi = d.ansi || d.rip;
+  od_control.user_avatar = d.avatar;
+  od_control.user_rip = d.rip;
+  od_control.port = static_cast<uint8_t>(d.port < 0 ? 0 : d.port);
+  od_control.user_screen_length = static_cast<int16_t>(d.screen_length);
+  od_control.node = static_cast<int16_t>(d.node);
+  S().seconds_at_start = d.seconds_left;
+}
+
+// How the caller is connected: an option wins, else the drop file decides.
+LineSpec choose_line(const DropInfo* drop) {
+  const Options& o = options();
+  LineSpec spec;
+  if (o.local) {
+    spec.kind = kLineLocal;
+  } else if (o.connect_port > 0) {
+    spec.kind = kLineSocket;
+    spec.connect_port = o.connect_port;
+  } else if (o.socket_fd >= 0) {
+    spec.kind = kLineSocket;
+    spec.fd = o.socket_fd;
+  } else if (!o.serial.empty()) {
+    spec.kind = kLineSerial;
+    spec.device = o.serial;
+  } else if (o.stdio || drop == nullptr) {
+    spec.kind = kLineStdio;
+  } else if (drop->comm_type == 2 && drop->comm_handle > 0 &&
+             fd_is_socket(static_cast<int>(drop->comm_handle))) {
+    spec.kind = kLineSocket;
+    spec.fd = static_cast<int>(drop->comm_handle);
+  } else if (drop->comm_type == 1 && drop->comm_handle > 0 &&
+             fd_is_terminal(static_cast<int>(drop->comm_handle))) {
+    spec.kind = kLineSerial;
+    spec.fd = static_cast<int>(drop->comm_handle);
+  } else {
+    spec.kind = kLineStdio;  // comm type 0, a handle that is not open, COM0:, ...
+  }
+  if (drop != nullptr) spec.baud = drop->baud;
+  return spec;
+}
+
+bool locale_is_utf8() {
+  setlocale(LC_CTYPE, "");
+  const char* cs = nl_langinfo(CODESET);
+  return cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
+}
+
+void start_local_caller() {
+  const char* user = std::getenv("USER");
+  if (od_control.sysop_name[0] == '\0') {
+    copy_text(od_control.sysop_name, sizeof od_control.sysop_name, user ? user : "Sysop");
+  }
+  if (od_control.system_name[0] == '\0') {
+    copy_text(od_control.system_name, sizeof od_control.system_name, "Local console");
+  }
+  const char* term = std::getenv("TERM");
+  bool dumb = term == nullptr || std::strcmp(term, "dumb") == 0;
+  od_control.user_ansi = dumb ? 0 : 1;
+  if (od_control.user_name[0] == '\0') {
+    od_disp_str("\r\nLocal session.  The caller's name: ");
+    char name[36];
+    od_input_str(name, 35, ' ', 255);
+    if (name[0] == '\0') std::snprintf(name, sizeof name, "%.35s", od_control.sysop_name);
+    copy_text(od_control.user_name, sizeof od_control.user_name, name);
+  }
+}
+
+void apply_default_colours() {
+  auto dflt = [](uint8_t& field, uint8_t value) {
+    if (field == 0) field = value;
+  };
+  dflt(od_control.list_title_col, 15);
+  dflt(od_control.list_name_col, 14);
+  dflt(od_control.list_size_col, 13);
+  dflt(od_control.list_comment_col, 3);
+  dflt(od_control.list_offline_col, 12);
+  dflt(od_control.chat_sysop_col, 12);
+  dflt(od_control.chat_user_col, 15);
+  if (od_control.irq == 0 || od_control.irq > 15) {
+    od_control.irq = (od_control.port == 0 || od_control.port == 2) ? 4 : 3;
+  }
+}
+
+void begin_clock() {
+  Session& s = S();
+  s.start_ms = s.clock->now_ms();
+  s.last_activity_ms = s.start_ms;
+  long limit = 32767L * 60;
+  if (s.seconds_at_start > limit) s.seconds_at_start = limit;
+  if (s.seconds_at_start < 0) s.seconds_at_start = 0;
+  s.published_minutes = static_cast<int16_t>(s.seconds_at_start / 60);
+  od_control.user_timelimit = s.published_minutes;
+}
+
+long seconds_left() {
+  Session& s = S();
+  long long elapsed = (s.clock->now_ms() - s.start_ms) / 1000;
+  // Someone (the sysop's console) set a new time: count on from there.
+  if (od_control.user_timelimit != s.published_minutes) {
+    s.seconds_at_start = od_control.user_timelimit * 60L + static_cast<long>(elapsed);
+    s.warned_mark = 1000;
+  }
+  long left = s.seconds_at_start - static_cast<long>(elapsed);
+  if (left < 0) left = 0;
+  s.published_minutes = static_cast<int16_t>(left / 60);
+  od_control.user_timelimit = s.published_minutes;
+  return left;
+}
+
+void end_for_carrier() {
+  S().line_dead = true;
+  log_event(kLogCarrierLost);
+  od_exit(od_control.errorlevel_carrier, false);
+}
+
+void check_signals() {
+  if (g_hangup_signal || g_term_signal) {
+    // A hang-up from the BBS, or the node being shut down: the caller is
+    // gone either way, so nothing more is sent.
+    end_for_carrier();
+  }
+}
+
+void check_time() {
+  Session& s = S();
+  long left = seconds_left();
+  if (left <= 0) {
+    od_disp_str("\r\n\r\n Your time is up.  Returning you to the BBS...\r\n");
+    log_event(kLogTimeExpired);
+    od_exit(od_control.errorlevel_time, false);
+  }
+  for (int mark : kTimeMarks) {
+    if (left <= mark * 60L && mark < s.warned_mark) {
+      s.warned_mark = mark;
+      long minutes = (left + 59) / 60;
+      char text[80];
+      std::snprintf(text, sizeof text, "\a\r\n [ %ld minute%s left ]\r\n", minutes,
+                    minutes == 1 ? "" : "s");
+      od_disp_str(text);
+      flush();
+    }
+  }
+}
+
+void check_idle() {
+  Session& s = S();
+  int limit = od_control.inactivity_seconds;
+  if (limit <= 0) return;
+  long long idle = s.clock->now_ms() - s.last_activity_ms;
+  long long warn_before = limit >= 120 ? 60000 : limit * 500LL;
+  if (idle >= limit * 1000LL) {
+    od_disp_str("\r\n\r\n No key for too long: disconnecting.\r\n");
+    log_event(kLogInactivity);
+    od_exit(od_control.errorlevel_inactivity, true);
+  }
+  if (!s.idle_warned && idle >= limit * 1000LL - warn_before) {
+    s.idle_warned = true;
+    od_disp_str("\a\r\n [ Are you still there?  Press a key, or the line drops soon. ]\r\n");
+    flush();
+  }
+}
+
+void run_checks() {
+  check_signals();
+  check_time();
+  check_idle();
+}
+
+// Takes bytes from the line through telnet and UTF-8 decoding into keys.
+void take_bytes(const unsigned char* buf, int n) {
+  Session& s = S();
+  std::string data;
+  if (od_control.line_kind == kLineSocket && od_control.telnet) {
+    s.telnet.decode(buf, static_cast<std::size_t>(n), &data);
+  } else {
+    data.assign(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+  }
+  long long now = s.clock->now_ms();
+  for (char ch : data) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (od_control.utf8) {
+      unsigned char k;
+      if (s.utf8_in.feed(c, &k)) s.keys.feed(k, now);
+    } else {
+      s.keys.feed(c, now);
+    }
+  }
+  note_activity();
+}
+
+// Reads from the line for at most `ms`; false when the line is gone.
+void read_line(int ms) {
+  Session& s = S();
+  unsigned char buf[1024];
+  int n = s.line->read(buf, sizeof buf, ms, &s.wait_mask);
+  if (n < 0) end_for_carrier();
+  if (n > 0) take_bytes(buf, n);
+  s.keys.tick(s.clock->now_ms());
+}
+
+}  // namespace
+
+void ensure_started() {
+  if (!S().started) od_init();
+}
+
+int& current_attr() { return S().attr; }
+
+bool uses_ansi() { return od_control.user_ansi || od_control.user_rip; }
+bool uses_avatar() { return od_control.user_avatar != 0; }
+
+void send(const char* data, std::size_t n) {
+  ensure_started();
+  Session& s = S();
+  if (s.line_dead) return;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+  std::string utf8;
+  if (od_control.utf8) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (p[i] < 0x7F) utf8.push_back(static_cast<char>(p[i]));
+      else cp437_to_utf8(p[i], &utf8);
+    }
+    p = reinterpret_cast<const unsigned char*>(utf8.data());
+    n = utf8.size();
+  }
+  if (od_control.line_kind == kLineSocket && od_control.telnet) {
+    telnet_encode(p, n, &s.out);
+  } else {
+    s.out.append(reinterpret_cast<const char*>(p), n);
+  }
+  if (s.out.size() >= kFlushAt) flush();
+}
+
+void flush() {
+  Session& s = S();
+  if (s.out.empty() || !s.line) return;
+  if (s.line_dead) {
+    s.out.clear();
+    return;
+  }
+  std::string pending;
+  pending.swap(s.out);
+  if (!s.line->write(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
+                     kWriteTimeoutMs, &s.wait_mask)) {
+    end_for_carrier();
+  }
+}
+
+int wait_key(int timeout_ms) {
+  ensure_started();
+  Session& s = S();
+  flush();
+  long long deadline = timeout_ms < 0 ? -1 : s.clock->now_ms() + timeout_ms;
+  for (;;) {
+    run_checks();
+    if (s.keys.has_key()) return s.keys.take_key();
+    long long now = s.clock->now_ms();
+    if (deadline >= 0 && now >= deadline) return 0;
+    // Wake at least every second to keep the time and the idle limit.
+    long long wait = 1000;
+    if (deadline >= 0 && deadline - now < wait) wait = deadline - now;
+    int esc = s.keys.pending_ms(now);
+    if (esc >= 0 && esc < wait) wait = esc;
+    read_line(static_cast<int>(wait));
+  }
+}
+
+void poll_line() {
+  ensure_started();
+  flush();
+  read_line(0);
+  run_checks();
+}
+
+void note_activity() {
+  S().last_activity_ms = S().clock->now_ms();
+  S().idle_warned = false;
+}
+
+Line* line() { return S().line.get(); }
+
+void log_event(const char* text) {
+  if (od_control.log_path[0] == '\0' || text == nullptr) return;
+  FILE* f = std::fopen(od_control.log_path, "a");
+  if (f == nullptr) return;
+  time_t t = time(nullptr);
+  struct tm tm;
+  localtime_r(&t, &tm);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+  std::fprintf(f, "%s %s node %d: %s\n", stamp,
+               od_control.prog_name[0] ? od_control.prog_name : "door", od_control.node, text);
+  std::fclose(f);
+}
+
+void log_event(OdLogEvent event) {
+  static const char* const kOwnWording[kLogMessageCount] = {
+      "Carrier lost",       "Sysop ended the call",  "Caller's time expired",
+      "Caller inactive",    "Sysop returned caller", "Door exits",
+      "Sysop shell starts", "Sysop shell ends",      "Caller pages the sysop",
+      "Chat starts",        "Chat ends",             "%s enters the door"};
+  const char* text = od_control.log_messages[event] ? od_control.log_messages[event]
+                                                   : kOwnWording[event];
+  if (event == kLogEnter) {
+    // The text is the door's own; the caller's name only fills its %s.
+    char line[256];
+    const char* at = std::strstr(text, "%s");
+    if (at != nullptr) {
+      std::snprintf(line, sizeof line, "%.*s%s%s", static_cast<int>(at - text), text,
+                    od_control.user_name, at + 2);
+    } else {
+      std::snprintf(line, sizeof line, "%s", text);
+    }
+    log_event(line);
+    return;
+  }
+  log_event(text);
+}
+
+void start_for_testing(std::unique_ptr<Line> line, Clock* clock) {
+  Session& s = S();
+  s.line = std::move(line);
+  if (clock != nullptr) s.clock = clock;
+  s.started = true;
+  s.seconds_at_start = od_control.user_timelimit * 60L;
+  apply_default_colours();
+  begin_clock();
+}
+
+void set_exit_hook(ExitHook hook) { S().exit_hook = hook; }
+
+void reset_for_testing() {
+  Session& s = S();
+  s.line.reset();
+  s.started = false;
+  s.exiting = false;
+  s.line_dead = false;
+  s.out.clear();
+  s.attr = kAttrUnknown;
+  s.keys = KeyDecoder();
+  s.telnet = TelnetDecoder();
+  s.warned_mark = 1000;
+  s.idle_warned = false;
+  s.clock = &s.real_clock;
+}
+
+}  // namespace odk
+
+using odk::S;
+
+void od_init() {
+  odk::Session& s = S();
+  if (s.started) return;
+  s.started = true;  // output from here on goes through the line opened below
+
+  const odk::Options& o = odk::options();
+  DropInfo drop;
+  bool have_drop = false;
+  if (!o.local || od_control.info_path[0] != '\0') {
+    std::string error;
+    if (!read_drop_file(od_control.info_path, &drop, &error)) odk::fatal(error);
+    odk::fill_from_drop(drop);
+    have_drop = true;
+  }
+
+  LineSpec spec = odk::choose_line(have_drop ? &drop : nullptr);
+  std::string error;
+  s.line = open_line(spec, &error);
+  if (!s.line) odk::fatal(error);
+  od_control.line_kind = spec.kind;
+  if (spec.kind == kLineSocket) {
+    // The BBS does the telnet work itself when it says so (Synchronet) or
+    // bridges the caller through a port of its own (ENiGMA); otherwise the
+    // socket is the caller's own telnet connection.
+    bool bbs_does_telnet = std::getenv("SBBSNODE") != nullptr || o.connect_port > 0;
+    od_control.telnet = o.telnet >= 0 ? o.telnet : !bbs_does_telnet;
+  } else {
+    od_control.telnet = 0;
+  }
+  od_control.utf8 = o.utf8 >= 0 ? o.utf8 : (spec.kind == kLineLocal && odk::locale_is_utf8());
+
+  odk::install_signals();
+  odk::apply_default_colours();
+  // A local session without a drop file has an hour.
+  if (spec.kind == kLineLocal && !have_drop) s.seconds_at_start = 60 * 60;
+  odk::begin_clock();
+  if (spec.kind == kLineLocal) {
+    odk::start_local_caller();
+    odk::begin_clock();  // the time counts from when the caller is in
+  }
+  odk::log_event(kLogEnter);
+}
+
+void od_sleep(int milliseconds) {
+  odk::ensure_started();
+  static const double scale = [] {
+    const char* v = std::getenv("VNX_DELAY_SCALE");
+    if (v == nullptr || *v == '\0') return 1.0;
+    char* end = nullptr;
+    double d = std::strtod(v, &end);
+    return (end == v || d < 0) ? 1.0 : d;
+  }();
+  odk::Session& s = S();
+  odk::flush();
+  long long end = s.clock->now_ms() + static_cast<long long>(milliseconds * scale);
+  for (;;) {
+    odk::run_checks();
+    long long now = s.clock->now_ms();
+    if (now >= end) break;
+    long long wait = end - now;
+    if (wait > 1000) wait = 1000;
+    odk::read_line(static_cast<int>(wait));  // keys typed now wait for the next read
+  }
+}
+
+void od_exit(int errorlevel, bool hang_up) {
+  odk::Session& s = S();
+  if (s.exiting) std::exit(errorlevel);  // a failure while already on the way out
+  s.exiting = true;
+  if (s.line && !s.line_dead) {
+    std::string pending;
+    pending.swap(s.out);
+    s.line->write(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
+                  5000, &s.wait_mask);
+  }
+  odk::log_event(kLogExit);
+  if (s.line) {
+    if (hang_up) {
+      s.line->hang_up();
+      // Synchronet drops a stdio caller when the door asks through its node
+      // directory.
+      const char* node_dir = std::getenv("SBBSNODE");
+      if (node_dir != nullptr && od_control.line_kind == kLineStdio) {
+        std::string path = std::string(node_dir) + "/hangup.now";
+        if (FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
+      }
+    } else {
+      s.line->release();
+    }
+  }
+  if (s.exit_hook != nullptr) s.exit_hook(errorlevel, hang_up);
+  std::fflush(stdout);
+  std::exit(errorlevel);
+}

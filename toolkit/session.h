@@ -1,0 +1,68 @@
+// The running session inside the toolkit: the line, the output path, the
+// key queue, the clock, time keeping, signals and the ways out.  Shared by
+// the toolkit's own files; a door never includes it.
+
+#ifndef VORNIX_TOOLKIT_SESSION_H_
+#define VORNIX_TOOLKIT_SESSION_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "toolkit/line.h"
+
+namespace odk {
+
+// The clock, a seam for tests.  Milliseconds from an arbitrary start.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual long long now_ms() = 0;
+};
+
+// Starts the toolkit if it is not running (od_init).
+void ensure_started();
+
+// Sends CP437 bytes to the caller: translated for a UTF-8 terminal, telnet
+// coded on a telnet line, buffered until the next wait or flush().
+void send(const char* data, std::size_t n);
+inline void send(const std::string& s) { send(s.data(), s.size()); }
+void flush();
+
+// The attribute the caller's terminal shows now (kAttrUnknown after a
+// screen file or a child program), and whether it takes ANSI / AVATAR.
+int& current_attr();
+bool uses_ansi();
+bool uses_avatar();
+
+// Waits up to `timeout_ms` (-1: for ever) for a key; 0 when none came.
+// Services the line, the caller's time, inactivity and signals while it
+// waits; any of them may end the session from here.
+int wait_key(int timeout_ms);
+
+// Takes whatever the line holds without waiting, and runs the checks.
+void poll_line();
+
+// Writes a line to the session log, if there is one.
+void log_event(const char* text);
+void log_event(OdLogEvent event);
+
+// The line, for a child program that takes it over (null before od_init).
+Line* line();
+
+// Marks traffic on the line (a transfer counts), so inactivity restarts.
+void note_activity();
+
+// --- For tests: run the toolkit on a fake line and clock. --------------
+// The session then starts without a drop file; the caller's settings are
+// those already in od_control.
+void start_for_testing(std::unique_ptr<Line> line, Clock* clock);
+// Ends a test session without exiting the process (od_exit then throws
+// nothing: it calls this hook instead, if set).
+using ExitHook = void (*)(int errorlevel, bool hang_up);
+void set_exit_hook(ExitHook hook);
+void reset_for_testing();
+
+}  // namespace odk
+
+#endif  // VORNIX_TOOLKIT_SESSION_H_
