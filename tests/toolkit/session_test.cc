@@ -142,4 +142,45 @@ TEST_F(Session, BackQuotesThatAreNoColourCodeArePrinted) {
   EXPECT_EQ(out(), "it`s `nonsense` and `unclosed");
 }
 
+TEST_F(Session, ColourCodesAndAtSignBecomeMinimalAnsiChanges) {
+  start(true);
+  od_printf("`bright yellow`A`bright white`B`white`C@\x1F" "D");
+  od_set_attrib(0x1F);  // no change, nothing sent
+  EXPECT_EQ(out(), "\x1b[0;1;33mA\x1b[37mB\x1b[0mC\x1b[1;44mD");
+}
+
+TEST_F(Session, ColourCodesInArgumentTextActToo) {
+  start(true);
+  od_printf("%s", "`bright white on blue`x");
+  EXPECT_EQ(out(), "\x1b[0;1;44mx");
+}
+
+TEST_F(Session, AvatarCallerGetsAvatarCodesAndRepeatedRuns) {
+  start(false);
+  od_control.user_avatar = 1;
+  od_set_attrib(0x1F);
+  od_draw_box(2, 2, 10, 3);
+  od_clr_scr();
+  od_set_attrib(3);  // the clear left cyan on black: nothing to send
+  EXPECT_EQ(out(),
+            "\x16\x01\x1f"
+            "\x16\x08\x02\x02\xDA\x19\xC4\x07\xBF"
+            "\x16\x08\x03\x02\xC0\x19\xC4\x07\xD9"
+            "\x0C");
+}
+
+TEST_F(Session, BoxOutsideTheScreenIsNotDrawn) {
+  start(true);
+  od_draw_box(2, 2, 81, 8);
+  od_draw_box(2, 2, 54, 26);
+  od_draw_box(0, 2, 54, 8);
+  EXPECT_EQ(out(), "");
+}
+
+TEST_F(Session, AnsiBoxIsAFrameBlankInside) {
+  start(true);
+  od_draw_box(1, 1, 4, 3);
+  EXPECT_EQ(out(), "\x1b[1;1H\xDA\xC4\xC4\xBF\x1b[2;1H\xB3  \xB3\x1b[3;1H\xC0\xC4\xC4\xD9");
+}
+
 }  // namespace
