@@ -608,6 +608,24 @@ TEST_F(HelpMenuTest, ScreenWaitsForAKey) {
   EXPECT_EQ(output(), joined(help_screen_text(kChkHelp, false)));
 }
 
+TEST_F(HelpMenuTest, ColourCodesNeverReachTheCaller) {
+  for (Style style : {kPlain, kAnsi}) {
+    output_.clear();
+    start(style, " ");
+    CREATEHELP();
+    std::string out = output();
+    EXPECT_EQ(out.find('`'), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1B') != std::string::npos, style == kAnsi);
+    odk::reset_for_testing();
+  }
+  // A plain caller without colour sees only the bracketed title.
+  output_.clear();
+  start(kPlain, " ");
+  CREATEHELP();
+  std::string title = "\n\r\n\r [ Create Listing ]\n\r This is";
+  EXPECT_EQ(output().substr(0, title.size()), title);
+}
+
 TEST_F(HelpMenuTest, SystemNameOnTheDisconnectingScreen) {
   start(kAnsi, " ");
   DISCONNECTHELP();
