@@ -65,9 +65,9 @@ void show_topic_menu() {
 void show_file_topics() {
   styled(kNoAttr, "\n\r\n\r Available Commands...",
          "\n\r\n\r `bright yellow`Available Commands`bright white`...");
-  styled(kNoAttr, "\n\r \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4",
-         "\n\r `bright blue`\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-         "\xC4\xC4\xC4");
+  // The rule under the heading: 21 horizontal line characters.
+  styled(kNoAttr, "\n\r %s", "\n\r `bright blue`%s",
+         "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
   styled(kNoAttr, "\n\r (U)pload Request",
          "\n\r `bright blue`(`bright white`U`bright blue`)`bright yellow`pload Request");
   styled(kNoAttr, "\n\r (Q)uit To Main",
