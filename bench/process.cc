@@ -1,0 +1,146 @@
+#include "bench/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+long long now_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+Run::Run(const RunSpec& spec) {
+  void* shared = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) std::abort();
+  exec_ns_ = static_cast<long long*>(shared);
+  *exec_ns_ = 0;
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) std::abort();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(spec.program.c_str()));
+  for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ < 0) std::abort();
+  if (pid_ == 0) {
+    if (chdir(spec.dir.c_str()) != 0) _exit(126);
+    int null_fd = open("/dev/null", O_RDWR);
+    if (spec.line_on_fd3) {
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(sv[1], 3);
+    } else {
+      dup2(sv[1], 0);
+      dup2(sv[1], 1);
+    }
+    dup2(null_fd, 2);
+    setenv("VNX_DELAY_SCALE", "0", 1);
+    unsetenv("SBBSNODE");
+    for (const std::string& e : spec.env) putenv(strdup(e.c_str()));
+    signal(SIGPIPE, SIG_DFL);
+    *exec_ns_ = now_ns();
+    execv(spec.program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(sv[1]);
+  fd_ = sv[0];
+}
+
+Run::~Run() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (fd_ >= 0) close(fd_);
+  munmap(exec_ns_, 4096);
+}
+
+bool Run::pump(int timeout_ms) {
+  if (eof_) return false;
+  pollfd p{fd_, POLLIN, 0};
+  int r = poll(&p, 1, timeout_ms);
+  if (r < 0 && errno == EINTR) return true;
+  if (r <= 0) return false;
+  char buf[65536];
+  ssize_t n = read(fd_, buf, sizeof buf);
+  if (n <= 0) {
+    eof_ = true;
+    return false;
+  }
+  if (first_ns_ < 0) first_ns_ = now_ns();
+  out_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+long long Run::first_byte_ns(int timeout_ms) {
+  long long deadline = now_ns() + timeout_ms * 1000000LL;
+  while (first_ns_ < 0 && now_ns() < deadline) {
+    if (!pump(static_cast<int>((deadline - now_ns()) / 1000000 + 1)) && eof_) break;
+  }
+  return first_ns_ < 0 ? -1 : first_ns_ - *exec_ns_;
+}
+
+void Run::send(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool Run::expect(const std::string& text, int timeout_ms) {
+  long long deadline = now_ns() + timeout_ms * 1000000LL;
+  for (;;) {
+    std::size_t at = out_.find(text, mark_);
+    if (at != std::string::npos) {
+      mark_ = at + text.size();
+      return true;
+    }
+    long long left = (deadline - now_ns()) / 1000000;
+    if (left <= 0 || !pump(static_cast<int>(left))) {
+      if (eof_ || now_ns() >= deadline) return false;
+    }
+  }
+}
+
+void Run::drain(int ms) {
+  long long deadline = now_ns() + ms * 1000000LL;
+  while (now_ns() < deadline) {
+    if (!pump(static_cast<int>((deadline - now_ns()) / 1000000 + 1)) && eof_) return;
+  }
+}
+
+void Run::hang_up() {
+  if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);
+}
+
+int Run::finish(struct rusage* usage, int timeout_ms) {
+  long long deadline = now_ns() + timeout_ms * 1000000LL;
+  int status = 0;
+  for (;;) {
+    pid_t r = wait4(pid_, &status, WNOHANG, usage);
+    if (r == pid_) break;
+    if (now_ns() >= deadline) {
+      kill(pid_, SIGKILL);
+      wait4(pid_, &status, 0, usage);
+      pid_ = -1;
+      return -1;
+    }
+    if (!pump(5) && eof_) usleep(1000);
+  }
+  pid_ = -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}

@@ -1,0 +1,69 @@
+// A program run as a BBS runs a door, for measuring: the caller's line is
+// one end of a socket pair (descriptor 3, or standard input and output),
+// the time of the exec is taken in the child just before it, and the end
+// is reaped with wait4 so that its resource use is known.
+
+#ifndef VORNIX_BENCH_PROCESS_H_
+#define VORNIX_BENCH_PROCESS_H_
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct RunSpec {
+  std::string program;
+  std::vector<std::string> args;
+  std::string dir;                // working directory
+  std::vector<std::string> env;   // extra NAME=value, beside VNX_DELAY_SCALE=0
+  bool line_on_fd3 = true;        // else standard input and output
+};
+
+// Monotonic nanoseconds.
+long long now_ns();
+
+class Run {
+ public:
+  explicit Run(const RunSpec& spec);
+  ~Run();  // kills and reaps a program still running
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // Nanoseconds from the exec to the first byte on the line; -1 when none
+  // came within `timeout_ms`.
+  long long first_byte_ns(int timeout_ms = 10000);
+
+  void send(const std::string& bytes);
+
+  // Reads until `text` has arrived after the mark, and moves the mark
+  // past it.  False on timeout or end of file.
+  bool expect(const std::string& text, int timeout_ms = 10000);
+
+  // Reads whatever arrives within `ms` milliseconds.
+  void drain(int ms);
+
+  // Closes the caller's end (the caller hangs up).
+  void hang_up();
+
+  // Waits for the end, reading the line meanwhile; the exit status (128 + n
+  // for signal n, -1 on timeout, when the program is killed) and its
+  // resource use.
+  int finish(struct rusage* usage, int timeout_ms = 20000);
+
+  const std::string& output() const { return out_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool pump(int timeout_ms);  // false at end of file or timeout
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  long long* exec_ns_ = nullptr;  // shared with the child
+  long long first_ns_ = -1;
+  std::string out_;
+  std::size_t mark_ = 0;
+  bool eof_ = false;
+};
+
+#endif  // VORNIX_BENCH_PROCESS_H_

@@ -1,0 +1,86 @@
+// Start-up: the time from the exec of vnx to its first byte on the line,
+// against the same for a minimal static C program in the same run; and
+// the peak resident memory of a whole session.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/process.h"
+#include "bench/report.h"
+#include "bench/session_script.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+RunSpec vnx_spec(const std::string& dir) {
+  RunSpec spec;
+  spec.program = harness::program("vnx");
+  spec.args = {dir};
+  spec.dir = dir;
+  return spec;
+}
+
+double median(std::vector<long long> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : double(v[v.size() / 2]);
+}
+
+void BM_StartUp(benchmark::State& state) {
+  harness::TempDir dir;
+  prepare_door_dir(dir.path());
+  std::vector<long long> door_ns, yard_ns;
+  for (auto _ : state) {
+    {
+      RunSpec spec;
+      spec.program = harness::program("first_byte");
+      spec.dir = dir.path();
+      Run yard(spec);
+      yard_ns.push_back(yard.first_byte_ns());
+      struct rusage ru;
+      yard.finish(&ru);
+    }
+    Run door(vnx_spec(dir.path()));
+    long long ns = door.first_byte_ns();
+    door_ns.push_back(ns);
+    state.SetIterationTime(double(ns) / 1e9);
+    door.send(" ");
+    struct rusage ru;
+    door.finish(&ru);
+  }
+  double d = median(door_ns), y = median(yard_ns);
+  double ratio = d / y;
+  state.counters["vnx_us"] = d / 1e3;
+  state.counters["static_c_us"] = y / 1e3;
+  state.counters["ratio"] = ratio;
+  add_figure("Start-up", "exec to first byte, vnx", format("%.0f us", d / 1e3));
+  add_figure("Start-up", "exec to first byte, static C", format("%.0f us", y / 1e3));
+  add_figure("Start-up", "ratio vnx / static C", format("%.2f", ratio), "<= 2",
+             ratio <= 2.0 ? Verdict::kMet : Verdict::kMissed);
+}
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+void BM_SessionMemory(benchmark::State& state) {
+  harness::TempDir dir;
+  prepare_door_dir(dir.path());
+  long peak_kib = 0;
+  int status = 0;
+  for (auto _ : state) {
+    Run door(vnx_spec(dir.path()));
+    play_full_session(&door, dir.path());
+    struct rusage ru;
+    status = door.finish(&ru);
+    peak_kib = std::max(peak_kib, ru.ru_maxrss);
+  }
+  double mib = peak_kib / 1024.0;
+  state.counters["peak_KiB"] = double(peak_kib);
+  state.counters["errorlevel"] = status;
+  add_figure("Start-up", "peak resident memory, whole session",
+             format("%.2f MiB", mib), "<= 3 MiB", mib <= 3.0 ? Verdict::kMet : Verdict::kMissed);
+}
+BENCHMARK(BM_SessionMemory)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
