@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -101,18 +102,39 @@ void Run::send(const std::string& bytes) {
 }
 
 bool Run::expect(const std::string& text, int timeout_ms) {
+  return expect_any({text}, timeout_ms) == 0;
+}
+
+int Run::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
   long long deadline = now_ns() + timeout_ms * 1000000LL;
+  std::size_t searched = mark_;
   for (;;) {
-    std::size_t at = out_.find(text, mark_);
-    if (at != std::string::npos) {
-      mark_ = at + text.size();
-      return true;
+    int best = -1;
+    std::size_t best_at = std::string::npos;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      // Only the new bytes and a text's length before them need a look.
+      std::size_t from = searched > mark_ + texts[i].size() ? searched - texts[i].size() : mark_;
+      std::size_t at = out_.find(texts[i], from);
+      if (at != std::string::npos && at < best_at) {
+        best = static_cast<int>(i);
+        best_at = at;
+      }
     }
+    if (best >= 0) {
+      mark_ = best_at + texts[best].size();
+      return best;
+    }
+    searched = out_.size();
     long long left = (deadline - now_ns()) / 1000000;
     if (left <= 0 || !pump(static_cast<int>(left))) {
-      if (eof_ || now_ns() >= deadline) return false;
+      if (eof_ || now_ns() >= deadline) return -1;
     }
   }
+}
+
+void Run::forget_output() {
+  out_.erase(0, mark_);
+  mark_ = 0;
 }
 
 void Run::drain(int ms) {

@@ -40,6 +40,13 @@ class Run {
   // past it.  False on timeout or end of file.
   bool expect(const std::string& text, int timeout_ms = 10000);
 
+  // Reads until one of `texts` has arrived after the mark; its index, the
+  // mark moved past it, or -1 on timeout or end of file.
+  int expect_any(const std::vector<std::string>& texts, int timeout_ms = 10000);
+
+  // Bytes received so far.
+  std::size_t received() const { return out_.size(); }
+
   // Reads whatever arrives within `ms` milliseconds.
   void drain(int ms);
 
@@ -52,6 +59,8 @@ class Run {
   int finish(struct rusage* usage, int timeout_ms = 20000);
 
   const std::string& output() const { return out_; }
+  // Forgets the output before the mark (for long runs).
+  void forget_output();
   pid_t pid() const { return pid_; }
 
  private:

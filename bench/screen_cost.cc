@@ -25,6 +25,7 @@ std::map<std::string, Total>& totals() {
 }
 
 void add_to_figure(const ScreenCase& c, const LineCost& cost) {
+  if (cost.bytes == 0) return;  // nothing shown: the command is not built yet
   std::string key = c.group + ", " + style_name(c.style);
   Total& t = totals()[key];
   t.rows[c.name] = cost;

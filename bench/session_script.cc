@@ -1,14 +1,73 @@
 #include "bench/session_script.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "common/records.h"
 #include "tests/harness/harness.h"
 
-void prepare_door_dir(const std::string& dir) {
+void prepare_door_dir(const std::string& dir, const std::string& user, int emulation) {
   harness::write_file(dir + "/VNXCFG.DAT", harness::default_config());
-  harness::write_file(dir + "/DOOR32.SYS", harness::door32(2, 3, "Quiet Reader", 60, 1));
+  harness::write_file(dir + "/DOOR32.SYS", harness::door32(2, 3, user, 60, emulation));
+}
+
+RunSpec vnx_spec(const std::string& dir) {
+  RunSpec spec;
+  spec.program = harness::program("vnx");
+  spec.args = {dir};
+  spec.dir = dir;
+  return spec;
+}
+
+bool to_main_menu(Run* door) {
+  if (!door->expect("Press Any Key To Continue")) return false;
+  door->send(" ");
+  for (;;) {
+    switch (door->expect_any({"Command:", "Press any key to continue...", "(D)ownload",
+                              "(S)kip Slips"})) {
+      case 0: return true;
+      case 1: door->send(" "); break;
+      case 2: door->send("c"); break;
+      case 3: door->send("c"); break;
+      default: return false;
+    }
+  }
+}
+
+void write_list_file(const std::string& dir, long records, int present_every,
+                     const std::string& owner) {
+  std::string path = dir + "/LIST1.LST";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  std::string rule = "\r\n\r " + std::string(74, '-');
+  std::fprintf(f, "%s\r\n\r Current Listing belongs to %s%s", rule.c_str(), owner.c_str(),
+               rule.c_str());
+  for (long i = 1; i <= records; ++i) {
+    char name[32], size[24], desc[80];
+    std::snprintf(name, sizeof name, "F%07ld.ZIP", i);
+    std::snprintf(size, sizeof size, "%ld", 1000 + i % 9000);
+    std::snprintf(desc, sizeof desc, "File number %ld of the board's archive", i);
+    std::fprintf(f, "\r\n\r%-13s%-8s%-49s", name, size, desc);
+    if (present_every > 0 && i % present_every == 0) {
+      harness::write_file(dir + "/" + name, std::string(static_cast<std::size_t>(i % 5000), 'x'));
+    }
+  }
+  std::fclose(f);
+}
+
+std::string owner_directory(const std::vector<std::string>& names) {
+  OwnerEntry t[kOwnerSlots];
+  std::memset(t, 0, sizeof t);
+  for (std::size_t i = 0; i < names.size() && i < kOwnerSlots; ++i) {
+    set_field_text(t[i].Name, sizeof t[i].Name, names[i].c_str());
+    t[i].ListNumber.set(static_cast<int>(i) + 1);
+    set_field_text(t[i].ListFile, sizeof t[i].ListFile, UFiles[i]);
+  }
+  return std::string(reinterpret_cast<const char*>(t), sizeof t);
 }
 
 void play_full_session(Run* door, const std::string& dir) {
   (void)dir;
-  door->expect("Press Any Key To Continue");
-  door->send(" ");
+  if (!to_main_menu(door)) return;
+  door->send("g");
 }

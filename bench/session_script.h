@@ -1,16 +1,35 @@
-// The door's working directory for the benchmarks, and a scripted whole
-// session of one caller through it.
+// The door's working directory for the benchmarks, and scripted sessions
+// of one caller through it.
 
 #ifndef VORNIX_BENCH_SESSION_SCRIPT_H_
 #define VORNIX_BENCH_SESSION_SCRIPT_H_
 
 #include <string>
+#include <vector>
 
 #include "bench/process.h"
 
-// Writes VNXCFG.DAT and a DOOR32.SYS for an ANSI caller on the telnet
-// socket at descriptor 3 into `dir`.
-void prepare_door_dir(const std::string& dir);
+// Writes VNXCFG.DAT and a DOOR32.SYS (caller `user`, emulation 1 ANSI or
+// 0 plain, on the telnet socket at descriptor 3) into `dir`.
+void prepare_door_dir(const std::string& dir, const std::string& user = "Quiet Reader",
+                      int emulation = 1);
+
+// The spec for running vnx in `dir` with the drop file there.
+RunSpec vnx_spec(const std::string& dir);
+
+// Takes the caller from the start-up screen to the main menu's prompt,
+// answering the log-in scans' key prompts.  False when the menu did not
+// come.
+bool to_main_menu(Run* door);
+
+// A list file of `records` file records under the default header, for
+// owner `owner`; the file of every `present_every`-th record (0: none) is
+// made in `dir` too.  Written to dir/LIST1.LST.
+void write_list_file(const std::string& dir, long records, int present_every,
+                     const std::string& owner = "Quiet Reader");
+
+// VNX.DAT bytes with owners `names` in slots 1 up.
+std::string owner_directory(const std::vector<std::string>& names);
 
 // Plays a caller through a session from the start-up screen to leaving
 // the door; the door ends it.

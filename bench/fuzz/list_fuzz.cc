@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool opened = od_list_files("LIST1.LST");
     (void)opened;
   });
-  // Each line of the list is at most one line on the screen, its fields
-  // cut to their columns, plus the pause prompts.
-  FUZZ_CHECK(out.whole().size() <= lines * 600 + 4096);
+  // A file line is cut to its columns; a title is shown whole, each byte
+  // at most a three-byte UTF-8 character; and the pause prompts.
+  FUZZ_CHECK(out.whole().size() <= 3 * list.size() + lines * 600 + 4096);
   return 0;
 }
