@@ -10,7 +10,3 @@ void View_Slips() {}
 void Read_Requests() {}
 void Request_SlipsFunc(const char*) {}
 
-// Help.
-void Help() {}
-void Info() {}
-void File_Help() {}

@@ -216,3 +216,23 @@ TEST(Startup, Utf8CallerGetsCodePage437Translated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Startup, LocalSessionAsksForTheCallersName) {
+  harness::TempDir dir;
+  harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+  harness::Options o;
+  o.link = harness::Link::kPty;
+  o.env = {"TERM=xterm", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  harness::Caller c(harness::program("vnx"), {"-local"}, dir.path(), o);
+  ASSERT_TRUE(c.expect("The caller's name: "));
+  c.send("Local Larry\r");
+  ASSERT_TRUE(c.expect("Press Any Key To Continue"));
+  EXPECT_NE(c.output().find("\x1b["), std::string::npos) << "an ANSI console gets colour";
+  c.send("x");
+  EXPECT_TRUE(c.expect("Scanning Return Slips"));
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
+}  // namespace
