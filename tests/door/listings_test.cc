@@ -177,6 +177,24 @@ TEST_F(Listings, FailedWriteBetweenWriteAndRenameLeavesTheOldFileAlone) {
   EXPECT_EQ(read_bytes("VNX.DAT"), after);
 }
 
+TEST_F(Listings, WriteTheDiskWillNotTakeLeavesTheOldFileAlone) {
+  std::string before = directory({"Bob"}).substr(0, 100);
+  write_bytes("VNX.DAT", before);
+  std::string after = directory({"Bob", "Jane"});
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 500;  // less than the table: the write stops short, as on a full disk
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool written = write_table("VNX.DAT", after.data(), after.size());
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(read_bytes("VNX.DAT"), before);
+  EXPECT_EQ(names_here(), std::vector<std::string>{"VNX.DAT"});
+}
+
 TEST_F(Listings, AddRecordThatCannotWriteShowsCode102AndKeepsTheDirectory) {
   std::string before = directory({"Bob"});
   write_bytes("VNX.DAT", before);
@@ -289,6 +307,24 @@ TEST_F(Listings, KillResetsTheCountKeepsTheEntryAndDeletesTheList) {
   EXPECT_EQ(entry_on_disk(0).FileCount.get(), 4) << "nobody else's entry changes";
 }
 
+TEST_F(Listings, KillWithTheDirectoryGoneShowsCode262AndStillDeletesTheList) {
+  write_bytes("VNX.DAT", directory({"Jane Caller"}, 4));
+  write_bytes("LIST1.LST", list_header("Jane Caller"));
+  start();
+  meanwhile([] {
+    unlink("VNX.DAT");
+    mkdir("VNX.DAT", 0755);  // there, and unreadable as a table
+  });
+  type("k");
+  type("x");
+  type("y");
+  Edit_Listing();
+  EXPECT_TRUE(shown("K\n\r Critial Error : Line #262   Inform SysOp Of Line Num."
+                    "\n\r Press any key to continue...\n\r Press any key to continue..."));
+  EXPECT_FALSE(table_exists("LIST1.LST"));
+  EXPECT_EQ(od_get_key(false), 0) << "both key waits took their key";
+}
+
 TEST_F(Listings, RecordThatTheDiskWillNotTakeIsTakenBackAndNotCounted) {
   write_bytes("VNX.DAT", directory({"Jane Caller"}, 1));
   std::string header = list_header("Jane Caller");
@@ -352,7 +388,7 @@ TEST_F(Listings, ShortDirectoryReadsAsEmptyEntries) {
   EXPECT_EQ(read_bytes("VNX.DAT").size(), 795u);
 }
 
-class Menu : public Listings {
+class MainMenu : public Listings {
  protected:
   template <typename F>
   Exited ends(F body) {
@@ -366,7 +402,7 @@ class Menu : public Listings {
   }
 };
 
-TEST_F(Menu, GoShowsTheExitScreenAndKeepsTheLine) {
+TEST_F(MainMenu, GoShowsTheExitScreenAndKeepsTheLine) {
   set_field_text(Config.ExitFile, sizeof Config.ExitFile, "VNXOFF");
   write_bytes("vnxoff.asc", "GOODBYE\r\n");
   start();
@@ -379,7 +415,7 @@ TEST_F(Menu, GoShowsTheExitScreenAndKeepsTheLine) {
   EXPECT_EQ(od_control.page_pausing, 0);
 }
 
-TEST_F(Menu, DisconnectWaitsForAKeyThenDropsTheLine) {
+TEST_F(MainMenu, DisconnectWaitsForAKeyThenDropsTheLine) {
   set_field_text(Config.ExitFile, sizeof Config.ExitFile, "NOSUCH");
   start();
   state_.drop_when_empty = true;
@@ -396,7 +432,7 @@ TEST_F(Menu, DisconnectWaitsForAKeyThenDropsTheLine) {
   EXPECT_TRUE(e.hang_up);
 }
 
-TEST_F(Menu, ToggleTwiceLeavesPausingAsItWas) {
+TEST_F(MainMenu, ToggleTwiceLeavesPausingAsItWas) {
   start();
   std::vector<int> seen;
   auto look = [&seen] { seen.push_back(od_control.page_pausing); };
