@@ -347,3 +347,33 @@ TEST_P(Listings, SearchForAKilledListAndWithoutADirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo board of scripts/demo: its lists show, with present files sized
+// and the rest offline.
+TEST(DemoBoard, ListsShowWithPresentAndOfflineFiles) {
+  Board board;
+  std::string demo = std::string(VNX_SOURCE_DIR) + "/demo";
+  ASSERT_EQ(std::system(("cp " + demo + "/* " + board.dir.path()).c_str()), 0);
+  SessionOptions o;
+  o.emulation = 1;
+  Session s(board, "Visitor", o);
+  ASSERT_TRUE(s.started());
+  EXPECT_NE(s.line().output().find("V O R N I X"), std::string::npos) << "the start-up screen";
+  s.send("v1\r");
+  ASSERT_TRUE(s.see("Current Listing belongs to Ann Archer"));
+  ASSERT_TRUE(s.see("WELCOME.TXT        322 600"));
+  ASSERT_TRUE(s.see("asciiart.txt        53 900"));
+  ASSERT_TRUE(s.see("DOOM19S.ZIP  [OFFLINE] 2340000"));
+  s.send(" ");
+  s.send("sbill byte\r");
+  ASSERT_TRUE(s.see("Total File's   : 3"));
+  s.send("y");
+  ASSERT_TRUE(s.see("BBSLIST.TXT  [OFFLINE] 1200"));
+  s.send(" g");
+  ASSERT_TRUE(s.see("Leaving Vornix"));
+  EXPECT_EQ(s.line().wait_exit(), 10);
+}
+
+}  // namespace
