@@ -54,7 +54,9 @@ struct BigList {
   harness::TempDir dir;
   explicit BigList(long records) {
     prepare_door_dir(dir.path());
-    write_list_file(dir.path(), records, 1000);
+    // Fifty of the listed files are there, whatever the list's length: a
+    // board's working directory holds what was uploaded, not the list.
+    write_list_file(dir.path(), records, static_cast<int>(records / 50));
   }
 };
 

@@ -80,6 +80,18 @@ bool Run::pump(int timeout_ms) {
   }
   if (first_ns_ < 0) first_ns_ = now_ns();
   out_.append(buf, static_cast<std::size_t>(n));
+  received_ += static_cast<std::size_t>(n);
+  for (ssize_t i = 0; i < n; ++i) {
+    char c = buf[i];
+    if (escape_state_ == 0) {
+      if (c == '\x1B') escape_state_ = 1;
+      else shown_.push_back(c);
+    } else if (escape_state_ == 1) {
+      escape_state_ = c == '[' ? 2 : 0;
+    } else if (c >= 0x40 && c <= 0x7E) {
+      escape_state_ = 0;
+    }
+  }
   return true;
 }
 
@@ -114,7 +126,7 @@ int Run::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       // Only the new bytes and a text's length before them need a look.
       std::size_t from = searched > mark_ + texts[i].size() ? searched - texts[i].size() : mark_;
-      std::size_t at = out_.find(texts[i], from);
+      std::size_t at = shown_.find(texts[i], from);
       if (at != std::string::npos && at < best_at) {
         best = static_cast<int>(i);
         best_at = at;
@@ -124,7 +136,7 @@ int Run::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
       mark_ = best_at + texts[best].size();
       return best;
     }
-    searched = out_.size();
+    searched = shown_.size();
     long long left = (deadline - now_ns()) / 1000000;
     if (left <= 0 || !pump(static_cast<int>(left))) {
       if (eof_ || now_ns() >= deadline) return -1;
@@ -133,7 +145,8 @@ int Run::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
 }
 
 void Run::forget_output() {
-  out_.erase(0, mark_);
+  out_.clear();
+  shown_.erase(0, mark_);
   mark_ = 0;
 }
 

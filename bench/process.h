@@ -36,8 +36,10 @@ class Run {
 
   void send(const std::string& bytes);
 
-  // Reads until `text` has arrived after the mark, and moves the mark
-  // past it.  False on timeout or end of file.
+  // Reads until `text` shows after the mark, and moves the mark past it.
+  // The text is looked for in what the caller's screen shows: escape
+  // sequences (colours, cursor moves) taken out.  False on timeout or end
+  // of file.
   bool expect(const std::string& text, int timeout_ms = 10000);
 
   // Reads until one of `texts` has arrived after the mark; its index, the
@@ -45,7 +47,7 @@ class Run {
   int expect_any(const std::vector<std::string>& texts, int timeout_ms = 10000);
 
   // Bytes received so far.
-  std::size_t received() const { return out_.size(); }
+  std::size_t received() const { return received_; }
 
   // Reads whatever arrives within `ms` milliseconds.
   void drain(int ms);
@@ -59,7 +61,8 @@ class Run {
   int finish(struct rusage* usage, int timeout_ms = 20000);
 
   const std::string& output() const { return out_; }
-  // Forgets the output before the mark (for long runs).
+  // Forgets the output received so far (for long runs); what is shown
+  // after the mark is still looked in.
   void forget_output();
   pid_t pid() const { return pid_; }
 
@@ -70,8 +73,11 @@ class Run {
   int fd_ = -1;
   long long* exec_ns_ = nullptr;  // shared with the child
   long long first_ns_ = -1;
-  std::string out_;
-  std::size_t mark_ = 0;
+  std::string out_;       // every byte received (since forget_output)
+  std::size_t received_ = 0;
+  std::string shown_;     // the same without escape sequences
+  int escape_state_ = 0;  // 0 text, 1 after ESC, 2 inside ESC [
+  std::size_t mark_ = 0;  // in shown_
   bool eof_ = false;
 };
 

@@ -47,7 +47,7 @@ void BM_StartUp(benchmark::State& state) {
     long long ns = door.first_byte_ns();
     door_ns.push_back(ns);
     state.SetIterationTime(double(ns) / 1e9);
-    door.send(" ");
+    door.hang_up();  // only the first byte was wanted
     struct rusage ru;
     door.finish(&ru);
   }
