@@ -1,0 +1,397 @@
+// Faults around a whole session of the real door: the caller dropping the
+// line at every prompt (and halfway through typing), the door killed with
+// kill -9 while it adds files, line noise at every prompt and in floods,
+// and hostile names and texts.  After each: the errorlevel, data files
+// that are whole (each table its exact size and shape, each list file its
+// header and whole records), and no process left behind.
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/records.h"
+#include "tests/e2e/door_session.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using door_test::Board;
+using door_test::Session;
+using door_test::SessionOptions;
+
+// One step of a scripted session: wait for the prompt, then type.
+struct Step {
+  const char* prompt;  // "" for the main menu the session starts at
+  const char* keys;
+};
+
+// A caller's whole visit: a listing created and a file added, the list
+// viewed, an owner searched, the directory loaded, help and information,
+// pausing toggled, and back to the BBS.
+const std::vector<Step>& full_session() {
+  static const std::vector<Step> kSteps = {
+      {"", "c"},
+      {"Create List (Y/N):", "y"},
+      {"Press any key to continue...", " "},
+      {"Command:", "e"},
+      {"Add Some? (Y/n):", "y"},
+      {"(Q)uit ->", "a"},
+      {"Enter FileName :", "readme.txt\r"},
+      {"Approx. Size :", "1200\r"},
+      {"1 Line Desc. 1 :", "A text file for everyone\r"},
+      {"Add More? (Y/n):", "n"},
+      {"Press any key to continue...", " "},
+      {"Command:", "v"},
+      {"Which List (1-15):", "1\r"},
+      {"Press any key to continue...", " "},
+      {"Command:", "s"},
+      {"Enter User Name/Handle :", "nobody at all\r"},
+      {"Press any key to continue...", " "},
+      {"Command:", "l"},
+      {"Command:", "h"},
+      {"Enter Help Topic :", "l"},
+      {"Press any key to continue...", " "},
+      {"Enter Help Topic :", "q"},
+      {"Command:", "i"},
+      {"Press Any Key To Continue.", " "},
+      {"Command:", "t"},
+      {"Command:", "g"},
+  };
+  return kSteps;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+// Makes this process the reaper of orphans, so that a program a door left
+// running becomes a child of the test, where it can be seen.
+void adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+// The processes a door left behind: children of the test (orphans come to
+// it) still running a moment after the door ended.  Kills and reaps them.
+int leftover_processes() {
+  for (int tries = 0; tries < 50; ++tries) {
+    int status;
+    pid_t p = waitpid(-1, &status, WNOHANG);
+    if (p < 0) return 0;  // no children at all
+    if (p == 0) usleep(10000);  // one may still be on its way out
+  }
+  int left = 0;
+  pid_t me = getpid();
+  for (const std::string& n : names_in("/proc")) {
+    if (n.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = harness::read_file("/proc/" + n + "/stat");
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    int ppid = 0;
+    char state = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+    if (ppid != me) continue;
+    ++left;
+    pid_t pid = static_cast<pid_t>(std::stol(n));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return left;
+}
+
+// Every data file of the board is whole: VNX.DAT and the slip tables at
+// their exact sizes with used entries in their slots, each list file its
+// header and whole records; and, unless a writer was killed, no temporary
+// of an unfinished write (a kill -9 leaves its hidden temporary behind).
+void expect_whole_files(const std::string& dir, bool killed = false) {
+  std::string vnx = harness::read_file(dir + "/VNX.DAT");
+  if (harness::file_exists(dir + "/VNX.DAT")) {
+    ASSERT_EQ(vnx.size(), kOwnerFileSize);
+    for (int slot = 0; slot < kOwnerSlots; ++slot) {
+      OwnerEntry e = door_test::entry(vnx, slot);
+      if (e.Name[0] == '\0') continue;
+      EXPECT_EQ(e.ListNumber.get(), slot + 1);
+      EXPECT_STREQ(e.ListFile, UFiles[slot]);
+      std::string list = harness::read_file(dir + "/" + UFiles[slot]);
+      if (!harness::file_exists(dir + "/" + UFiles[slot])) continue;
+      std::string head = door_test::header(door_test::name_of(vnx, slot));
+      ASSERT_EQ(list.compare(0, head.size(), head), 0) << UFiles[slot];
+      EXPECT_EQ((list.size() - head.size()) % 73, 0u) << UFiles[slot] << " holds part of a record";
+      for (std::size_t at = head.size(); at < list.size(); at += 73) {
+        EXPECT_EQ(list.compare(at, 3, "\r\n\r"), 0) << UFiles[slot] << " at " << at;
+      }
+    }
+  }
+  for (const char* table : {kRequestFileName, kSlipFileName}) {
+    if (harness::file_exists(dir + "/" + table)) {
+      EXPECT_EQ(harness::read_file(dir + "/" + table).size(), kSlipFileSize) << table;
+    }
+  }
+  for (const std::string& n : names_in(dir)) {
+    if (killed) break;
+    bool lock = n.size() > 5 && n[0] == '.' && n.compare(n.size() - 5, 5, ".lock") == 0;
+    EXPECT_TRUE(n[0] != '.' || lock) << "an unfinished write left " << n;
+  }
+}
+
+// Runs the steps before `stop`, then waits for the prompt of step `stop`.
+bool run_until(Session& s, std::size_t stop) {
+  const std::vector<Step>& steps = full_session();
+  for (std::size_t i = 0; i <= stop && i < steps.size(); ++i) {
+    if (steps[i].prompt[0] != '\0' && !s.see(steps[i].prompt)) {
+      ADD_FAILURE() << "no prompt \"" << steps[i].prompt << "\" at step " << i << ":\n"
+                    << harness::strip_ansi(s.line().output());
+      return false;
+    }
+    if (i < stop) s.send(steps[i].keys);
+  }
+  return true;
+}
+
+class SessionFaults : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { adopt_orphans(); }
+  SessionOptions style() const {
+    SessionOptions o;
+    o.emulation = GetParam();
+    return o;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothStyles, SessionFaults, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return i.param ? std::string("Colour") : std::string("Plain");
+                         });
+
+TEST_P(SessionFaults, TheWholeScriptRunsToTheEnd) {
+  Board board;
+  Session s(board, "Jane Caller", style());
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(run_until(s, full_session().size() - 1));
+  s.send(full_session().back().keys);
+  EXPECT_EQ(s.line().wait_exit(), 10);
+  expect_whole_files(board.dir.path());
+  EXPECT_EQ(harness::read_file(board.file("LIST1.LST")),
+            door_test::header("Jane Caller") +
+                door_test::record("README.TXT", "1200", "A text file for everyone"));
+  EXPECT_EQ(leftover_processes(), 0);
+}
+
+// The caller hangs up at each prompt in turn, and, where the prompt takes
+// a line, halfway through typing it: errorlevel 1 every time, the files
+// whole, nothing left running.
+TEST_P(SessionFaults, TheCallerDropsTheLineAtEveryPrompt) {
+  const std::vector<Step>& steps = full_session();
+  for (std::size_t stop = 0; stop < steps.size(); ++stop) {
+    for (bool halfway : {false, true}) {
+      std::string keys = steps[stop].keys;
+      if (halfway && (keys.size() < 3 || keys.back() != '\r')) continue;
+      SCOPED_TRACE("step " + std::to_string(stop) + (halfway ? ", halfway through" : ""));
+      Board board;
+      Session s(board, "Jane Caller", style());
+      ASSERT_TRUE(s.started());
+      ASSERT_TRUE(run_until(s, stop));
+      if (halfway) {
+        s.send(keys.substr(0, keys.size() / 2));
+        s.line().drain(20);
+      }
+      s.line().hang_up();
+      EXPECT_EQ(s.line().wait_exit(), 1);
+      expect_whole_files(board.dir.path());
+      EXPECT_EQ(leftover_processes(), 0);
+    }
+  }
+}
+
+// Bytes that are no keys at all, sent before the keys of every step:
+// telnet commands and negotiations, cursor and function keys, NUL.  The
+// script must run exactly as it does without them.
+TEST_P(SessionFaults, TelnetCommandsAndEscapeSequencesAtEveryPromptChangeNothing) {
+  const std::string silent =
+      std::string("\xFF\xF1", 2) +                  // IAC NOP
+      std::string("\xFF\xFD\x01\xFF\xFB\x03", 6) +  // IAC DO ECHO, IAC WILL SGA
+      std::string("\xFF\xFA\x18\x00\x41\x4E\x53\x49\xFF\xF0", 10) +  // SB TTYPE IS ANSI SE
+      "\x1B[A\x1B[1;5C\x1BOP\x1B[2~" + std::string(1, '\0');
+  Board board;
+  Session s(board, "Jane Caller", style());
+  ASSERT_TRUE(s.started());
+  const std::vector<Step>& steps = full_session();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].prompt[0] != '\0') {
+      ASSERT_TRUE(s.see(steps[i].prompt)) << "step " << i;
+    }
+    s.send(silent);
+    s.send(steps[i].keys);
+  }
+  EXPECT_EQ(s.line().wait_exit(), 10);
+  expect_whole_files(board.dir.path());
+  EXPECT_EQ(harness::read_file(board.file("LIST1.LST")),
+            door_test::header("Jane Caller") +
+                door_test::record("README.TXT", "1200", "A text file for everyone"));
+  EXPECT_EQ(leftover_processes(), 0);
+}
+
+// The door killed (kill -9) at random moments while the owner adds files
+// as fast as the line takes them, over and over: VNX.DAT and the list file
+// are whole after every kill; the count of files never runs ahead of the
+// records and falls behind by at most one a kill.
+TEST(SessionKills, KilledWhileAddingFilesLeavesWholeFiles) {
+  adopt_orphans();
+  Board board;
+  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Jane Caller"}));
+  harness::write_file(board.file("LIST1.LST"), door_test::header("Jane Caller"));
+  std::mt19937 random(11);
+  const int kKills = 100;
+  std::string burst = "a";
+  for (int i = 0; i < 40; ++i) burst += "FILE" + std::to_string(i) + ".ZIP\r" + "12\r" + "about\ry";
+  for (int k = 0; k < kKills; ++k) {
+    Session s(board, "Jane Caller");
+    ASSERT_TRUE(s.started());
+    s.send("e");
+    ASSERT_TRUE(s.see("(Q)uit ->"));
+    s.send(burst);
+    usleep(static_cast<useconds_t>(random() % 15000));
+    kill(s.line().pid(), SIGKILL);
+    EXPECT_EQ(s.line().wait_exit(), 128 + SIGKILL);
+    expect_whole_files(board.dir.path(), true);
+    if (HasFatalFailure()) return;
+  }
+  std::string vnx = harness::read_file(board.file("VNX.DAT"));
+  std::string list = harness::read_file(board.file("LIST1.LST"));
+  long records = static_cast<long>((list.size() - door_test::header("Jane Caller").size()) / 73);
+  long count = door_test::entry(vnx, 0).FileCount.get();
+  EXPECT_GT(records, 0);
+  EXPECT_LE(count, records);
+  EXPECT_GE(count, records - kKills);
+  EXPECT_EQ(leftover_processes(), 0);
+}
+
+// Floods of noise: random bytes, printable keys, telnet commands, escape
+// sequences and line ends, in random chunks, then a hang-up.  The door may
+// do whatever the keys ask, but it never crashes, never hangs, and never
+// writes outside its working directory.
+TEST(SessionNoise, RandomNoiseNeverCrashesHangsOrWritesOutside) {
+  adopt_orphans();
+  const char* const pieces[] = {"\xFF\xFF", "\xFF\xFA\x18", "\xFF\xF0", "\xFF\xFD\x01",
+                                "\x1B[", "\x1B[12;40H", "\x1BO", "\x1B", "\r\n", "\r\0",
+                                "\x08\x7F", "%s%n%x", "`bright red`", "@\x01", "\xC4\xE1"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    harness::TempDir outer;
+    std::string work = outer.file("work");
+    std::string node = outer.file("work/node1");
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(node.c_str(), 0755), 0);
+    harness::write_file(work + "/VNXCFG.DAT", harness::default_config());
+    if (seed % 2) {
+      harness::write_file(work + "/VNX.DAT", door_test::directory({"Noisy Caller", "Bob"}));
+      harness::write_file(work + "/LIST1.LST", door_test::header("Noisy Caller"));
+    }
+    harness::write_file(node + "/DOOR32.SYS",
+                        harness::door32(2, 3, "Noisy Caller", 60, static_cast<int>(seed % 2)));
+    harness::Caller c(harness::program("vnx"), {node}, work);
+    std::mt19937 random(seed);
+    for (int round = 0; round < 30 && !c.line_closed(); ++round) {
+      std::string chunk;
+      int n = static_cast<int>(random() % 24) + 1;
+      for (int i = 0; i < n; ++i) {
+        switch (random() % 4) {
+          case 0: chunk.push_back(static_cast<char>(random() % 256)); break;
+          case 1: chunk.push_back("lvcesrtyhi?fpq0123456789 \r"[random() % 26]); break;
+          default: {
+            const char* p = pieces[random() % (sizeof pieces / sizeof pieces[0])];
+            // "\r\0" is CR NUL: its NUL is part of it.
+            chunk.append(p, std::strcmp(p, "\r") == 0 ? 2 : std::strlen(p));
+            break;
+          }
+        }
+      }
+      c.send(chunk);
+      c.drain(3);
+    }
+    c.hang_up();
+    int status = c.wait_exit(10000);
+    EXPECT_NE(status, -1) << "the door hung";
+    EXPECT_LT(status, 128) << "the door died of signal " << status - 128;
+    EXPECT_EQ(names_in(outer.path()), std::vector<std::string>{"work"});
+    expect_whole_files(work);
+    EXPECT_EQ(leftover_processes(), 0);
+  }
+}
+
+// Names and texts made to look like formats, colour codes, attribute
+// escapes, terminal sequences and CP437 graphics, and a name longer than
+// 35 characters: stored and shown as text, cut to their fields, and the
+// output stays bounded.
+TEST(SessionHostile, HostileNamesAndTextsStayText) {
+  adopt_orphans();
+  const std::string name = "%s%n%x%p`bright red`@\x01\xC4\xB3\xE1 back`quote and far too long";
+  const std::string cut = name.substr(0, 35);
+  for (int emulation : {0, 1}) {
+    SCOPED_TRACE(emulation ? "colour" : "plain");
+    Board board;
+    SessionOptions o;
+    o.emulation = emulation;
+    Session s(board, name, o);
+    ASSERT_TRUE(s.started());
+    s.send("c");
+    ASSERT_TRUE(s.see("Create List (Y/N):"));
+    s.send("y");
+    ASSERT_TRUE(s.see("Press any key to continue..."));
+    s.send(" e");
+    ASSERT_TRUE(s.see("Add Some? (Y/n):"));
+    s.send("ya");
+    ASSERT_TRUE(s.see("Enter FileName :"));
+    s.send("%n%s`red`@A\r");
+    ASSERT_TRUE(s.see("Approx. Size :"));
+    s.send("%d1\r");
+    ASSERT_TRUE(s.see("1 Line Desc. 1 :"));
+    s.send("%s%s%s%s%n%n`bright blink`@@\x1B[31m\xC4\xC4 ends\r");
+    ASSERT_TRUE(s.see("Add More? (Y/n):"));
+    s.send("n");
+    ASSERT_TRUE(s.see("Press any key to continue..."));
+    s.send(" v");
+    ASSERT_TRUE(s.see("Which List (1-15):"));
+    s.send("1\r");
+    ASSERT_TRUE(s.see("Press any key to continue..."));
+    s.send(" s");
+    ASSERT_TRUE(s.see("Enter User Name/Handle :"));
+    s.send("%s%n%x%p`bright red`@\r");
+    ASSERT_TRUE(s.see("Press any key to continue..."));
+    s.send(" ");
+    ASSERT_TRUE(s.see("Command:"));
+    EXPECT_EQ(s.leave(), 10);
+    expect_whole_files(board.dir.path());
+
+    // Stored whole, cut to the field, never formatted.
+    std::string vnx = harness::read_file(board.file("VNX.DAT"));
+    EXPECT_EQ(door_test::name_of(vnx, 0), cut);
+    std::string list = harness::read_file(board.file("LIST1.LST"));
+    EXPECT_EQ(list.compare(0, door_test::header(cut).size(), door_test::header(cut)), 0);
+    EXPECT_NE(list.find("%N%S`RED`@A"), std::string::npos);
+    // Shown as text: the format-like parts reach the caller as they are.
+    std::string screen = harness::strip_ansi(s.line().output());
+    EXPECT_NE(screen.find("%s%n%x%p"), std::string::npos);
+    EXPECT_LT(s.line().output().size(), 64u * 1024);
+    EXPECT_EQ(leftover_processes(), 0);
+  }
+}
+
+}  // namespace
