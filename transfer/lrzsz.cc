@@ -80,8 +80,12 @@ std::vector<std::string> lrzsz_command(Direction direction, Protocol protocol, b
       case Protocol::kXModem: argv = {"sx", "-q"}; break;
       case Protocol::kYModem: argv = {"sb", "-q", "-k"}; break;
       case Protocol::kZModem:
+        // No -e here even on telnet: sz -e opens with ZSINIT, and when the
+        // receiver's ZRINIT comes twice (lrzsz's rz sends one unasked and
+        // one in answer to ZRQINIT) sz repeats ZSINIT and ZFILE and ends by
+        // calling a file that went across whole "skipped".  A receiver on
+        // a line that is not 8-bit clean asks for escaping in its ZRINIT.
         argv = {"sz", "-q", "-b"};
-        if (telnet) argv.push_back("-e");
         break;
     }
     argv.push_back(file.empty() || file[0] == '/' ? file : "./" + file);

@@ -28,9 +28,10 @@ enum class Protocol { kXModem, kYModem, kZModem };
 extern const char kXModemName[];
 
 // The command line for one transfer, program name first:
-//   send    X: sx -q FILE        Y: sb -q -k FILE     Z: sz -q -b [-e] FILE
+//   send    X: sx -q FILE        Y: sb -q -k FILE     Z: sz -q -b FILE
 //   receive X: rx -q -c NAME     Y: rb -q -E          Z: rz -q -E [-e]
-// (-e, escaping every control character, only on a telnet line).  A
+// (-e, asking the sender to escape every control character, only on a
+// telnet line, which may not be in BINARY mode).  A
 // relative FILE is given as "./FILE", so that a name beginning with "-" is
 // never read as an option.
 std::vector<std::string> lrzsz_command(Direction direction, Protocol protocol, bool telnet,

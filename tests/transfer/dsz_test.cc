@@ -105,6 +105,7 @@ struct Outcome {
   int peer = -2;
   std::string reason;  // dsz's standard error
   std::string line;    // everything dsz sent the caller
+  std::string peer_log;
   bool stray_telnet = false;
 };
 
@@ -138,6 +139,7 @@ class DszTest : public ::testing::Test {
     out.reason = dsz.stderr_text();
     out.line = caller.from_dsz() + dsz.output();
     out.stray_telnet = caller.stray_telnet_command();
+    out.peer_log = caller.log();
     return out;
   }
 
@@ -200,7 +202,7 @@ TEST_P(DszEveryProtocol, SendArrivesByteIdentical) {
   harness::write_file(work_ + "/DATA.BIN", data);
   const Outcome out = transfer({"port", "1", std::string("s") + c.protocol, "DATA.BIN"},
                                receiver_for(c.protocol, "DATA.BIN"), c.telnet);
-  EXPECT_EQ(out.dsz, 0) << out.reason;
+  EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
   EXPECT_EQ(out.reason, "");
   EXPECT_EQ(out.peer, 0);
   const std::string got = harness::read_file(peer_dir_ + "/DATA.BIN");
@@ -216,7 +218,7 @@ TEST_P(DszEveryProtocol, ReceiveLandsAsFileByteIdentical) {
   harness::write_file(peer_dir_ + "/Sent.bin", data);  // the sender's name is not the door's
   const Outcome out = transfer({"port", "2", std::string("r") + c.protocol, "GOT.BIN"},
                                sender_for(c.protocol, "Sent.bin"), c.telnet);
-  EXPECT_EQ(out.dsz, 0) << out.reason;
+  EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
   EXPECT_EQ(out.reason, "");
   EXPECT_EQ(out.peer, 0);
   const std::string got = harness::read_file(work_ + "/GOT.BIN");
@@ -236,20 +238,39 @@ INSTANTIATE_TEST_SUITE_P(Lines, DszEveryProtocol,
                                            LineCase{"ZModemTelnet", 'Z', true}),
                          [](const ::testing::TestParamInfo<LineCase>& i) { return i.param.name; });
 
-// ZModem with control characters escaped needs no BINARY mode: a telnet
-// client that sends CR as CR NUL and takes CR NUL as CR both ways still
-// gets the file through byte for byte.
+// ZModem with control characters escaped needs no BINARY mode: through a
+// telnet client that sends CR as CR NUL and takes CR NUL as CR, the file
+// gets through byte for byte both ways; dsz's receiver asks the caller's
+// sender to escape, and a caller's receiver that asks the same is obeyed.
 TEST_F(DszTest, ZModemSurvivesATelnetClientOutOfBinaryMode) {
   PeerOptions options;
   options.strip_cr_nul = true;
   const std::string data = binary_content(5000);
   harness::write_file(work_ + "/DATA.BIN", data);
-  Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, true, options);
+  Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q", "-e"}, true, options);
   EXPECT_EQ(out.dsz, 0) << out.reason;
   EXPECT_TRUE(harness::read_file(peer_dir_ + "/DATA.BIN") == data);
   out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "DATA.BIN"}, true, options);
   EXPECT_EQ(out.dsz, 0) << out.reason;
   EXPECT_TRUE(harness::read_file(work_ + "/GOT.BIN") == data);
+}
+
+// A terminal program starts its ZModem receiver when the sender's greeting
+// arrives; lrzsz's rz then sends ZRINIT twice in a row.  The send must
+// still end as a success on either line.
+TEST_F(DszTest, ZModemSendToAReceiverStartedByTheGreeting) {
+  const std::string data = binary_content(3000);
+  harness::write_file(work_ + "/DATA.BIN", data);
+  for (bool telnet : {false, true}) {
+    SCOPED_TRACE(telnet ? "telnet" : "raw");
+    std::filesystem::remove(peer_dir_ + "/DATA.BIN");
+    PeerOptions options;
+    options.start_on_first_byte = true;
+    const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, telnet, options);
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(out.peer, 0);
+    EXPECT_TRUE(harness::read_file(peer_dir_ + "/DATA.BIN") == data);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,9 @@ struct PeerOptions {
   // On a telnet line: the client is out of BINARY mode for what it
   // receives too, and takes CR NUL from dsz as CR.
   bool strip_cr_nul = false;
+  // Start the program only when dsz's first bytes arrive, as a terminal
+  // program starts its ZModem receiver on the sender's "rz\r" greeting.
+  bool start_on_first_byte = false;
   // Kill the program (SIGKILL) once this many bytes have passed between it
   // and dsz, either way; -1: never.  Nothing more passes after the kill.
   long kill_after = -1;
@@ -73,6 +76,7 @@ class Peer {
   int line_ = -1;
   int end_ = -1;  // the relay's end of the program's socket pair
   int err_ = -1;  // the program's standard error
+  int go_ = -1;   // writing a byte here lets a waiting program start
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::string from_dsz_;
@@ -121,10 +125,15 @@ inline long read_some(int fd, std::string* out) {
 inline Peer::Peer(const std::vector<std::string>& argv, const std::string& dir, int line,
            const PeerOptions& options)
     : options_(options), line_(line) {
-  int sv[2], err[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || pipe(err) != 0) abort();
+  int sv[2], err[2], go[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 || pipe(err) != 0 || pipe(go) != 0) abort();
   pid_ = fork();
   if (pid_ == 0) {
+    if (options.start_on_first_byte) {
+      char byte;
+      close(go[1]);
+      if (read(go[0], &byte, 1) != 1) _exit(125);
+    }
     dup2(sv[1], 0);
     dup2(sv[1], 1);
     dup2(err[1], 2);
@@ -142,6 +151,12 @@ inline Peer::Peer(const std::vector<std::string>& argv, const std::string& dir, 
   }
   close(sv[1]);
   close(err[1]);
+  close(go[0]);
+  go_ = go[1];
+  if (!options.start_on_first_byte) {
+    close(go_);
+    go_ = -1;
+  }
   end_ = sv[0];
   err_ = err[0];
   fcntl(end_, F_SETFL, O_NONBLOCK);
@@ -158,6 +173,7 @@ inline Peer::~Peer() {
   if (thread_.joinable()) thread_.join();
   if (end_ >= 0) close(end_);
   if (err_ >= 0) close(err_);
+  if (go_ >= 0) close(go_);
 }
 
 inline void Peer::relay() {
@@ -213,6 +229,13 @@ inline void Peer::relay() {
       }
       from_dsz_ += got;
       passed += static_cast<long>(got.size());
+      if (go_ >= 0 && !got.empty()) {
+        const char byte = 1;
+        if (write(go_, &byte, 1) == 1) {
+          close(go_);
+          go_ = -1;
+        }
+      }
       if (options_.kill_after >= 0 && passed >= options_.kill_after) {
         kill(pid_, SIGKILL);
         killed = true;
