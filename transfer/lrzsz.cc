@@ -70,6 +70,44 @@ void close_from(int first, int limit) {
   _exit(127);
 }
 
+// The descriptors of one start: the program's socket pair, its log pipe
+// and the pipe on which a failed exec reports; closed unless taken.
+struct StartFds {
+  int pair[2] = {-1, -1};
+  int log[2] = {-1, -1};
+  int exec_error[2] = {-1, -1};
+
+  StartFds() = default;
+  StartFds(const StartFds&) = delete;
+  StartFds& operator=(const StartFds&) = delete;
+  ~StartFds() {
+    for (int* fds : {pair, log, exec_error}) {
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i] >= 0) close(fds[i]);
+      }
+    }
+  }
+
+  bool open(std::string* error) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 ||
+        pipe2(log, O_CLOEXEC) != 0 || pipe2(exec_error, O_CLOEXEC) != 0) {
+      *error = std::string("cannot make the program's descriptors: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+
+  void close_child_ends() {
+    for (int* fd : {&pair[1], &log[1], &exec_error[1]}) close(take(fd));
+  }
+
+  static int take(int* fd) {
+    const int taken = *fd;
+    *fd = -1;
+    return taken;
+  }
+};
+
 }  // namespace
 
 std::vector<std::string> lrzsz_command(Direction direction, Protocol protocol, bool telnet,
@@ -168,65 +206,50 @@ bool LrzszProcess::start(const std::vector<std::string>& argv, const std::string
     *error = "cannot find " + name_ + " on the PATH (is lrzsz installed?)";
     return false;
   }
-  int pair[2], log[2], exec_error[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    *error = std::string("socketpair: ") + std::strerror(errno);
-    return false;
-  }
-  if (pipe2(log, O_CLOEXEC) != 0) {
-    *error = std::string("pipe: ") + std::strerror(errno);
-    close(pair[0]);
-    close(pair[1]);
-    return false;
-  }
-  if (pipe2(exec_error, O_CLOEXEC) != 0) {
-    *error = std::string("pipe: ") + std::strerror(errno);
-    for (int fd : {pair[0], pair[1], log[0], log[1]}) close(fd);
-    return false;
-  }
+  StartFds fds;
+  if (!fds.open(error)) return false;
   // Everything the child needs is built before fork: after it, only
   // async-signal-safe calls.
-  std::vector<std::string> env = {"PATH=" + path, "LC_ALL=C", "SHELL=/bin/sh"};
+  const std::vector<std::string> env = {"PATH=" + path, "LC_ALL=C", "SHELL=/bin/sh"};
   std::vector<char*> c_argv, c_env;
   for (const auto& a : argv) c_argv.push_back(const_cast<char*>(a.c_str()));
   c_argv.push_back(nullptr);
   for (const auto& e : env) c_env.push_back(const_cast<char*>(e.c_str()));
   c_env.push_back(nullptr);
-  long open_max = sysconf(_SC_OPEN_MAX);
+  const long open_max = sysconf(_SC_OPEN_MAX);
   const int fd_limit = (open_max < 0 || open_max > 65536) ? 65536 : static_cast<int>(open_max);
 
   pid_ = fork();
   if (pid_ < 0) {
     *error = std::string("fork: ") + std::strerror(errno);
-    for (int fd : {pair[0], pair[1], log[0], log[1], exec_error[0], exec_error[1]}) close(fd);
     return false;
   }
   if (pid_ == 0) {
-    exec_child(pair[1], log[1], exec_error[1], fd_limit, dir.c_str(), program.c_str(),
+    exec_child(fds.pair[1], fds.log[1], fds.exec_error[1], fd_limit, dir.c_str(), program.c_str(),
                c_argv.data(), c_env.data());
   }
-  setpgid(pid_, pid_);
-  close(pair[1]);
-  close(log[1]);
-  close(exec_error[1]);
-  line_ = pair[0];
-  log_ = log[0];
+  setpgid(pid_, pid_);  // as the child does: whichever runs first
+  fds.close_child_ends();
+  line_ = StartFds::take(&fds.pair[0]);
+  log_ = StartFds::take(&fds.log[0]);
+  set_nonblocking(line_);
+  set_nonblocking(log_);
+  return exec_succeeded(fds.exec_error[0], program, error);
+}
+
+bool LrzszProcess::exec_succeeded(int exec_error, const std::string& program, std::string* error) {
+  // The pipe closes on a successful exec; otherwise the child sends errno.
   int child_errno = 0;
   ssize_t got;
   do {
-    got = read(exec_error[0], &child_errno, sizeof child_errno);
+    got = read(exec_error, &child_errno, sizeof child_errno);
   } while (got < 0 && errno == EINTR);
-  close(exec_error[0]);
-  if (got > 0) {
-    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-    }
-    exited_ = true;
-    *error = "cannot run " + program + ": " + std::strerror(child_errno);
-    return false;
+  if (got <= 0) return true;
+  while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
   }
-  set_nonblocking(line_);
-  set_nonblocking(log_);
-  return true;
+  exited_ = true;
+  *error = "cannot run " + program + ": " + std::strerror(child_errno);
+  return false;
 }
 
 void LrzszProcess::close_line() {

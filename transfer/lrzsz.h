@@ -99,6 +99,10 @@ class LrzszProcess {
   const std::string& name() const { return name_; }
 
  private:
+  // After fork: true once the exec has happened; else reaps the child and
+  // sets *error.
+  bool exec_succeeded(int exec_error, const std::string& program, std::string* error);
+
   std::string name_;
   pid_t pid_ = -1;
   int line_ = -1;

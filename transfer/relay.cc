@@ -44,8 +44,8 @@ bool is_socket(int fd) {
 
 bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
-// One read or write on our own (non-blocking) socket or pipe; the same
-// results as Relay::read_caller.
+// One read from our own (non-blocking) socket or pipe; the same results
+// as Relay::read_caller.
 long read_own(int fd, char* buf, std::size_t n) {
   const ssize_t r = read(fd, buf, n);
   if (r >= 0) return r;
@@ -53,6 +53,16 @@ long read_own(int fd, char* buf, std::size_t n) {
 }
 
 }  // namespace
+
+void Relay::Queue::consume(std::size_t n) {
+  head_ += n;
+  if (head_ == bytes_.size()) {
+    clear();
+  } else if (head_ >= kChunk && head_ * 2 >= bytes_.size()) {
+    bytes_.erase(0, head_);
+    head_ = 0;
+  }
+}
 
 Relay::Relay(int caller_in, int caller_out, bool telnet, const RelayLimits& limits)
     : in_(caller_in),
@@ -80,7 +90,7 @@ long Relay::write_caller() {
   }
   if (r > 0) {
     note_written(static_cast<std::size_t>(r));
-    to_caller_.erase(0, static_cast<std::size_t>(r));
+    to_caller_.consume(static_cast<std::size_t>(r));
     return r;
   }
   if (r == 0) return -2;
@@ -90,7 +100,7 @@ long Relay::write_caller() {
 void Relay::note_written(std::size_t n) {
   if (!telnet_) return;
   for (std::size_t i = 0; i < n; ++i) {
-    odd_iac_ = static_cast<unsigned char>(to_caller_[i]) == 0xFF ? !odd_iac_ : false;
+    odd_iac_ = static_cast<unsigned char>(to_caller_.data()[i]) == 0xFF ? !odd_iac_ : false;
   }
 }
 
@@ -149,9 +159,9 @@ void Relay::copy_from_caller(LrzszProcess* program) {
   } else if (r > 0) {
     last_activity_ = now_ms();
     if (telnet_) {
-      decoder_.decode(raw.data(), raw.size(), &to_program_);
+      decoder_.decode(raw.data(), raw.size(), to_program_.tail());
     } else {
-      to_program_ += raw;
+      to_program_.tail()->append(raw);
     }
   }
 }
@@ -170,7 +180,7 @@ void Relay::copy_with_program(LrzszProcess* program, short revents) {
   if (!to_program_.empty() && (revents & (POLLOUT | POLLERR | POLLHUP))) {
     const ssize_t w = send(fd, to_program_.data(), to_program_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (w > 0) {
-      to_program_.erase(0, static_cast<std::size_t>(w));
+      to_program_.consume(static_cast<std::size_t>(w));
     } else if (w < 0 && !would_block(errno)) {
       to_program_.clear();  // the program has closed its end
     }
@@ -181,9 +191,9 @@ void Relay::copy_with_program(LrzszProcess* program, short revents) {
     const long r = read_own(fd, buf, telnet_ ? sizeof buf / 2 : sizeof buf);
     if (r > 0) {
       if (telnet_) {
-        telnet_encode(buf, static_cast<std::size_t>(r), &to_caller_);
+        telnet_encode(buf, static_cast<std::size_t>(r), to_caller_.tail());
       } else {
-        to_caller_.append(buf, static_cast<std::size_t>(r));
+        to_caller_.tail()->append(buf, static_cast<std::size_t>(r));
       }
     } else if (r == 0 || r == -1) {
       program->close_line();
@@ -265,11 +275,12 @@ void Relay::flush_caller(int ms) {
 void Relay::send_cancel() {
   if (!line_up_) return;
   to_caller_.clear();
+  std::string* cancel = to_caller_.tail();
   // A doubled 0xFF cut in half would make the caller's telnet take the
   // first CAN as a command.
-  if (odd_iac_) to_caller_.push_back('\xFF');
-  to_caller_.append(kCancelCount, '\x18');
-  to_caller_.append(kCancelCount, '\b');
+  if (odd_iac_) cancel->push_back('\xFF');
+  cancel->append(kCancelCount, '\x18');
+  cancel->append(kCancelCount, '\b');
   flush_caller(kCancelFlushMs);
 }
 

@@ -89,6 +89,25 @@ class Relay {
   void read_log(LrzszProcess* program, LrzszLog* log);
   void drop_line(LrzszProcess* program);
 
+  // Bytes waiting for one side, taken from the front without moving the
+  // rest every time.
+  class Queue {
+   public:
+    bool empty() const { return head_ == bytes_.size(); }
+    std::size_t size() const { return bytes_.size() - head_; }
+    const char* data() const { return bytes_.data() + head_; }
+    std::string* tail() { return &bytes_; }  // appending here adds to the back
+    void consume(std::size_t n);
+    void clear() {
+      bytes_.clear();
+      head_ = 0;
+    }
+
+   private:
+    std::string bytes_;
+    std::size_t head_ = 0;
+  };
+
   int in_;
   int out_;
   bool in_is_socket_;
@@ -96,8 +115,8 @@ class Relay {
   bool telnet_;
   RelayLimits limits_;
   TelnetDecoder decoder_;
-  std::string to_caller_;   // coded bytes for the caller
-  std::string to_program_;  // decoded bytes for the program
+  Queue to_caller_;   // coded bytes for the caller
+  Queue to_program_;  // decoded bytes for the program
   bool odd_iac_ = false;    // the last byte written was the first of a doubled 0xFF
   bool line_up_ = true;
   long long last_activity_ = 0;  // last byte to or from the caller (ms)

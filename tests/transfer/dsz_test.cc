@@ -458,6 +458,16 @@ TEST_F(DszTest, SilentCallerIsCancelledByTheWatchdog) {
   }
 }
 
+TEST_F(DszTest, OverallLimitStopsATransferThatNeverEnds) {
+  // Noise from the caller keeps the idle watchdog quiet, never the protocol.
+  harness::Caller dsz(harness::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
+                      dsz_options(false, {"VNX_DSZ_IDLE=60", "VNX_DSZ_LIMIT=1"}));
+  for (int i = 0; i < 40 && !dsz.expect(kCancel, 100); ++i) dsz.send("noise");
+  EXPECT_EQ(dsz.wait_exit(10000), 1);
+  EXPECT_NE(dsz.stderr_text().find("longer than 1 second;"), std::string::npos) << dsz.stderr_text();
+  EXPECT_EQ(entries(work_), Names{});
+}
+
 TEST_F(DszTest, HangUpAndTerminateSignalsAbort) {
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
