@@ -1,0 +1,374 @@
+// Transfers: a 20 MiB binary file through dsz, against lrzsz alone over
+// the same kind of socket pair, for each protocol and both directions, on
+// a raw line and on a telnet line.  On a telnet line the caller's side
+// has a telnet relay in front of its lrzsz, as a caller's terminal does.
+//
+// The time of a transfer runs from the start until the file is whole at
+// the receiving end: the receiving lrzsz has ended (a send to the caller),
+// or the file lies under its final name (a receive by dsz).  dsz's settle
+// afterwards (it waits until the caller's program has gone quiet) is
+// counted apart.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/process.h"
+#include "bench/report.h"
+#include "tests/harness/harness.h"
+#include "toolkit/telnet.h"
+
+namespace {
+
+constexpr std::size_t kFileSize = 20u << 20;
+const char* const kProtocolNames[] = {"XModem", "YModem", "ZModem"};
+const char kProtocolLetters[] = "xyz";
+
+// Half random bytes, half the bytes protocols and telnet must escape.
+const std::string& payload() {
+  static std::string data = [] {
+    const unsigned char special[] = {0x00, 0x11, 0x13, 0x18, 0xFF, 0x10, 0x0D, 0x40, 0x1A,
+                                     0x7F, 0x90, 0x91, 0x93, 0x98, 0x8D, 0xFE, 0xFA, 0xFB};
+    std::mt19937 random(20);
+    std::string d(kFileSize, '\0');
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      unsigned r = random();
+      d[i] = static_cast<char>((r & 0x100) ? (r & 0xFF) : special[(r >> 9) % sizeof special]);
+    }
+    return d;
+  }();
+  return data;
+}
+
+struct Side {
+  std::vector<std::string> argv;  // argv[0] a program on PATH or a path
+  std::string dir;
+  std::vector<std::string> env;
+};
+
+pid_t start_on(const Side& side, int fd) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(side.dir.c_str()) != 0) _exit(126);
+    dup2(fd, 0);
+    dup2(fd, 1);
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    for (int i = 3; i < 256; ++i) close(i);
+    for (const std::string& e : side.env) putenv(strdup(e.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& a : side.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// A caller's telnet client in BINARY mode, towards its own program: IAC
+// IAC is the data byte 0xFF, other commands are dropped, every other byte
+// (CR NUL included) is data.
+class BinaryTelnet {
+ public:
+  void decode(const unsigned char* in, std::size_t n, std::string* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+      unsigned char c = in[i];
+      switch (state_) {
+        case 0:
+          if (c == 0xFF) state_ = 1;
+          else out->push_back(static_cast<char>(c));
+          break;
+        case 1:  // after IAC
+          if (c == 0xFF) {
+            out->push_back('\xFF');
+            state_ = 0;
+          } else {
+            state_ = c >= 251 ? 2 : c == 250 ? 3 : 0;
+          }
+          break;
+        case 2:  // the option of WILL, WONT, DO, DONT
+          state_ = 0;
+          break;
+        case 3:  // inside SB ... IAC SE
+          if (c == 0xFF) state_ = 4;
+          break;
+        case 4:
+          state_ = c == 240 ? 0 : 3;
+          break;
+      }
+    }
+  }
+
+ private:
+  int state_ = 0;
+};
+
+// The caller's telnet: data bytes to and from `plain`, telnet on `coded`.
+// Every other descriptor is closed, so that each end sees the other close.
+pid_t start_telnet_relay(int coded, int plain) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (int fd = 3; fd < 256; ++fd) {
+    if (fd != coded && fd != plain) close(fd);
+  }
+  BinaryTelnet decoder;
+  bool coded_open = true, plain_open = true;
+  char buf[65536];
+  while (coded_open || plain_open) {
+    pollfd p[2] = {{coded, static_cast<short>(coded_open ? POLLIN : 0), 0},
+                   {plain, static_cast<short>(plain_open ? POLLIN : 0), 0}};
+    if (poll(p, 2, -1) < 0) continue;
+    if (p[0].revents) {
+      ssize_t n = read(coded, buf, sizeof buf);
+      if (n <= 0) {
+        coded_open = false;
+        shutdown(plain, SHUT_WR);
+      } else {
+        std::string out;
+        decoder.decode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
+        if (!out.empty() && write(plain, out.data(), out.size()) < 0) {}
+      }
+    }
+    if (p[1].revents) {
+      ssize_t n = read(plain, buf, sizeof buf);
+      if (n <= 0) {
+        plain_open = false;
+        shutdown(coded, SHUT_WR);
+      } else {
+        std::string out;
+        telnet_encode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
+        if (write(coded, out.data(), out.size()) < 0) {}
+      }
+    }
+  }
+  _exit(0);
+}
+
+struct PairResult {
+  double whole_s = 0;  // until the file was whole at the receiving end
+  double end_s = 0;    // until both programs had ended
+  int door_status = -1;
+  int caller_status = -1;
+};
+
+// When the file is whole at the receiving end.
+enum class WholeWhen { kCallerEnds, kDoorEnds, kFileAppears };
+
+// Runs `door` and `caller` on the two ends of a socket pair; the caller's
+// end goes through a telnet relay when `telnet`.  For kFileAppears the
+// file is whole when `done_path` exists.
+PairResult run_pair(const Side& door, const Side& caller, bool telnet, WholeWhen when,
+                    const std::string& done_path) {
+  int sv[2];
+  socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+  int caller_fd = sv[1];
+  int relay_fds[2] = {-1, -1};
+  pid_t relay = -1;
+  if (telnet) {
+    socketpair(AF_UNIX, SOCK_STREAM, 0, relay_fds);
+    relay = start_telnet_relay(sv[1], relay_fds[0]);
+    caller_fd = relay_fds[1];
+  }
+  long long t0 = now_ns();
+  pid_t d = start_on(door, sv[0]);
+  pid_t c = start_on(caller, caller_fd);
+  // The caller's terminal keeps the line up after its program ends; it
+  // goes when the door's side has ended.
+  int hold = dup(caller_fd);
+  close(sv[0]);
+  close(sv[1]);
+  if (telnet) {
+    close(relay_fds[0]);
+    close(relay_fds[1]);
+  }
+  PairResult r;
+  int running = 2;
+  while (running > 0) {
+    int status;
+    pid_t p = waitpid(-1, &status, when == WholeWhen::kFileAppears ? WNOHANG : 0);
+    if (p == 0) {
+      if (r.whole_s == 0 && access(done_path.c_str(), F_OK) == 0) r.whole_s = (now_ns() - t0) / 1e9;
+      usleep(500);
+      continue;
+    }
+    if (p < 0) break;
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (p == d) {
+      r.door_status = code;
+      if (when == WholeWhen::kDoorEnds) r.whole_s = (now_ns() - t0) / 1e9;
+      close(hold);
+      hold = -1;
+      --running;
+    } else if (p == c) {
+      r.caller_status = code;
+      if (when == WholeWhen::kCallerEnds) r.whole_s = (now_ns() - t0) / 1e9;
+      --running;
+    }
+  }
+  r.end_s = (now_ns() - t0) / 1e9;
+  if (hold >= 0) close(hold);
+  if (r.whole_s == 0) r.whole_s = r.end_s;
+  if (relay > 0) waitpid(relay, nullptr, 0);
+  return r;
+}
+
+// The lrzsz command lines dsz uses, for lrzsz on the door's side alone.
+std::vector<std::string> lrzsz_send(int protocol, const std::string& file) {
+  if (protocol == 0) return {"sx", "-q", file};
+  if (protocol == 1) return {"sb", "-q", "-k", file};
+  return {"sz", "-q", "-b", file};
+}
+std::vector<std::string> lrzsz_receive(int protocol, const std::string& name) {
+  if (protocol == 0) return {"rx", "-q", "-c", name};
+  if (protocol == 1) return {"rb", "-q", "-E"};
+  return {"rz", "-q", "-E"};
+}
+
+struct Key {
+  int protocol;
+  bool send;  // the door sends (a download)
+  bool operator<(const Key& o) const {
+    return protocol != o.protocol ? protocol < o.protocol : send < o.send;
+  }
+};
+
+std::map<Key, PairResult>& baselines() {
+  static std::map<Key, PairResult> b;
+  return b;
+}
+
+const char kName[] = "PAYLOAD.BIN";
+
+// One transfer.  `dsz_line`: "" for lrzsz alone, else VNX_LINE for dsz.
+PairResult transfer(int protocol, bool send, const std::string& dsz_line, bool* intact) {
+  harness::TempDir src, dst;
+  harness::write_file(src.file(kName), payload());
+  Side door, caller;
+  std::string letter(1, kProtocolLetters[protocol]);
+  bool telnet = dsz_line == "telnet";
+  std::string done;  // a receive by dsz: the final name
+  if (send) {
+    door.dir = src.path();
+    caller.dir = dst.path();
+    door.argv = dsz_line.empty() ? lrzsz_send(protocol, kName)
+                                 : std::vector<std::string>{harness::program("dsz"), "port", "1",
+                                                            "s" + letter, kName};
+    caller.argv = lrzsz_receive(protocol, kName);
+  } else {
+    door.dir = dst.path();
+    caller.dir = src.path();
+    door.argv = dsz_line.empty() ? lrzsz_receive(protocol, kName)
+                                 : std::vector<std::string>{harness::program("dsz"), "port", "1",
+                                                            "r" + letter, kName};
+    caller.argv = lrzsz_send(protocol, kName);
+    done = dst.file(kName);
+  }
+  if (!dsz_line.empty()) door.env = {"VNX_LINE=" + dsz_line};
+  WholeWhen when = send ? WholeWhen::kCallerEnds
+                  : dsz_line.empty() ? WholeWhen::kDoorEnds : WholeWhen::kFileAppears;
+  PairResult r = run_pair(door, caller, telnet, when, done);
+  *intact = harness::read_file(dst.file(kName)) == payload();
+  return r;
+}
+
+std::string label(int protocol, bool send) {
+  return std::string(kProtocolNames[protocol]) + (send ? " download" : " upload");
+}
+
+// The run of median time among the iterations; *intact when all were.
+PairResult median_run(benchmark::State& state, int protocol, bool send, const std::string& line,
+                      bool* intact) {
+  std::vector<PairResult> runs;
+  *intact = true;
+  for (auto _ : state) {
+    bool ok = false;
+    runs.push_back(transfer(protocol, send, line, &ok));
+    *intact = *intact && ok && runs.back().door_status == 0;
+    state.SetIterationTime(runs.back().whole_s);
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const PairResult& a, const PairResult& b) { return a.whole_s < b.whole_s; });
+  return runs[runs.size() / 2];
+}
+
+// ZModem takes a fraction of a second, so it runs five times; the others
+// take seconds, once.
+int64_t iterations_for(int protocol) { return protocol == 2 ? 5 : 1; }
+
+void BM_Lrzsz(benchmark::State& state) {
+  int protocol = static_cast<int>(state.range(0));
+  bool send = state.range(1) != 0;
+  bool intact = false;
+  PairResult r = median_run(state, protocol, send, "", &intact);
+  if (!intact) state.SkipWithError("the file did not arrive intact");
+  baselines()[Key{protocol, send}] = r;
+  state.counters["MiB/s"] = kFileSize / 1048576.0 / r.whole_s;
+}
+
+void BM_Dsz(benchmark::State& state) {
+  int protocol = static_cast<int>(state.range(0));
+  bool send = state.range(1) != 0;
+  bool telnet = state.range(2) != 0;
+  if (!harness::file_exists(harness::program("dsz"))) {
+    state.SkipWithError("dsz is not built");
+    return;
+  }
+  bool intact = false;
+  PairResult r = median_run(state, protocol, send, telnet ? "telnet" : "raw", &intact);
+  if (!intact) {
+    state.SkipWithError("the file did not arrive intact");
+    add_figure("Transfers", label(protocol, send) + (telnet ? ", telnet" : ", raw"),
+               format("FAILED (dsz exit %d, lrzsz exit %d)", r.door_status, r.caller_status));
+    return;
+  }
+  double mibs = kFileSize / 1048576.0 / r.whole_s;
+  state.counters["MiB/s"] = mibs;
+  state.counters["settle_s"] = r.end_s - r.whole_s;
+  auto base = baselines().find(Key{protocol, send});
+  if (base == baselines().end()) return;
+  double ratio = base->second.whole_s / r.whole_s;
+  state.counters["ratio"] = ratio;
+  bool target = protocol == 2 && !telnet;
+  add_figure("Transfers", label(protocol, send) + (telnet ? ", telnet" : ", raw"),
+             format("%.1f MiB/s vs %.1f alone, ratio %.2f (+%.2f s settle)", mibs,
+                    kFileSize / 1048576.0 / base->second.whole_s, ratio, r.end_s - r.whole_s),
+             target ? ">= 0.95" : "",
+             !target ? Verdict::kNone : ratio >= 0.95 ? Verdict::kMet : Verdict::kMissed);
+}
+
+int register_transfers() {
+  for (int protocol : {2, 1, 0}) {
+    for (int send : {1, 0}) {
+      benchmark::RegisterBenchmark("BM_Lrzsz", BM_Lrzsz)
+          ->Args({protocol, send})->Iterations(iterations_for(protocol))
+          ->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+  }
+  for (int protocol : {2, 1, 0}) {
+    for (int send : {1, 0}) {
+      for (int telnet : {0, 1}) {
+        benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
+            ->Args({protocol, send, telnet})->Iterations(iterations_for(protocol))
+            ->UseManualTime()->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+  return 0;
+}
+const int registered = register_transfers();
+
+}  // namespace
