@@ -4,4 +4,3 @@
 
 bool od_list_files(const char*) { return false; }
 void od_page() {}
-bool od_spawn(const char*) { return false; }

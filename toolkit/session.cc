@@ -413,6 +413,8 @@ void note_activity() {
 
 Line* line() { return S().line.get(); }
 
+bool stop_signal_pending() { return g_hangup_signal || g_term_signal; }
+
 void log_event(const char* text) {
   if (od_control.log_path[0] == '\0' || text == nullptr) return;
   FILE* f = std::fopen(od_control.log_path, "a");

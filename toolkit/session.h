@@ -53,6 +53,11 @@ Line* line();
 // Marks traffic on the line (a transfer counts), so inactivity restarts.
 void note_activity();
 
+// True once a hang-up or shutdown signal has come in; the session ends at
+// its next check.  For a wait that does not read the line (a child
+// program running).
+bool stop_signal_pending();
+
 // --- For tests: run the toolkit on a fake line and clock. --------------
 // The session then starts without a drop file; the caller's settings are
 // those already in od_control.
