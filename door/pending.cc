@@ -11,13 +11,6 @@ void Edit_Listing() {}
 void View_Files() {}
 void Search_User() {}
 
-// Requests and slips.
-void Request_File() {}
-void File_Menu() {}
-void View_Slips() {}
-void Read_Requests() {}
-void Request_SlipsFunc(const char*) {}
-
 // Help.
 void Help() {}
 void Info() {}
