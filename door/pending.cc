@@ -10,8 +10,3 @@ void Create() {}
 void Edit_Listing() {}
 void View_Files() {}
 void Search_User() {}
-
-// Help.
-void Help() {}
-void Info() {}
-void File_Help() {}

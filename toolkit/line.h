@@ -37,6 +37,10 @@ class Line {
   // Gives the line back at a normal end, the caller still connected.
   virtual void release() = 0;
 
+  // The descriptor to wait on for input beside others (-1: none; the
+  // session then waits through read() alone).
+  virtual int poll_fd() const { return in_fd(); }
+
   // Descriptors for a child program that takes over the line (-1: none).
   virtual int in_fd() const { return -1; }
   virtual int out_fd() const { return -1; }

@@ -70,12 +70,12 @@ void restore_slot(int slot) {
   if (g_saved[slot].fd >= 0) tcsetattr(g_saved[slot].fd, TCSADRAIN, &g_saved[slot].saved);
 }
 
-// poll_fd's answer when one of the session's signals came in.
+// wait_for's answer when one of the session's signals came in.
 constexpr int kInterrupted = -2;
 
 // Waits for `events` on `fd`: the events seen, 0 on time-out,
 // kInterrupted, or -1 on error.
-int poll_fd(int fd, short events, int timeout_ms, const sigset_t* sigmask) {
+int wait_for(int fd, short events, int timeout_ms, const sigset_t* sigmask) {
   pollfd p{fd, events, 0};
   timespec ts, *tsp = nullptr;
   if (timeout_ms >= 0) {
@@ -102,7 +102,7 @@ class FdLine : public Line {
   int read(unsigned char* buffer, std::size_t n, int timeout_ms,
            const sigset_t* sigmask) override {
     if (in_ < 0) return -1;
-    int ev = poll_fd(in_, POLLIN, timeout_ms, sigmask);
+    int ev = wait_for(in_, POLLIN, timeout_ms, sigmask);
     if (ev == 0 || ev == kInterrupted) return 0;
     if (ev < 0) return -1;
     ssize_t got = ::read(in_, buffer, n);
@@ -119,7 +119,7 @@ class FdLine : public Line {
       // A signal here is a hang-up or a shutdown: the session acts on it
       // as soon as the write gives up.  A line that takes nothing for the
       // whole time-out is as good as gone.
-      int ev = poll_fd(out_, POLLOUT, timeout_ms, sigmask);
+      int ev = wait_for(out_, POLLOUT, timeout_ms, sigmask);
       if (ev <= 0 || (ev & (POLLERR | POLLNVAL))) return false;
       std::size_t chunk = n - done;
       if (chunk > 512) chunk = 512;

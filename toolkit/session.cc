@@ -6,6 +6,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 #include "toolkit/attr.h"
 #include "toolkit/cp437.h"
@@ -67,6 +70,14 @@ struct Session {
   bool idle_warned = false;
 
   sigset_t wait_mask;  // the mask in force while waiting: our signals let in
+
+  OutputTap tap = nullptr;
+  struct Source {
+    int fd;
+    ReadyHandler ready;
+  };
+  std::vector<Source> sources;
+  std::deque<int> pushed_keys;
 };
 
 Session& S() {
@@ -322,9 +333,31 @@ void take_bytes(const unsigned char* buf, int n) {
   note_activity();
 }
 
-// Reads from the line for at most `ms`; false when the line is gone.
+// Waits up to `ms` on the line and the other sources together; runs the
+// handlers of the sources that are ready.  True when the line has input.
+bool wait_sources(int ms) {
+  Session& s = S();
+  std::vector<pollfd> fds;
+  fds.push_back({s.line->poll_fd(), POLLIN, 0});
+  for (const Session::Source& src : s.sources) fds.push_back({src.fd, POLLIN, 0});
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  int r = ppoll(fds.data(), fds.size(), &ts, &s.wait_mask);
+  if (r <= 0) return false;
+  std::vector<Session::Source> ready;
+  for (std::size_t i = 1; i < fds.size(); ++i) {
+    if (fds[i].revents != 0) ready.push_back(s.sources[i - 1]);
+  }
+  for (const Session::Source& src : ready) src.ready();
+  return fds[0].revents != 0;
+}
+
+// Reads from the line for at most `ms`.
 void read_line(int ms) {
   Session& s = S();
+  if (!s.sources.empty() && s.line->poll_fd() >= 0) {
+    if (!wait_sources(ms)) return;
+    ms = 0;
+  }
   unsigned char buf[1024];
   int n = s.line->read(buf, sizeof buf, ms, &s.wait_mask);
   if (n < 0) end_for_carrier();
@@ -347,6 +380,7 @@ void send(const char* data, std::size_t n) {
   ensure_started();
   Session& s = S();
   if (s.line_dead) return;
+  if (s.tap != nullptr) s.tap(data, n);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
   std::string utf8;
   if (od_control.utf8) {
@@ -387,6 +421,11 @@ int wait_key(int timeout_ms) {
   long long deadline = timeout_ms < 0 ? -1 : s.clock->now_ms() + timeout_ms;
   for (;;) {
     run_checks();
+    if (!s.pushed_keys.empty()) {
+      int k = s.pushed_keys.front();
+      s.pushed_keys.pop_front();
+      return k;
+    }
     if (s.keys.has_key()) return s.keys.take_key();
     long long now = s.clock->now_ms();
     if (deadline >= 0 && now >= deadline) return 0;
@@ -464,6 +503,19 @@ void start_for_testing(std::unique_ptr<Line> line, Clock* clock) {
 }
 
 void set_exit_hook(ExitHook hook) { S().exit_hook = hook; }
+
+void set_output_tap(OutputTap tap) { S().tap = tap; }
+
+void add_wait_source(int fd, ReadyHandler ready) { S().sources.push_back({fd, ready}); }
+
+void remove_wait_source(int fd) {
+  auto& v = S().sources;
+  for (auto it = v.begin(); it != v.end();) {
+    it = it->fd == fd ? v.erase(it) : it + 1;
+  }
+}
+
+void push_key(int key) { S().pushed_keys.push_back(key); }
 
 void reset_for_testing() {
   Session& s = S();

@@ -58,6 +58,21 @@ void note_activity();
 // program running).
 bool stop_signal_pending();
 
+// --- Hooks for the sysop's console --------------------------------------
+// Sees every byte sent to the caller, as CP437, before translation.
+using OutputTap = void (*)(const char* data, std::size_t n);
+void set_output_tap(OutputTap tap);
+
+// A descriptor watched beside the line in every wait; `ready` runs (inside
+// the toolkit call that waits) when it can be read.  It may send output,
+// change od_control.user_timelimit, push keys or end the session.
+using ReadyHandler = void (*)();
+void add_wait_source(int fd, ReadyHandler ready);
+void remove_wait_source(int fd);
+
+// Puts a key in front of the caller's own, as if typed.
+void push_key(int key);
+
 // --- For tests: run the toolkit on a fake line and clock. --------------
 // The session then starts without a drop file; the caller's settings are
 // those already in od_control.

@@ -1,11 +1,11 @@
 #include "toolkit/telnet.h"
 
 namespace {
-constexpr unsigned char kIac = 255;
-constexpr unsigned char kSb = 250;
-constexpr unsigned char kSe = 240;
-constexpr unsigned char kWill = 251;
-constexpr unsigned char kDont = 254;
+constexpr unsigned char kIacByte = 255;
+constexpr unsigned char kSbByte = 250;
+constexpr unsigned char kSeByte = 240;
+constexpr unsigned char kWillByte = 251;
+constexpr unsigned char kDontByte = 254;
 }  // namespace
 
 void TelnetDecoder::decode(const unsigned char* in, std::size_t n, std::string* out) {
@@ -17,7 +17,7 @@ void TelnetDecoder::decode(const unsigned char* in, std::size_t n, std::string* 
         if (c == 0 || c == '\n') break;  // CR NUL and CR LF are one CR
         [[fallthrough]];
       case kData:
-        if (c == kIac) {
+        if (c == kIacByte) {
           state_ = kIac;
         } else {
           out->push_back(static_cast<char>(c));
@@ -25,12 +25,12 @@ void TelnetDecoder::decode(const unsigned char* in, std::size_t n, std::string* 
         }
         break;
       case kIac:
-        if (c == kIac) {
+        if (c == kIacByte) {
           out->push_back(static_cast<char>(0xFF));
           state_ = kData;
-        } else if (c >= kWill && c <= kDont) {
+        } else if (c >= kWillByte && c <= kDontByte) {
           state_ = kOption;
-        } else if (c == kSb) {
+        } else if (c == kSbByte) {
           state_ = kSub;
         } else {
           state_ = kData;  // a two-byte command: NOP, AYT, GA, ...
@@ -40,11 +40,11 @@ void TelnetDecoder::decode(const unsigned char* in, std::size_t n, std::string* 
         state_ = kData;
         break;
       case kSub:
-        if (c == kIac) state_ = kSubIac;
+        if (c == kIacByte) state_ = kSubIac;
         break;
       case kSubIac:
         // IAC SE ends the sub-negotiation; IAC IAC inside it is data of it.
-        state_ = (c == kSe) ? kData : kSub;
+        state_ = (c == kSeByte) ? kData : kSub;
         break;
     }
   }
@@ -53,6 +53,6 @@ void TelnetDecoder::decode(const unsigned char* in, std::size_t n, std::string* 
 void telnet_encode(const unsigned char* in, std::size_t n, std::string* out) {
   for (std::size_t i = 0; i < n; ++i) {
     out->push_back(static_cast<char>(in[i]));
-    if (in[i] == kIac) out->push_back(static_cast<char>(kIac));
+    if (in[i] == kIacByte) out->push_back(static_cast<char>(kIacByte));
   }
 }

@@ -154,7 +154,12 @@ Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
     if (options.link == Link::kStdio) close(3);
     exec_child(prog, args, dir, options.env, options.delay_scale_zero);
   }
-  close(sv[1]);
+  if (options.link == Link::kSocket && options.bbs_holds_socket) {
+    bbs_fd_ = sv[1];
+    fcntl(bbs_fd_, F_SETFD, FD_CLOEXEC);
+  } else {
+    close(sv[1]);
+  }
   close(err_pipe[1]);
   fd_ = sv[0];
   err_fd_ = err_pipe[0];
@@ -167,6 +172,7 @@ Caller::~Caller() {
   }
   if (fd_ >= 0) close(fd_);
   if (err_fd_ >= 0) close(err_fd_);
+  if (bbs_fd_ >= 0) close(bbs_fd_);
 }
 
 void Caller::send(const std::string& bytes) {

@@ -56,6 +56,9 @@ struct Options {
   std::vector<std::string> env;  // extra "NAME=value" entries
   bool delay_scale_zero = true;  // VNX_DELAY_SCALE=0 unless false
   bool stderr_to_link = false;   // kStdio/kSocket: child's stderr joins its stdout
+  // kSocket: the test keeps a copy of the door's end open, as a BBS does,
+  // so the caller sees end of file only when the door shuts the line down.
+  bool bbs_holds_socket = true;
 };
 
 class Caller {
@@ -90,7 +93,8 @@ class Caller {
   // waiting, so output is never lost.
   int wait_exit(int timeout_ms = 20000);
 
-  // Whether the line reached end of file (the door dropped or closed it).
+  // Whether the line reached end of file: the door dropped it (or, where
+  // nobody else holds the door's end, closed it).
   bool line_closed() const { return closed_; }
 
   // The program's standard error (kSocket and kStdio only).
@@ -105,6 +109,7 @@ class Caller {
   pid_t pid_ = -1;
   int fd_ = -1;      // the caller's end
   int err_fd_ = -1;  // the program's standard error
+  int bbs_fd_ = -1;  // the BBS's copy of the door's end of the socket
   std::string out_;
   std::string err_;
   std::size_t mark_ = 0;

@@ -1,0 +1,105 @@
+// The door's reading of VNXCFG.DAT into the toolkit's settings.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "door/vornix.h"
+#include "tests/toolkit/fake_line.h"
+#include "toolkit/opendoor.h"
+
+namespace {
+
+class ReadConfig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vnxcfgtest.XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    getcwd(old_, sizeof old_);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    saved_ = od_control;
+  }
+  void TearDown() override {
+    unlink("VNXCFG.DAT");
+    chdir(old_);
+    rmdir(dir_.c_str());
+    odk::reset_for_testing();
+    od_control = saved_;
+  }
+  void write_config(const std::string& bytes) {
+    FILE* f = std::fopen("VNXCFG.DAT", "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  static std::string image(const ConfigRecord& c) {
+    return std::string(reinterpret_cast<const char*>(&c), sizeof c);
+  }
+  std::string dir_;
+  char old_[4096];
+  OdControl saved_;
+};
+
+TEST_F(ReadConfig, DefaultsReachTheToolkit) {
+  ConfigRecord c{};
+  c.HeaderColour.set(9);
+  c.NameColour.set(1);
+  c.SizeColour.set(4);
+  c.DescColour.set(15);
+  c.OfflineColour.set(11);
+  c.Irq = 3;
+  c.SysopChatColour = 0x15;
+  c.UserChatColour = 0x11;
+  write_config(image(c));
+  Read_Config();
+  EXPECT_EQ(od_control.list_title_col, 9);
+  EXPECT_EQ(od_control.list_name_col, 1);
+  EXPECT_EQ(od_control.list_size_col, 4);
+  EXPECT_EQ(od_control.list_comment_col, 15);
+  EXPECT_EQ(od_control.list_offline_col, 11);
+  EXPECT_EQ(od_control.chat_sysop_col, 0x15);
+  EXPECT_EQ(od_control.chat_user_col, 0x11);
+  EXPECT_EQ(od_control.irq, 3);
+}
+
+TEST_F(ReadConfig, OnlyTheLowByteOfAColourIsUsed) {
+  ConfigRecord c{};
+  c.HeaderColour.set(0x0109);
+  c.Entries.set(-32768);
+  c.PageLength.set(32767);
+  std::memset(c.Reserved, 0xA5, sizeof c.Reserved);
+  write_config(image(c));
+  Read_Config();
+  EXPECT_EQ(od_control.list_title_col, 0x09);
+}
+
+TEST_F(ReadConfig, ShortFileLeavesTheRestZeroAndTheToolkitFillsDefaults) {
+  ConfigRecord c{};
+  c.Entries.set(10);
+  set_field_text(c.ExitFile, sizeof c.ExitFile, "VNXOFF");
+  write_config(image(c).substr(0, 8));  // cut inside ExitFile
+  Read_Config();
+  EXPECT_EQ(std::string(Config.ExitFile), "VNXO");
+  EXPECT_EQ(od_control.list_title_col, 0);
+  EXPECT_EQ(od_control.irq, 0);
+  testing_line::FakeState state;
+  testing_line::start(&state, true);
+  // Zero colours take the toolkit's defaults; IRQ 0 takes the port's.
+  EXPECT_EQ(od_control.list_title_col, 15);
+  EXPECT_EQ(od_control.list_offline_col, 12);
+  EXPECT_EQ(od_control.chat_sysop_col, 12);
+  EXPECT_EQ(od_control.irq, 4);
+}
+
+TEST_F(ReadConfig, LongFileIsCutAt248Bytes) {
+  ConfigRecord c{};
+  c.Irq = 5;
+  write_config(image(c) + std::string(1000, '\x7f'));
+  Read_Config();
+  EXPECT_EQ(od_control.irq, 5);
+  EXPECT_EQ(Config.Reserved[204], 0);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The door started as a BBS starts it: drop file, configuration, the
+// caller's line, the start-up screens and the ways out.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness/harness.h"
+
+namespace {
+
+using harness::Caller;
+using harness::Link;
+using harness::Options;
+using harness::TempDir;
+
+const char kPlainPress[] = "\n\r Press Any Key To Continue";
+
+// A working directory holding a drop file and the default configuration.
+struct Node {
+  explicit Node(int emulation = 1, bool config = true, int minutes = 60) {
+    harness::write_file(dir.file("DOOR32.SYS"),
+                        harness::door32(2, 3, "Jane Caller", minutes, emulation));
+    if (config) harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+  }
+  TempDir dir;
+};
+
+TEST(Startup, ReservedOptionsEndAtOnceWithErrorlevel20) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"DROPDIR", "-m"}, {"DROPDIR", "-x", "/O"}, {"xM"}, {"-o"}, {"/m", "DROPDIR"}};
+  for (const auto& args : lines) {
+    TempDir dir;  // nothing in it: neither drop file nor configuration is read
+    std::string out;
+    EXPECT_EQ(harness::run_piped(harness::program("vnx"), args, dir.path(), "", &out), 20);
+    EXPECT_EQ(out, "\nEmpty Option At This Time....\n") << args[0];
+  }
+}
+
+TEST(Startup, AnExistingDropDirectoryIsNeverAReservedOption) {
+  // "node1" and "/opt/..." have o as their second character.
+  Node node(0);
+  std::string sub = node.dir.file("node1");
+  ASSERT_EQ(system(("mkdir " + sub).c_str()), 0);
+  harness::write_file(sub + "/DOOR32.SYS", harness::door32(0, 0, "Jane", 60, 0));
+  std::string out;
+  // One key for the start-up prompt, one for the return-slip scan.
+  int status =
+      harness::run_piped(harness::program("vnx"), {"node1"}, node.dir.path(), "\r\r", &out);
+  EXPECT_EQ(status, 10);
+  EXPECT_NE(out.find("Reading Databases"), std::string::npos);
+}
+
+TEST(Startup, HelpPrintsUsageAndTouchesNothing) {
+  TempDir dir;
+  std::string out;
+  EXPECT_EQ(harness::run_piped(harness::program("vnx"), {"-help"}, dir.path(), "", &out), 0);
+  EXPECT_NE(out.find("usage:"), std::string::npos);
+}
+
+TEST(Startup, MissingConfigurationNamesTheSystemAndEndsWith20) {
+  Node node(1, false);
+  harness::write_file(node.dir.file("DOOR32.SYS"),
+                      harness::door32(2, 3, "Jane", 60, 1, 1, "Caf\xFF Board"));
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  EXPECT_TRUE(c.expect("\n\r File was not found!!! Alert System Operator..."));
+  // The plain form with no colour before it; 0xFF doubled on the telnet line.
+  EXPECT_TRUE(c.expect("\n\r Returning To Caf\xFF\xFF Board"));
+  EXPECT_EQ(c.output().find('\x1b'), std::string::npos);
+  EXPECT_EQ(c.wait_exit(), 20);
+  EXPECT_FALSE(c.line_closed()) << "the caller goes back to the BBS";
+}
+
+TEST(Startup, ColourFormOverATelnetSocket) {
+  Node node(1);
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  ASSERT_TRUE(c.expect("Loading VNX Information Center.."));
+  ASSERT_TRUE(c.expect("Press Any Key To Continue\x1b[37m..."));
+  EXPECT_EQ(c.output().find(kPlainPress), std::string::npos);
+  c.send("\xFF\xFB\x18x");  // a telnet negotiation, then the key
+  ASSERT_TRUE(c.expect("Reading Databases"));
+  ASSERT_TRUE(c.expect("Checking Requests"));
+  ASSERT_TRUE(c.expect("Scanning Return Slips\x1b[37m'\x1b[33ms\x1b[37m..."));
+  ASSERT_TRUE(c.expect("Press any key to continue..."));
+  c.send(" ");
+  EXPECT_EQ(c.wait_exit(), 10);
+  EXPECT_FALSE(c.line_closed());
+}
+
+TEST(Startup, PlainFormOverStandardInputAndOutput) {
+  Node node(0);
+  harness::write_file(node.dir.file("DOOR32.SYS"), harness::door32(0, -1, "Jane", 60, 0));
+  Options o;
+  o.link = Link::kStdio;
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  ASSERT_TRUE(c.expect(std::string("Loading VNX Information Center..") + kPlainPress));
+  c.send("\r");
+  ASSERT_TRUE(c.expect("\n\r Reading Databases...\n\r Checking Requests..."
+                       "\n\r There have been no requests...\n\r Search completed..."
+                       "\n\r Scanning Return Slip's..."
+                       "\n\r Sorry, no requests for [Jane] have been filled..."
+                       "\n\r Press any key to continue..."));
+  c.send("\r");
+  EXPECT_EQ(c.wait_exit(), 10);
+  EXPECT_EQ(c.output().find('\x1b'), std::string::npos) << "a plain caller gets no colour";
+}
+
+TEST(Startup, StartScreenPicksTheCallersVariantAndLeavesSauceOut) {
+  Node node(1);
+  harness::write_file(node.dir.file("vnx.ans"), "ANSI SCREEN\r\n\x1aSAUCE-COMMENT" +
+                                                   std::string(128 - 7, ' ').insert(0, "SAUCE00"));
+  harness::write_file(node.dir.file("VNX.ASC"), "ASCII SCREEN\r\n");
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  ASSERT_TRUE(c.expect("ANSI SCREEN\r\n"));
+  ASSERT_TRUE(c.expect("Press Any Key"));
+  EXPECT_EQ(c.output().find("SAUCE"), std::string::npos);
+  EXPECT_EQ(c.output().find("ASCII SCREEN"), std::string::npos);
+  c.send("  ");
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
+TEST(Startup, CarrierDroppedAtTheKeyPromptEndsWithErrorlevel1) {
+  Node node(1);
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  ASSERT_TRUE(c.expect("Press Any Key"));
+  c.hang_up();
+  EXPECT_EQ(c.wait_exit(), 1);
+}
+
+TEST(Startup, HangUpSignalFromTheBbsEndsWithErrorlevel1) {
+  Node node(1);
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  ASSERT_TRUE(c.expect("Press Any Key"));
+  kill(c.pid(), SIGHUP);
+  EXPECT_EQ(c.wait_exit(), 1);
+}
+
+TEST(Startup, TimeUsedUpEndsWithErrorlevel3AndKeepsTheLine) {
+  Node node(1);
+  // DOOR.SYS carries seconds left: three of them.
+  std::string door_sys = "COM0:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nN\r\nY\r\nY\r\nJane Caller\r\n";
+  for (int line = 11; line <= 17; ++line) door_sys += "1\r\n";
+  door_sys += "3\r\n1\r\nGR\r\n24\r\n";
+  unlink(node.dir.file("DOOR32.SYS").c_str());
+  harness::write_file(node.dir.file("DOOR.SYS"), door_sys);
+  Options o;
+  o.link = Link::kStdio;
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  ASSERT_TRUE(c.expect("Press Any Key"));
+  EXPECT_TRUE(c.expect("1 minute left"));
+  EXPECT_TRUE(c.expect("Your time is up", 15000));
+  EXPECT_EQ(c.wait_exit(), 3);
+}
+
+TEST(Startup, InactivityDropsTheLineWithErrorlevel4) {
+  Node node(1);
+  Caller c(harness::program("vnx"), {node.dir.path(), "-idle", "2"}, node.dir.path());
+  ASSERT_TRUE(c.expect("Press Any Key"));
+  EXPECT_TRUE(c.expect("Are you still there?", 5000));
+  EXPECT_TRUE(c.expect("disconnecting", 5000));
+  EXPECT_EQ(c.wait_exit(), 4);
+  EXPECT_TRUE(c.line_closed()) << "inactivity drops the line";
+}
+
+TEST(Startup, UnreadableDropFileEndsWithErrorlevel0AndAReason) {
+  const std::vector<std::string> drops = {"", "1\r\n", std::string("\0\0\xff\xfe", 4)};
+  for (const std::string& text : drops) {
+    TempDir dir;
+    harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+    if (!text.empty()) harness::write_file(dir.file("DOOR32.SYS"), text);
+    Caller c(harness::program("vnx"), {dir.path()}, dir.path());
+    EXPECT_EQ(c.wait_exit(), 0);
+    std::string err = c.stderr_text();
+    EXPECT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(c.output(), "") << "nothing reaches the line";
+  }
+}
+
+TEST(Startup, HandleThatIsNoSocketFallsBackToStandardIo) {
+  Node node(0);
+  harness::write_file(node.dir.file("DOOR32.SYS"), harness::door32(2, 77, "Jane", 60, 0));
+  Options o;
+  o.link = Link::kStdio;
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  ASSERT_TRUE(c.expect("Press Any Key"));
+  c.send("kk");
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
+TEST(Startup, LongDropPathIsUsedWhole) {
+  Node node(0);
+  std::string deep = node.dir.path();
+  for (int i = 0; i < 8; ++i) deep += "/a-rather-long-directory-name";
+  ASSERT_EQ(system(("mkdir -p " + deep).c_str()), 0);
+  harness::write_file(deep + "/door32.sys", harness::door32(0, 0, "Jane", 60, 0));
+  Options o;
+  o.link = Link::kStdio;
+  Caller c(harness::program("vnx"), {deep + "/"}, node.dir.path(), o);
+  ASSERT_TRUE(c.expect("Press Any Key"));
+  c.send("\r\r");
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
+TEST(Startup, ShortConfigurationIsTakenAsItIs) {
+  Node node(0);
+  harness::write_file(node.dir.file("VNXCFG.DAT"), harness::default_config().substr(0, 10));
+  Options o;
+  o.link = Link::kStdio;
+  harness::write_file(node.dir.file("DOOR32.SYS"), harness::door32(0, 0, "Jane", 60, 0));
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  ASSERT_TRUE(c.expect("Press Any Key"));
+  c.send("\r\r");
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
+TEST(Startup, Utf8CallerGetsCodePage437Translated) {
+  Node node(1);
+  harness::write_file(node.dir.file("VNX.ANS"), "\xC4\xB3\xE1\r\n");
+  Caller c(harness::program("vnx"), {node.dir.path(), "-utf8"}, node.dir.path());
+  EXPECT_TRUE(c.expect("\xE2\x94\x80\xE2\x94\x82\xC3\x9F\r\n"));  // ─│ß
+  c.send("  ");
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, LocalSessionAsksForTheCallersName) {
+  harness::TempDir dir;
+  harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+  harness::Options o;
+  o.link = harness::Link::kPty;
+  o.env = {"TERM=xterm", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  harness::Caller c(harness::program("vnx"), {"-local"}, dir.path(), o);
+  ASSERT_TRUE(c.expect("The caller's name: "));
+  c.send("Local Larry\r");
+  ASSERT_TRUE(c.expect("Press Any Key To Continue"));
+  EXPECT_NE(c.output().find("\x1b["), std::string::npos) << "an ANSI console gets colour";
+  c.send("x");
+  EXPECT_TRUE(c.expect("Scanning Return Slips"));
+  ASSERT_TRUE(c.expect("Press any key to continue..."));
+  c.send("x");
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
+}  // namespace
