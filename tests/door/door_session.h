@@ -263,3 +263,11 @@ inline void save_owners(const std::vector<std::string>& names) {
 }  // namespace doortest
 
 #endif  // VORNIX_TESTS_DOOR_DOOR_SESSION_H_
+
+namespace doortest {
+
+// The AVATAR code that sets attribute `a` (bits 0-6), as a plain-form
+// caller with an AVATAR terminal receives it.
+inline std::string avt(int a) { return std::string("\x16\x01", 2) + static_cast<char>(a); }
+
+}  // namespace doortest

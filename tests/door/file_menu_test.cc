@@ -388,5 +388,43 @@ TEST_F(FileMenuTest, RequestNamingAPathOrADoorFileIsNeverReceived) {
   }
 }
 
+TEST_F(FileMenuTest, PlainFormsCarryTheirAttributes) {
+  od_control.user_avatar = 1;  // plain forms, attributes sent as AVATAR codes
+  one_request();
+  to_upload();
+  keys("a");
+  ASSERT_TRUE(run(File_Menu));
+  const std::string& out = raw_output();
+  EXPECT_NE(std::string::npos, out.find(avt(2) + "\n\r VNX File Menu    v1.00" + avt(15)));
+  EXPECT_NE(std::string::npos,
+            out.find(avt(4) + "\n\r [U]pload Request   [F]ile Help\n\r [C]heck Requests"));
+  EXPECT_NE(std::string::npos, out.find(avt(2) + "\n\r\n\r Files (Time 60) Command:"));
+  EXPECT_NE(std::string::npos, out.find(avt(11) + "\n\r ...Transfer Procotols..." + avt(15) +
+                                        "\n\r [X] XModem   [Y] YModem\n\r [Z] ZModem   [A] "
+                                        "Abort \n\r" +
+                                        avt(11) + "\n\r Enter Protocol:"));
+
+  out_.clear();
+  keys("u");
+  keys("x");
+  keys("q");
+  ASSERT_TRUE(run(File_Menu));
+  EXPECT_NE(std::string::npos, raw_output().find(avt(12) + "\n\r End of request's database..."));
+
+  out_.clear();
+  std::remove(kRequestFileName);
+  keys("u");
+  ASSERT_TRUE(run(File_Menu));
+  EXPECT_NE(std::string::npos,
+            raw_output().find(avt(15) + "\n\r There have been no requests for you..."));
+}
+
+TEST_F(FileMenuTest, NoRequestsNoticeIsBrightWhite) {
+  od_control.user_avatar = 1;
+  ASSERT_TRUE(run(Read_Requests));
+  EXPECT_EQ(avt(15) + "\n\r There have been no requests...\n\r Search completed...",
+            raw_output());
+}
+
 }  // namespace
 }  // namespace doortest

@@ -324,5 +324,34 @@ TEST_F(RequestFileTest, RequestOfAnotherNodeWhileTypingIsKept) {
   EXPECT_EQ("MINE.ZIP", file_of(t.r[1]));
 }
 
+TEST_F(RequestFileTest, PlainFormsCarryTheirAttributes) {
+  od_control.user_avatar = 1;  // plain forms, attributes sent as AVATAR codes
+  Table t;
+  for (auto& r : t.r) r = slip("Someone", "Bob Jones", "F");
+  save_table(kRequestFileName, t);
+  to_name_prompt();
+  keys("x");
+  keys("x");
+  ASSERT_TRUE(run(Request_File));
+  const std::string& out = raw_output();
+  EXPECT_NE(std::string::npos,
+            out.find(avt(15) + "\n\r List #   Owner Of List" + avt(14) + "\n\r \xC4"));
+  EXPECT_NE(std::string::npos, out.find(avt(11) + "\n\r   1      Bob Jones"));
+  EXPECT_NE(std::string::npos, out.find(avt(12) + "\n\r All 50 request slots"));
+  EXPECT_NE(std::string::npos,
+            out.find("your request..." + avt(15) + "\n\r Press any key to continue..."));
+
+}
+
+TEST_F(RequestFileTest, NoDirectoryNoticeIsInLightBlueThenGrey) {
+  od_control.user_avatar = 1;
+  keys("l");
+  keys("x");
+  ASSERT_TRUE(run(Request_File));
+  EXPECT_NE(std::string::npos,
+            raw_output().find(avt(9) + "\n\r File Database was not found, may not exist..." +
+                              avt(7) + avt(15) + kEnd));
+}
+
 }  // namespace
 }  // namespace doortest
