@@ -1,5 +1,8 @@
-// A door session in the test process: the toolkit runs on a scripted
-// line in a fresh working directory, transfers go to a recording hook.
+// A door session for tests: the toolkit runs on a scripted line in a
+// fresh working directory, transfers go to a recording hook.  Each run is
+// made in a child process, so the door's and the toolkit's globals (and the
+// pause scale, which the toolkit reads once) never leak into other tests;
+// the data files it leaves on disk, its output and its transfers come back.
 //
 // The script is the caller's keys, with actions between them that run
 // when the door has used every key before them and asks for more (another
@@ -11,6 +14,7 @@
 #define VORNIX_TESTS_DOOR_DOOR_SESSION_H_
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -115,7 +119,6 @@ inline std::string visible(const std::string& text) {
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("VNX_DELAY_SCALE", "0", 1);
     char cwd[4096];
     ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
     old_cwd_ = cwd;
@@ -134,15 +137,9 @@ class DoorTest : public ::testing::Test {
     od_control.line_kind = kLineStdio;
     od_control.log_path[0] = '\0';
     transfers() = Transfers();
-    set_transfer_hook(record_transfer);
-    odk::set_exit_hook(throw_exit);
-    odk::start_for_testing(std::make_unique<ScriptLine>(&script_, &out_), nullptr);
   }
 
   void TearDown() override {
-    odk::reset_for_testing();
-    odk::set_exit_hook(nullptr);
-    set_transfer_hook(nullptr);
     if (chdir(old_cwd_.c_str()) != 0) {
     }
     std::string cmd = "rm -rf '" + dir_ + "'";
@@ -164,19 +161,79 @@ class DoorTest : public ::testing::Test {
   // Runs a door operation; false when it ended the session (it waited for
   // a key the script does not hold).
   bool run(const std::function<void()>& op) {
-    try {
-      op();
-      odk::flush();
-      return true;
-    } catch (const SessionEnded&) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      setenv("VNX_DELAY_SCALE", "0", 1);
+      std::string out;
+      set_transfer_hook(record_transfer);
+      odk::set_exit_hook(throw_exit);
+      odk::start_for_testing(std::make_unique<ScriptLine>(&script_, &out), nullptr);
+      transfers().lines.clear();
+      bool ended = false;
+      try {
+        op();
+        odk::flush();
+      } catch (const SessionEnded&) {
+        ended = true;
+      }
+      std::string report;
+      put(&report, ended ? "ended" : "returned");
+      put(&report, std::to_string(script_.size()));
+      put(&report, out);
+      for (const std::string& line : transfers().lines) put(&report, line);
+      std::size_t done = 0;
+      while (done < report.size()) {
+        ssize_t n = write(fds[1], report.data() + done, report.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buf[8192];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the door's run crashed";
+    std::size_t at = 0;
+    std::string outcome, left, out, line;
+    if (!take(report, &at, &outcome) || !take(report, &at, &left) || !take(report, &at, &out)) {
+      ADD_FAILURE() << "no report from the door's run";
       return false;
     }
+    out_ += out;
+    while (take(report, &at, &line)) transfers().lines.push_back(line);
+    std::size_t remaining = std::stoul(left);
+    while (script_.size() > remaining) script_.pop_front();
+    return outcome == "returned";
   }
 
   // Everything sent to the caller so far, and as the caller reads it.
   const std::string& raw_output() const { return out_; }
   std::string shown() const { return visible(out_); }
   bool script_used_up() const { return script_.empty(); }
+
+  static void put(std::string* to, const std::string& item) {
+    to->append(std::to_string(item.size()));
+    to->push_back(':');
+    to->append(item);
+  }
+  static bool take(const std::string& from, std::size_t* at, std::string* item) {
+    std::size_t colon = from.find(':', *at);
+    if (colon == std::string::npos) return false;
+    std::size_t len = std::stoul(from.substr(*at, colon - *at));
+    *item = from.substr(colon + 1, len);
+    *at = colon + 1 + len;
+    return true;
+  }
 
   std::string dir_;
   std::string old_cwd_;
