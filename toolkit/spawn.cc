@@ -233,8 +233,11 @@ bool od_spawn(const char* command_line) {
   plan.path = find_program(plan.words[0]);
   if (plan.path.empty()) return false;
 
+  // Before od_init the program's own standard input and output are all
+  // there is; a line that is gone has nothing to give.
   Line* line = odk::line();
-  if (line != nullptr && line->in_fd() >= 0 && line->out_fd() >= 0) {
+  if (line != nullptr) {
+    if (line->in_fd() < 0 || line->out_fd() < 0) return false;
     plan.in = line->in_fd();
     plan.out = line->out_fd();
   }

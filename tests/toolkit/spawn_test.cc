@@ -268,3 +268,29 @@ TEST_F(SpawnTest, ProgramBesideTheExecutableComesBeforePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line that has no descriptors to hand over (one already hung up).
+class ClosedLine : public Line {
+ public:
+  int read(unsigned char*, std::size_t, int, const sigset_t*) override { return -1; }
+  bool write(const unsigned char*, std::size_t, int, const sigset_t*) override { return false; }
+  void hang_up() override {}
+  void release() override {}
+};
+
+TEST(SpawnOnAClosedLine, RunsNothing) {
+  od_control.user_timelimit = 60;
+  odk::start_for_testing(std::make_unique<ClosedLine>(), nullptr);
+  char path[] = "/tmp/vnxspawnclosed.XXXXXX";
+  int fd = mkstemp(path);
+  close(fd);
+  unlink(path);
+  EXPECT_FALSE(od_spawn((std::string("touch ") + path).c_str()));
+  struct stat st;
+  EXPECT_NE(0, stat(path, &st)) << "the program ran";
+  odk::reset_for_testing();
+}
+
+}  // namespace
