@@ -3,10 +3,3 @@
 
 #include "door/vornix.h"
 
-// Session and listings.
-void Run_Main() {}
-void Load_Database() {}
-void Create() {}
-void Edit_Listing() {}
-void View_Files() {}
-void Search_User() {}

@@ -3,13 +3,12 @@
 // working directory is offered at once, any other name becomes a request
 // slip in REQUESTS.DAT for the owner to answer.
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
 #include "door/display.h"
 #include "door/file_rules.h"
+#include "door/owners_file.h"
 #include "door/slips_file.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
@@ -18,22 +17,11 @@
 
 namespace {
 
-// The owner directory as the command read it.
-OwnerEntry g_owners[kOwnerSlots];
-
-std::string owner_name(int slot) {
-  char name[40];
-  field_text(g_owners[slot].Name, sizeof g_owners[slot].Name, name);
-  return name;
-}
-
-bool owner_in_use(int slot) { return g_owners[slot].Name[0] != '\0'; }
-
 // Shows every used entry as its own block, pausing after lists 8 and 15.
 void show_owners() {
   od_printf("\n\r");
   for (int number = 1; number <= kOwnerSlots; ++number) {
-    if (!owner_in_use(number - 1)) continue;
+    if (owner_empty(number - 1)) continue;
     od_set_attrib(15);
     od_printf("\n\r List #   Owner Of List");
     od_set_attrib(14);
@@ -55,15 +43,14 @@ int chosen_slot(const char* answer) {
   if (n == 0 || n > 2 || answer[0] == '0') return -1;
   int number = 0;
   for (std::size_t i = 0; i < n; ++i) number = number * 10 + (answer[i] - '0');
-  if (number < 1 || number > kOwnerSlots || !owner_in_use(number - 1)) return -1;
+  if (number < 1 || number > kOwnerSlots || owner_empty(number - 1)) return -1;
   return number - 1;
 }
 
 // The owner's list file: a plain name, else none.
 std::string list_file_of(int slot) {
-  char name[16];
-  field_text(g_owners[slot].ListFile, sizeof g_owners[slot].ListFile, name);
-  if (name[0] == '\0' || name[0] == '.' || std::strchr(name, '/') != nullptr) return "";
+  std::string name = owner_list_file(slot);
+  if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos) return "";
   return name;
 }
 
@@ -91,10 +78,6 @@ void refuse_name(NameCheck why) {
   }
 }
 
-bool is_caller(const std::string& name) {
-  return strcasecmp(name.c_str(), od_control.user_name) == 0;
-}
-
 }  // namespace
 
 void Request_File() {
@@ -110,7 +93,7 @@ void Request_File() {
   od_putch(key);
   if (key == 'Q') {
     od_printf("\n\r No request data recorded/saved...");
-  } else if (read_table(kOwnerFileName, g_owners, kOwnerFileSize) != TableRead::kOk) {
+  } else if (load_owners() != TableRead::kOk) {
     od_set_attrib(9);
     od_printf("\n\r File Database was not found, may not exist...");
     od_set_attrib(7);
@@ -125,7 +108,7 @@ void Request_File() {
     if (slot < 0) {
       od_printf("\n\r Invalid Choice....");
       od_sleep(1000);
-    } else if (is_caller(owner_name(slot))) {
+    } else if (same_name(owner_name(slot), od_control.user_name)) {
       od_set_attrib(14);
       od_printf("\n\r You cannot request a file from yourself...");
       od_set_attrib(15);

@@ -2,5 +2,3 @@
 
 #include "toolkit/opendoor.h"
 
-bool od_list_files(const char*) { return false; }
-void od_page() {}

@@ -70,6 +70,7 @@ struct Session {
   bool idle_warned = false;
 
   sigset_t wait_mask;  // the mask in force while waiting: our signals let in
+  double delay_scale = -1;  // set by a test: overrides VNX_DELAY_SCALE
 
   OutputTap tap = nullptr;
   struct Source {
@@ -530,7 +531,10 @@ void reset_for_testing() {
   s.warned_mark = 1000;
   s.idle_warned = false;
   s.clock = &s.real_clock;
+  s.delay_scale = -1;
 }
+
+void set_delay_scale_for_testing(double scale) { S().delay_scale = scale; }
 
 }  // namespace odk
 
@@ -581,7 +585,7 @@ void od_init() {
 
 void od_sleep(int milliseconds) {
   odk::ensure_started();
-  static const double scale = [] {
+  static const double env_scale = [] {
     const char* v = std::getenv("VNX_DELAY_SCALE");
     if (v == nullptr || *v == '\0') return 1.0;
     char* end = nullptr;
@@ -589,6 +593,7 @@ void od_sleep(int milliseconds) {
     return (end == v || d < 0) ? 1.0 : d;
   }();
   odk::Session& s = S();
+  double scale = s.delay_scale >= 0 ? s.delay_scale : env_scale;
   odk::flush();
   long long end = s.clock->now_ms() + static_cast<long long>(milliseconds * scale);
   for (;;) {

@@ -1,14 +1,15 @@
 // A door session for tests: the toolkit runs on a scripted line in a
 // fresh working directory, transfers go to a recording hook.  Each run is
-// made in a child process, so the door's and the toolkit's globals (and the
-// pause scale, which the toolkit reads once) never leak into other tests;
+// made in a child process, so the door's and the toolkit's globals never
+// leak into other tests;
 // the data files it leaves on disk, its output and its transfers come back.
 //
 // The script is the caller's keys, with actions between them that run
 // when the door has used every key before them and asks for more (another
 // node changing a file while this caller types, say).  When the script is
 // used up the line drops, so a door that waits for a key nobody will press
-// ends the session, which the test sees as SessionEnded.
+// ends the session, which the test sees as SessionEnded.  Pauses take no
+// time and read nothing.
 
 #ifndef VORNIX_TESTS_DOOR_DOOR_SESSION_H_
 #define VORNIX_TESTS_DOOR_DOOR_SESSION_H_
@@ -168,11 +169,13 @@ class DoorTest : public ::testing::Test {
     pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      setenv("VNX_DELAY_SCALE", "0", 1);
       std::string out;
+      // Whatever an earlier test left in the toolkit goes first.
+      odk::reset_for_testing();
       set_transfer_hook(record_transfer);
       odk::set_exit_hook(throw_exit);
       odk::start_for_testing(std::make_unique<ScriptLine>(&script_, &out), nullptr);
+      odk::set_delay_scale_for_testing(0);
       transfers().lines.clear();
       bool ended = false;
       try {

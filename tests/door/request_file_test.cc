@@ -187,6 +187,23 @@ TEST_F(RequestFileTest, ViewingAMissingListEndsWithoutAskingForAName) {
   }
 }
 
+TEST_F(RequestFileTest, ShownListLeadsToTheNamePrompt) {
+  save_owners({"Bob Jones"});
+  write_file("LIST1.LST", " Bob's files\r\nGAME.ZIP  A game of skill\r\n");
+  keys("l");
+  keys("1\r");
+  keys("y");
+  keys("\r");
+  keys("x");
+  ASSERT_TRUE(run(Request_File));
+  std::string seen = shown();
+  std::size_t list = seen.find("A game of skill");
+  ASSERT_NE(std::string::npos, list) << seen;
+  EXPECT_NE(std::string::npos,
+            seen.find(std::string(kNamePrompt) + "\n\r\n\r No filename given to record..." + kEnd,
+                      list));
+}
+
 TEST_F(RequestFileTest, EmptyNameRecordsNothing) {
   to_name_prompt();
   keys("\r");

@@ -44,9 +44,9 @@ TEST(Startup, AnExistingDropDirectoryIsNeverAReservedOption) {
   ASSERT_EQ(system(("mkdir " + sub).c_str()), 0);
   harness::write_file(sub + "/DOOR32.SYS", harness::door32(0, 0, "Jane", 60, 0));
   std::string out;
-  // One key for the start-up prompt, one for the return-slip scan.
+  // One key for the start-up prompt, one for the return-slip scan, then G.
   int status =
-      harness::run_piped(harness::program("vnx"), {"node1"}, node.dir.path(), "\r\r", &out);
+      harness::run_piped(harness::program("vnx"), {"node1"}, node.dir.path(), "\r\rg", &out);
   EXPECT_EQ(status, 10);
   EXPECT_NE(out.find("Reading Databases"), std::string::npos);
 }
@@ -83,6 +83,7 @@ TEST(Startup, ColourFormOverATelnetSocket) {
   ASSERT_TRUE(c.expect("Scanning Return Slips\x1b[37m'\x1b[33ms\x1b[37m..."));
   ASSERT_TRUE(c.expect("Press any key to continue..."));
   c.send(" ");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
   EXPECT_FALSE(c.line_closed());
 }
@@ -101,6 +102,7 @@ TEST(Startup, PlainFormOverStandardInputAndOutput) {
                        "\n\r Sorry, no requests for [Jane] have been filled..."
                        "\n\r Press any key to continue..."));
   c.send("\r");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
   EXPECT_EQ(c.output().find('\x1b'), std::string::npos) << "a plain caller gets no colour";
 }
@@ -116,6 +118,7 @@ TEST(Startup, StartScreenPicksTheCallersVariantAndLeavesSauceOut) {
   EXPECT_EQ(c.output().find("SAUCE"), std::string::npos);
   EXPECT_EQ(c.output().find("ASCII SCREEN"), std::string::npos);
   c.send("  ");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
@@ -185,6 +188,7 @@ TEST(Startup, HandleThatIsNoSocketFallsBackToStandardIo) {
   Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.send("kk");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
@@ -199,6 +203,7 @@ TEST(Startup, LongDropPathIsUsedWhole) {
   Caller c(harness::program("vnx"), {deep + "/"}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.send("\r\r");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
@@ -211,6 +216,7 @@ TEST(Startup, ShortConfigurationIsTakenAsItIs) {
   Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.send("\r\r");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
@@ -220,6 +226,7 @@ TEST(Startup, Utf8CallerGetsCodePage437Translated) {
   Caller c(harness::program("vnx"), {node.dir.path(), "-utf8"}, node.dir.path());
   EXPECT_TRUE(c.expect("\xE2\x94\x80\xE2\x94\x82\xC3\x9F\r\n"));  // ─│ß
   c.send("  ");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
@@ -242,6 +249,7 @@ TEST(Startup, LocalSessionAsksForTheCallersName) {
   EXPECT_TRUE(c.expect("Scanning Return Slips"));
   ASSERT_TRUE(c.expect("Press any key to continue..."));
   c.send("x");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
