@@ -150,6 +150,13 @@ class Node {
   // Waits for `text` on the screen (colour and cursor sequences left out)
   // after what was seen before.
   bool see(const std::string& text, int timeout_ms = 15000) {
+    // What the door sent while a transfer ran comes first.
+    std::size_t in_tail = tail_.find(text, tail_seen_);
+    if (in_tail != std::string::npos) {
+      tail_seen_ = in_tail + text.size();
+      return true;
+    }
+    tail_seen_ = tail_.size();
     long long end = caller_transfer::now_ms() + timeout_ms;
     for (;;) {
       std::string screen = harness::strip_ansi(caller_->output());
@@ -168,13 +175,20 @@ class Node {
   bool at_menu() { return see("Command:", 5000); }
 
   // Runs the caller's terminal program for the transfer the door has just
-  // begun ("...to abort" has been seen); what the test read ahead of it is
-  // handed over.
+  // begun ("...to abort" has been seen).  What the test read ahead of it is
+  // what a terminal shows or takes as the signal to start its program (a
+  // ZModem request): the program itself does not get it.
   caller_transfer::Result transfer(const std::vector<std::string>& argv, const std::string& dir) {
-    std::string ahead = caller_->since_mark();
-    caller_transfer::Result r = caller_transfer::run(caller_->fd(), telnet_, argv, dir, ahead);
+    if (argv[0] == "rz") {
+      // The whole request, as a terminal's auto-start reads it: a receiver
+      // that sees part of it answers it a second time.
+      caller_->expect(std::string("**\x18" "B00000000000000\r\x8a", 20), 10000);
+    }
+    caller_transfer::Result r = caller_transfer::run(caller_->fd(), telnet_, argv, dir);
     caller_->set_mark();
     seen_ = harness::strip_ansi(caller_->output()).size();
+    tail_ = harness::strip_ansi(r.from_door);
+    tail_seen_ = 0;
     return r;
   }
 
@@ -188,6 +202,8 @@ class Node {
   bool started_ = false;
   std::unique_ptr<Caller> caller_;
   std::size_t seen_ = 0;
+  std::string tail_;  // what the door sent during the last transfer
+  std::size_t tail_seen_ = 0;
 };
 
 bool have_dsz() { return harness::file_exists(harness::program("dsz")); }
@@ -651,6 +667,46 @@ TEST(Road, SenderNamingAnotherFileOrAPathStillFillsTheRequestedName) {
   ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP]"));
   EXPECT_TRUE(board.read("GAME.ZIP") == content);
   EXPECT_EQ(owners_bytes({"Bob Owner", "Carol Lister"}), board.read("VNX.DAT"));
+}
+
+TEST(Road, FileAlreadyHereIsSentAndStays) {
+  NEED_DSZ();
+  Board board;
+  std::string content = awkward_bytes(5000);
+  harness::write_file(board.file("Found.Zip"), content);  // found whatever its letter case
+  harness::write_file(board.file("SLIPS.DAT"),
+                      table_bytes({slip_bytes("DAVE", "Bob Owner", "FOUND.ZIP")}));
+  std::string slips = board.read("SLIPS.DAT");
+  Node a(board, "Alice Asker");
+  ASSERT_TRUE(a.started());
+  ASSERT_TRUE(a.see("Search Completed..."));  // none of the slips is Alice's
+  a.send(" ");
+  NEED_MENU(a);
+  a.send("rl");
+  ASSERT_TRUE(a.see("to request from? "));
+  a.send("1\rn");
+  ASSERT_TRUE(a.see("Enter File To Request:"));
+  a.send("found.zip\r");
+  ASSERT_TRUE(a.see("Found File [ Found.Zip ], Requested file already exist's,"));
+  ASSERT_TRUE(a.see("Would you like to download file (Y/n):"));
+  a.send("y");
+  ASSERT_TRUE(a.see("Final Path [ " + board.dir.path() + "/Found.Zip"));
+  ASSERT_TRUE(a.see("Enter Protocol:"));
+  a.send("z");
+  ASSERT_TRUE(a.line().expect("to abort\n\r"));
+  harness::TempDir mine;
+  caller_transfer::Result r = a.transfer(kZModem.receive, mine.path());
+  EXPECT_EQ(0, r.status) << r.errors;
+  EXPECT_TRUE(harness::read_file(mine.file("Found.Zip")) == content);
+  ASSERT_TRUE(a.see("Transfer of [Found.Zip] Completed..."));
+  a.send(" ");  // the silent wait after the offer
+  ASSERT_TRUE(a.see("Press any key to continue..."));
+  a.send(" ");
+  ASSERT_TRUE(a.at_menu());
+  EXPECT_EQ(10, a.leave());
+  EXPECT_TRUE(board.read("Found.Zip") == content) << "a found file stays";
+  EXPECT_EQ(slips, board.read("SLIPS.DAT")) << "and frees no slip";
+  EXPECT_FALSE(harness::file_exists(board.file("REQUESTS.DAT"))) << "nothing is requested";
 }
 
 TEST(Road, NodesRequestingAtOnceLoseNoRequest) {
