@@ -669,6 +669,48 @@ TEST(Road, SenderNamingAnotherFileOrAPathStillFillsTheRequestedName) {
   EXPECT_EQ(owners_bytes({"Bob Owner", "Carol Lister"}), board.read("VNX.DAT"));
 }
 
+TEST(Road, SenderNamingAPathOutsideWritesNothingThere) {
+  NEED_DSZ();
+  Board board;
+  harness::write_file(board.file("REQUESTS.DAT"),
+                      table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
+  Node b(board, "Bob Owner");
+  ASSERT_TRUE(b.started());
+  ASSERT_TRUE(b.see("(S)kip Slips (C)ontinue :"));
+  b.send("s");
+  ASSERT_TRUE(b.see("have been filled..."));
+  b.send(" ");
+  NEED_MENU(b);
+  b.send("f");
+  ASSERT_TRUE(b.see("Files (Time"));
+  b.send("u");
+  ASSERT_TRUE(b.see("(U)pload (C)ontinue :"));
+  b.send("u");
+  ASSERT_TRUE(b.see("Enter Protocol:"));
+  b.send("z");
+  ASSERT_TRUE(b.line().expect("to abort\n\r"));
+  // The sender gives the name "../../NAME": two levels up from wherever
+  // the door receives is outside the board.
+  harness::TempDir mine;
+  std::string name = "VNXESC" + std::to_string(getpid()) + ".ZIP";
+  ASSERT_EQ(0, system(("mkdir -p " + mine.file("a/b")).c_str()));
+  harness::write_file(mine.file(name), "escape");
+  caller_transfer::Result r =
+      b.transfer({"sz", "-q", "-b", "-f", "../../" + name}, mine.file("a/b"));
+  (void)r;
+  ASSERT_TRUE(b.see("Press any key to continue...", 60000));
+  std::string parent = board.dir.path().substr(0, board.dir.path().rfind('/'));
+  EXPECT_FALSE(harness::file_exists(parent + "/" + name));
+  EXPECT_FALSE(harness::file_exists(board.file(name)));
+  // Either the name was refused (the request stays) or the file went in
+  // under the requested name; nothing else.
+  if (in_use(board.read("REQUESTS.DAT"), 0)) {
+    EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP")));
+  } else {
+    EXPECT_EQ("escape", board.read("GAME.ZIP"));
+  }
+}
+
 TEST(Road, FileAlreadyHereIsSentAndStays) {
   NEED_DSZ();
   Board board;
