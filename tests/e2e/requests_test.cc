@@ -175,16 +175,13 @@ class Node {
   bool at_menu() { return see("Command:", 5000); }
 
   // Runs the caller's terminal program for the transfer the door has just
-  // begun ("...to abort" has been seen).  What the test read ahead of it is
-  // what a terminal shows or takes as the signal to start its program (a
-  // ZModem request): the program itself does not get it.
+  // begun ("...to abort" has been seen).  What the test read ahead of it
+  // goes to the program too, as when a caller starts a receiver by hand
+  // after the door's ZModem request has arrived: the receiver then answers
+  // the request a second time, which the door must take in its stride.
   caller_transfer::Result transfer(const std::vector<std::string>& argv, const std::string& dir) {
-    if (argv[0] == "rz") {
-      // The whole request, as a terminal's auto-start reads it: a receiver
-      // that sees part of it answers it a second time.
-      caller_->expect(std::string("**\x18" "B00000000000000\r\x8a", 20), 10000);
-    }
-    caller_transfer::Result r = caller_transfer::run(caller_->fd(), telnet_, argv, dir);
+    std::string ahead = caller_->since_mark();
+    caller_transfer::Result r = caller_transfer::run(caller_->fd(), telnet_, argv, dir, ahead);
     caller_->set_mark();
     seen_ = harness::strip_ansi(caller_->output()).size();
     tail_ = harness::strip_ansi(r.from_door);
