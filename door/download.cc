@@ -53,6 +53,61 @@ FileFate delete_unless_named(const std::string& file_name, const std::string& pa
   return unlink(path.c_str()) == 0 ? FileFate::kDeleted : FileFate::kNotDeleted;
 }
 
+// Sends `file` after the protocol choice; false when nothing went across
+// (an abort at the choice included, told by *aborted).
+bool send_file(const std::string& file, bool sysop, bool* aborted) {
+  char protocol = choose_protocol("\n\r\n\r ...Transfer Protocols...");
+  *aborted = protocol == 'a' || protocol == 'A';
+  if (*aborted) return false;
+  if (sysop) {
+    od_printf("\n\r\n\r Local User Downloading....");
+    od_sleep(300);
+    return true;
+  }
+  styled(kNoAttr, "\n\r\n\r Begin download of [%s] Now... [CTRL]-[X] to abort\n\r",
+         "\n\r\n\r `bright yellow`Begin download of `bright blue`[`bright white`%s`bright "
+         "blue`] `bright yellow`Now`bright white`... `bright blue`[`bright white`CTRL`bright "
+         "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
+         "abort\n\r",
+         file.c_str());
+  return run_dsz(dsz_send_line(protocol, file));
+}
+
+// The sysop took return slip `slot` locally: the slip goes, the file stays.
+void finish_sysop_slip(int slot) {
+  styled(kNoAttr, "\n\r\n\r Takeing care of sysop slips..., Sysop, No files are deleted",
+         "\n\r\n\r `bright yellow`Takeing care of sysop slips`bright white`...`bright "
+         "blue`, `bright yellow`Sysop`bright white`, `bright yellow`No files are deleted");
+  styled(kNoAttr, "\n\r when  you download  locally, of course, Return  slips are",
+         "\n\r `bright yellow`when  you download  locally`bright white`, `bright "
+         "blue``bright white`of course`bright blue``bright white`, `bright yellow`Return  "
+         "slips are");
+  styled(kNoAttr, "\n\r removed....\n\r", "\n\r `bright yellow`removed`bright white`....\n\r");
+  styled(kNoAttr, "\n\r Killing Slip...", "\n\r `bright yellow`Killing Slip`bright white`...");
+  Kill_Slip(slot);
+  styled(kNoAttr, " [ Finished ]", " `bright blue`[ `bright white`Finished `bright blue`]");
+}
+
+// The requester has return slip `slot`'s file: the slip goes, and the file
+// unless another slip still names it.
+void finish_slip(int slot, const std::string& file, const std::string& final_path) {
+  od_sleep(500);
+  Kill_Slip(slot);
+  switch (delete_unless_named(file, final_path)) {
+    case FileFate::kDeleted:
+      od_printf("\n\r Termination of file completed...");
+      break;
+    case FileFate::kKept:
+      od_printf("\n\r File kept, another return slip still names it...");
+      break;
+    case FileFate::kNotDeleted:
+      od_printf("\n\r Error: Could not delete file, Inform Sysop!!!");
+      break;
+  }
+  od_sleep(1000);
+}
+
+
 }  // namespace
 
 std::string current_directory() {
@@ -87,24 +142,9 @@ void Download(int slot, const char* fileName, char mode) {
     od_sleep(1000);
     return;
   }
-
-  char protocol = choose_protocol("\n\r\n\r ...Transfer Protocols...");
-  if (protocol == 'a' || protocol == 'A') return;
-
-  bool sent = true;
-  if (sysop) {
-    od_printf("\n\r\n\r Local User Downloading....");
-    od_sleep(300);
-  } else {
-    styled(kNoAttr, "\n\r\n\r Begin download of [%s] Now... [CTRL]-[X] to abort\n\r",
-           "\n\r\n\r `bright yellow`Begin download of `bright blue`[`bright white`%s`bright "
-           "blue`] `bright yellow`Now`bright white`... `bright blue`[`bright white`CTRL`bright "
-           "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
-           "abort\n\r",
-           file.c_str());
-    sent = run_dsz(dsz_send_line(protocol, file));
-  }
-  if (!sent) {
+  bool aborted = false;
+  if (!send_file(file, sysop, &aborted)) {
+    if (aborted) return;
     od_printf("\n\r\n\r Transfer of [%s] was not completed...", file.c_str());
     if (mode == 'G') od_printf("\n\r Your return slip stays for another try...");
     od_sleep(1000);
@@ -115,34 +155,9 @@ void Download(int slot, const char* fileName, char mode) {
          "`bright yellow`Completed`bright white`...",
          file.c_str());
   if (mode != 'G') return;
-
   if (sysop) {
-    styled(kNoAttr, "\n\r\n\r Takeing care of sysop slips..., Sysop, No files are deleted",
-           "\n\r\n\r `bright yellow`Takeing care of sysop slips`bright white`...`bright "
-           "blue`, `bright yellow`Sysop`bright white`, `bright yellow`No files are deleted");
-    styled(kNoAttr, "\n\r when  you download  locally, of course, Return  slips are",
-           "\n\r `bright yellow`when  you download  locally`bright white`, `bright "
-           "blue``bright white`of course`bright blue``bright white`, `bright yellow`Return  "
-           "slips are");
-    styled(kNoAttr, "\n\r removed....\n\r", "\n\r `bright yellow`removed`bright white`....\n\r");
-    styled(kNoAttr, "\n\r Killing Slip...", "\n\r `bright yellow`Killing Slip`bright white`...");
-    Kill_Slip(slot);
-    styled(kNoAttr, " [ Finished ]", " `bright blue`[ `bright white`Finished `bright blue`]");
-    return;
+    finish_sysop_slip(slot);
+  } else {
+    finish_slip(slot, file, final_path);
   }
-
-  od_sleep(500);
-  Kill_Slip(slot);
-  switch (delete_unless_named(file, final_path)) {
-    case FileFate::kDeleted:
-      od_printf("\n\r Termination of file completed...");
-      break;
-    case FileFate::kKept:
-      od_printf("\n\r File kept, another return slip still names it...");
-      break;
-    case FileFate::kNotDeleted:
-      od_printf("\n\r Error: Could not delete file, Inform Sysop!!!");
-      break;
-  }
-  od_sleep(1000);
 }
