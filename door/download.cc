@@ -7,7 +7,6 @@
 // same name gets it; that decision and the deletion are made under the
 // slip table's lock, the lock under which an upload looks for the file.
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,8 +24,6 @@
 #include "toolkit/opendoor.h"
 
 namespace {
-
-bool caller_is_sysop() { return strcasecmp(od_control.user_name, od_control.sysop_name) == 0; }
 
 // Prints text that holds a path as it is: no colour codes read in it.
 void print_path_line(const char* format, const std::string& path) {

@@ -1,5 +1,7 @@
 #include "door/transfer.h"
 
+#include <strings.h>
+
 #include <cctype>
 
 #include "door/display.h"
@@ -59,5 +61,7 @@ bool run_dsz(const std::string& command_line) {
   if (g_hook != nullptr) return g_hook(command_line);
   return od_spawn(command_line.c_str());
 }
+
+bool caller_is_sysop() { return strcasecmp(od_control.user_name, od_control.sysop_name) == 0; }
 
 void set_transfer_hook(TransferHook hook) { g_hook = hook; }

@@ -24,6 +24,10 @@ std::string dsz_send_line(char protocol, const std::string& file_name);
 // program reported a whole transfer.
 bool run_dsz(const std::string& command_line);
 
+// Whether the caller is the sysop (names compared without regard to
+// case), who moves files locally and gets no transfer.
+bool caller_is_sysop();
+
 // For tests: runs instead of the program.
 using TransferHook = bool (*)(const std::string& command_line);
 void set_transfer_hook(TransferHook hook);

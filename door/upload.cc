@@ -7,7 +7,6 @@
 // slip is.  A file already in the working directory (uploaded for another
 // requester, or put there by the sysop) is not sent again.
 
-#include <strings.h>
 
 #include <string>
 
@@ -20,8 +19,6 @@
 #include "toolkit/opendoor.h"
 
 namespace {
-
-bool caller_is_sysop() { return strcasecmp(od_control.user_name, od_control.sysop_name) == 0; }
 
 bool file_present(const std::string& name) { return !find_file_nocase(name).empty(); }
 
