@@ -1,5 +1,6 @@
 // vnx: the door's start-up.
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "door/display.h"
 #include "door/vornix.h"
 #include "toolkit/opendoor.h"
+#include "toolkit/watch.h"
 
 namespace {
 
@@ -35,6 +37,16 @@ bool reserved_option(const char* arg) {
   return stat(arg, &st) != 0;
 }
 
+// -watch (one or two dashes, any case) runs the sysop's console instead.
+bool wants_console(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] != '-') continue;
+    if (strcasecmp(a[1] == '-' ? a + 2 : a + 1, "watch") == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +56,7 @@ int main(int argc, char** argv) {
       return 20;
     }
   }
+  if (wants_console(argc, argv)) return od_watch_main(argc, argv);
   // The first argument names the drop file's place; the toolkit takes its
   // own options from the rest.
   if (!od_parse_cmd_line(argc, argv)) return 0;
