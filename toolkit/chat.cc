@@ -94,7 +94,6 @@ void chat_sysop_key(int key) {
   if (!C().active) return;
   note_activity();
   type_key(key, chat_colour(od_control.chat_sysop_col, kDefaultSysopColour));
-  flush();
 }
 
 void chat_run() {
@@ -109,9 +108,12 @@ void chat_run() {
   flush();
   while (!c.end_asked) {
     int key = wait_key(250);
-    if (key != 0 && !c.end_asked) {
-      type_key(key, chat_colour(od_control.chat_user_col, kDefaultUserColour));
+    if (key == 0) continue;
+    if (c.end_asked) {
+      push_key(key);  // typed after the end: the door's
+      break;
     }
+    type_key(key, chat_colour(od_control.chat_user_col, kDefaultUserColour));
   }
   od_set_attrib(7);
   od_disp_str("\r\n\r\n Chat ended.\r\n");

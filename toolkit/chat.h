@@ -26,7 +26,7 @@ void chat_run();
 bool chat_active();
 
 // A key the sysop typed (a CP437 byte, '\r' for Enter, 8 for Backspace);
-// ignored when no chat runs.
+// ignored when no chat runs.  Its echo waits for the next flush().
 void chat_sysop_key(int key);
 
 // Ends the running chat; chat_run() returns at its next turn.

@@ -167,7 +167,8 @@ std::string status_text() {
   s += std::string("system=") + od_control.system_name + "\n";
   s += "minutes=" + std::to_string(od_control.user_timelimit) + "\n";
   s += std::string("page=") + (v.ringing && !v.answered ? "1" : "0") + "\n";
-  s += std::string("chat=") + (chat_active() ? "1" : "0") + "\n";
+  // A chat answered or started by a console counts from that moment.
+  s += std::string("chat=") + (chat_active() || v.chat_owner != 0 ? "1" : "0") + "\n";
   s += std::string("emulation=") + emulation + "\n";
   s += std::string("line=") + line + "\n";
   s += "pid=" + std::to_string(getpid()) + "\n";
@@ -247,6 +248,7 @@ void handle(Console* c, char type, const std::string& payload) {
       break;
     case console::kChatKeys:
       for (unsigned char key : payload) chat_sysop_key(key);
+      flush();
       break;
     case console::kEndChat:
       if (chat_active()) chat_end();

@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <time.h>
@@ -36,6 +37,7 @@ namespace console = odk::console;
 constexpr int kMinutesPerKey = 5;
 constexpr int kNoticeMs = 4000;
 constexpr int kEscWaitMs = 80;
+constexpr int kRedrawMs = 200;
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -247,6 +249,7 @@ class Watcher {
   std::string end_message_;
   long long last_bell_ = 0;
   std::string drawn_;           // the status line as last drawn
+  long long drawn_at_ = 0;
   bool screen_touched_ = true;  // output came since
 };
 
@@ -301,10 +304,11 @@ void Watcher::draw_status() {
     s += "\a";
     last_bell_ = now_ms();
   }
-  // Drawn again only when it changed or the caller's output may have
-  // written over it.
-  if (s == drawn_ && !screen_touched_) return;
+  // Drawn again when it changed, or a moment after the caller's output
+  // may have written over it (not between every two keys of a typist).
+  if (s == drawn_ && (!screen_touched_ || now_ms() - drawn_at_ < kRedrawMs)) return;
   drawn_ = s;
+  drawn_at_ = now_ms();
   screen_touched_ = false;
   write_all(1, s);
 }
@@ -472,6 +476,7 @@ int Watcher::run() {
     }
     draw_status();
     int timeout = 1000;
+    if (screen_touched_) timeout = kRedrawMs;
     if (keys_ == kKeyEsc) timeout = kEscWaitMs;
     pollfd p[2] = {{fd_, POLLIN, 0}, {0, POLLIN, 0}};
     int r = poll(p, 2, timeout);
@@ -517,8 +522,10 @@ int od_watch_main(int argc, char** argv) {
     path = target;
   } else {
     std::string error;
-    if (!console::secure_dir(dir, false, &error)) {
-      if (errno == ENOENT) {
+    struct stat st;
+    bool missing = lstat(dir.c_str(), &st) != 0 && errno == ENOENT;
+    if (missing || !console::secure_dir(dir, false, &error)) {
+      if (missing) {
         std::fprintf(stderr, "vnx: no session is running (none has listened in %s)\n",
                      dir.c_str());
       } else {
