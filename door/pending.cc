@@ -3,14 +3,6 @@
 
 #include "door/vornix.h"
 
-// Session and listings.
-void Run_Main() {}
-void Load_Database() {}
-void Create() {}
-void Edit_Listing() {}
-void View_Files() {}
-void Search_User() {}
-
 // Requests and slips.
 void Request_File() {}
 void File_Menu() {}
@@ -18,7 +10,3 @@ void View_Slips() {}
 void Read_Requests() {}
 void Request_SlipsFunc(const char*) {}
 
-// Help.
-void Help() {}
-void Info() {}
-void File_Help() {}

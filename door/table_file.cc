@@ -79,8 +79,18 @@ bool write_table(const char* name, const void* image, std::size_t size) {
   }
   if (ok && g_write_hook != nullptr) ok = g_write_hook();
   if (ok) ok = rename(tmp.c_str(), name) == 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  if (!ok) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk, so a crash now cannot bring the
+  // old image back.
+  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
 }
 
 TableLock::TableLock(const char* name) {

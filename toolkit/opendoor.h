@@ -170,12 +170,24 @@ void od_input_str(char* buffer, int max, unsigned char low, unsigned char high,
 // sent.
 bool od_send_file(const char* name);
 
-// Shows a FILES.BBS-style list file (see the implementation's header for
-// the line rules) in the list colours; honours page pausing.  True when
-// the list opened.
+// Shows a FILES.BBS-style list file, read as a stream (any length, any
+// line length), carriage returns dropped.  A line that is empty or begins
+// with a blank is a title, shown as it is in list_title_col.  Any other
+// line is a file: its first word names a file in the list's directory
+// (matched without regard to case; hidden names never), shown in 12
+// columns in list_name_col, then the file's size in list_size_col, or
+// "[OFFLINE] " in list_offline_col when it is not there, then at most 56
+// characters of the rest of the line (the description, after the blanks
+// that follow the name) in list_comment_col, filled to 56 when offline.
+// A tab counts as a blank, other control bytes show as '.', ^Z ends the
+// list.  With page pausing on, each screenful stops at "Continue?
+// [Y/n/=]", where the caller may stop the list.  True when the list file
+// exists and was opened, even if it holds no lines.
 bool od_list_files(const char* path);
 
-// Pages the sysop; chats when answered.
+// Pages the sysop: asks the caller for a reason (an empty one cancels),
+// rings for half a minute, and tells the caller when the sysop does not
+// come.  A sysop console answers the page from inside the ringing.
 void od_page();
 
 // Runs a program, its command line split into words, without a shell, the

@@ -2,6 +2,4 @@
 
 #include "toolkit/opendoor.h"
 
-bool od_list_files(const char*) { return false; }
-void od_page() {}
 bool od_spawn(const char*) { return false; }

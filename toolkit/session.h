@@ -68,6 +68,18 @@ void remove_wait_source(int fd);
 // Puts a key in front of the caller's own, as if typed.
 void push_key(int key);
 
+// Polled about twice a second while a page rings.  Returns true when the
+// sysop has taken the page (and has had the chat with the caller it
+// started); the page then ends without the not-available notice.  Null,
+// the default: nobody is at the machine.
+using PageAnswerer = bool (*)();
+void set_page_answerer(PageAnswerer answerer);
+
+// --- Page pausing (screen files, file lists) ------------------------------
+// Shows "Continue? [Y/n/=]" and waits for the answer.  False when the
+// caller stops; sets *nonstop when the caller wants no more pauses.
+bool ask_continue(bool* nonstop);
+
 // --- For tests: run the toolkit on a fake line and clock. --------------
 // The session then starts without a drop file; the caller's settings are
 // those already in od_control.

@@ -44,7 +44,7 @@ TEST(Startup, AnExistingDropDirectoryIsNeverAReservedOption) {
   ASSERT_EQ(system(("mkdir " + sub).c_str()), 0);
   harness::write_file(sub + "/DOOR32.SYS", harness::door32(0, 0, "Jane", 60, 0));
   std::string out;
-  int status = harness::run_piped(harness::program("vnx"), {"node1"}, node.dir.path(), "\r", &out);
+  int status = harness::run_piped(harness::program("vnx"), {"node1"}, node.dir.path(), "\rg", &out);
   EXPECT_EQ(status, 10);
   EXPECT_NE(out.find("Reading Databases"), std::string::npos);
 }
@@ -79,6 +79,7 @@ TEST(Startup, ColourFormOverATelnetSocket) {
   ASSERT_TRUE(c.expect("Reading Databases"));
   ASSERT_TRUE(c.expect("Checking Requests"));
   ASSERT_TRUE(c.expect("Scanning Return Slips\x1b[37m'\x1b[33ms\x1b[37m..."));
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
   EXPECT_FALSE(c.line_closed());
 }
@@ -93,6 +94,7 @@ TEST(Startup, PlainFormOverStandardInputAndOutput) {
   c.send("\r");
   ASSERT_TRUE(c.expect("\n\r Reading Databases...\n\r Checking Requests...\n\r Scanning Return "
                        "Slip's..."));
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
   EXPECT_EQ(c.output().find('\x1b'), std::string::npos) << "a plain caller gets no colour";
 }
@@ -108,6 +110,7 @@ TEST(Startup, StartScreenPicksTheCallersVariantAndLeavesSauceOut) {
   EXPECT_EQ(c.output().find("SAUCE"), std::string::npos);
   EXPECT_EQ(c.output().find("ASCII SCREEN"), std::string::npos);
   c.send(" ");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
@@ -177,6 +180,7 @@ TEST(Startup, HandleThatIsNoSocketFallsBackToStandardIo) {
   Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.send("k");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
@@ -191,6 +195,7 @@ TEST(Startup, LongDropPathIsUsedWhole) {
   Caller c(harness::program("vnx"), {deep + "/"}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.send("\r");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
@@ -203,6 +208,7 @@ TEST(Startup, ShortConfigurationIsTakenAsItIs) {
   Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.send("\r");
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 
@@ -212,6 +218,28 @@ TEST(Startup, Utf8CallerGetsCodePage437Translated) {
   Caller c(harness::program("vnx"), {node.dir.path(), "-utf8"}, node.dir.path());
   EXPECT_TRUE(c.expect("\xE2\x94\x80\xE2\x94\x82\xC3\x9F\r\n"));  // ─│ß
   c.send(" ");
+  c.send("g");  // back to the BBS from the main menu
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, LocalSessionAsksForTheCallersName) {
+  harness::TempDir dir;
+  harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+  harness::Options o;
+  o.link = harness::Link::kPty;
+  o.env = {"TERM=xterm", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  harness::Caller c(harness::program("vnx"), {"-local"}, dir.path(), o);
+  ASSERT_TRUE(c.expect("The caller's name: "));
+  c.send("Local Larry\r");
+  ASSERT_TRUE(c.expect("Press Any Key To Continue"));
+  EXPECT_NE(c.output().find("\x1b["), std::string::npos) << "an ANSI console gets colour";
+  c.send("x");
+  EXPECT_TRUE(c.expect("Scanning Return Slips"));
+  c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
 

@@ -1,0 +1,21 @@
+// Load Listings: tells the caller whether the owner directory can be read.
+
+#include "door/display.h"
+#include "door/owners_file.h"
+#include "door/vornix.h"
+#include "toolkit/opendoor.h"
+
+void Load_Database() {
+  if (load_owners() == TableRead::kOk) {
+    od_printf("\n\r Searching...");
+    od_printf("\n\r Database Loaded...");
+    od_sleep(400);
+    return;
+  }
+  if (colour_caller()) {
+    od_printf("\n\r `bright white`No Records Exist...`white`!!!");
+    od_sleep(3000);
+  } else {
+    od_printf("\n\r No Records Exist...");
+  }
+}

@@ -1,0 +1,56 @@
+#include "door/owners_file.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+OwnerEntry FData[kOwnerSlots];
+
+TableRead load_owners() {
+  TableRead r = read_table(kOwnerFileName, FData, sizeof FData);
+  if (r != TableRead::kOk) std::memset(FData, 0, sizeof FData);
+  return r;
+}
+
+bool store_owners() { return write_table(kOwnerFileName, FData, sizeof FData); }
+
+std::string owner_name(int slot) {
+  char text[sizeof FData[0].Name + 1];
+  field_text(FData[slot].Name, sizeof FData[slot].Name, text);
+  return text;
+}
+
+std::string owner_list_file(int slot) {
+  char text[sizeof FData[0].ListFile + 1];
+  field_text(FData[slot].ListFile, sizeof FData[slot].ListFile, text);
+  return text;
+}
+
+bool owner_empty(int slot) { return FData[slot].Name[0] == '\0'; }
+
+bool same_name(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+int find_owner(const std::string& name) {
+  for (int i = 0; i < kOwnerSlots; ++i) {
+    if (same_name(owner_name(i), name)) return i;
+  }
+  return -1;
+}
+
+int first_empty_slot() {
+  for (int i = 0; i < kOwnerSlots; ++i) {
+    if (owner_empty(i)) return i;
+  }
+  return -1;
+}
+
+void make_owner(int slot, const std::string& name) {
+  OwnerEntry& e = FData[slot];
+  std::memset(&e, 0, sizeof e);
+  set_field_text(e.Name, sizeof e.Name, name.c_str());
+  e.ListNumber.set(slot + 1);
+  e.FileCount.set(0);
+  set_field_text(e.ListFile, sizeof e.ListFile, UFiles[slot]);
+}

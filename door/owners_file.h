@@ -1,0 +1,46 @@
+// The owner directory: VNX.DAT, 15 owner entries of 53 bytes, read and
+// written whole through the data layer (table_file.h).  `FData` is its one
+// image in memory; each command fills it from the file itself.
+//
+// Whatever bytes the file holds, the helpers below never read past a
+// field: names are taken up to their first zero byte within the field.
+
+#ifndef VORNIX_DOOR_OWNERS_FILE_H_
+#define VORNIX_DOOR_OWNERS_FILE_H_
+
+#include <string>
+
+#include "common/records.h"
+#include "door/table_file.h"
+
+extern OwnerEntry FData[kOwnerSlots];
+
+// Fills FData from VNX.DAT; a short file leaves the rest of the table as
+// empty entries.  On kMissing and kError FData is all zero.
+TableRead load_owners();
+
+// Replaces VNX.DAT with FData.  False, the file untouched, when it cannot.
+bool store_owners();
+
+// The entry's text fields, cut at their first zero byte.
+std::string owner_name(int slot);
+std::string owner_list_file(int slot);
+
+// True when the entry's Name begins with a zero byte.
+bool owner_empty(int slot);
+
+// Names compared without regard to letter case.
+bool same_name(const std::string& a, const std::string& b);
+
+// The slot (0-based) of the first entry whose Name equals `name` without
+// regard to case, or -1.  Empty entries match only an empty name.
+int find_owner(const std::string& name);
+
+// The first empty slot, or -1 when all 15 are used.
+int first_empty_slot();
+
+// Makes slot `slot` the entry of owner `name`: list number slot + 1, no
+// files, its list file from UFiles.
+void make_owner(int slot, const std::string& name);
+
+#endif  // VORNIX_DOOR_OWNERS_FILE_H_

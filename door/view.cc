@@ -1,0 +1,110 @@
+// View Listing and Search User: any caller looks at a list by its number,
+// or finds an owner by name and looks at theirs.
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "door/display.h"
+#include "door/listings.h"
+#include "door/owners_file.h"
+#include "door/vornix.h"
+#include "toolkit/opendoor.h"
+
+namespace {
+
+// The list number typed: exactly "1" to "15", no leading zero; else 0.
+int list_number(const char* text) {
+  for (int n = 1; n <= kOwnerSlots; ++n) {
+    if (std::to_string(n) == text) return n;
+  }
+  return 0;
+}
+
+std::string capitals(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+void View_Files() {
+  styled(kNoAttr, "\n\r Which List (1-15):",
+         "\n\r `bright yellow`Which List `bright white`(`bright blue`1`bright white`-`bright "
+         "blue`15`bright white`)`bright yellow`: ");
+  char answer[4];
+  od_input_str(answer, 3, '0', '9');
+  int n = list_number(answer);
+  if (n == 0) {
+    od_printf("\n\r Invalid Choice....");
+    od_sleep(1000);
+    return;
+  }
+  od_clr_scr();
+  if (!od_list_files(UFiles[n - 1])) {
+    od_printf("\n\r Error: Current Listing Has Not Been Filled By Anyone...   Which also");
+    od_printf("\n\r Error: means that any others ahead of #%d have also not been filled.", n - 1);
+  }
+  od_set_attrib(15);
+  press_any_key();
+}
+
+void Search_User() {
+  styled(11, "\n\r\n\r Enter User Name/Handle :",
+         "\n\r\n\r `bright yellow`Enter User Name`bright blue`/`bright yellow`Handle `bright "
+         "white`:");
+  od_set_attrib(15);
+  char typed[26];
+  od_input_str(typed, 25, ' ', 127);
+  std::string answer = capitals(typed);
+  if (answer.empty()) return;
+  if (same_name(answer, od_control.user_name)) {
+    od_printf("\n\r\n\r You cannot search for yourself...");
+    od_sleep(1000);
+    return;
+  }
+
+  od_set_attrib(13);
+  if (load_owners() != TableRead::kOk) {
+    styled(kNoAttr, "\n\r No Database's Exist!!!", "\n\r `bright white`No Database's Exist`white`!!!");
+    styled(kNoAttr, "\n\r Press any key...", "\n\r `bright white`Press any key...");
+    od_get_key(true);
+    return;
+  }
+  od_set_cursor(13, 1);
+  od_printf(" Searching...");
+  int found = -1;
+  for (int i = 0; i < kOwnerSlots; ++i) {
+    if (capitals(owner_name(i)) == answer) {
+      found = i;
+      break;
+    }
+    od_set_cursor(13, 1);
+    od_printf(" Searching... [%2d]", i);
+    od_sleep(700);
+  }
+
+  if (found < 0) {
+    od_set_attrib(4);
+    od_printf("\n\r [%-20s] Was not found", answer.c_str());
+  } else {
+    const OwnerEntry& e = FData[found];
+    od_set_attrib(13);
+    od_printf("\n\r Found Search [%-20s]", answer.c_str());
+    od_set_attrib(2);
+    od_printf("\n\r\n\r Owner Of Files : %s", capitals(owner_name(found)).c_str());
+    od_printf("\n\r Current List # : %d", e.ListNumber.get());
+    od_printf("\n\r Total File's   : %d", e.FileCount.get());
+    styled(kNoAttr, "\n\r\n\r View Users Listing? (Y/N):",
+           "\n\r\n\r `bright yellow`View Users Listing`bright white`? `bright blue`(`bright "
+           "white`Y`bright yellow`/`bright white`n`bright blue`)`bright white`:");
+    char yes = od_get_answer("YN\r");
+    od_printf("%c", yes);
+    if (yes == 'N') return;
+    if (!od_list_files(UFiles[found])) {
+      od_printf("\n\r %s does not contain any files in list yet...", answer.c_str());
+    }
+  }
+  od_set_attrib(15);
+  press_any_key();
+}

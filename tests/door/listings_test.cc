@@ -1,0 +1,468 @@
+// The listing commands run in-process on a scripted line, in a scratch
+// working directory: what reaches the disk when the data layer fails, when
+// another node changes VNX.DAT while the caller is answering, and when the
+// directory holds bytes the door never wrote.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "door/list_file.h"
+#include "door/listings.h"
+#include "door/owners_file.h"
+#include "door/table_file.h"
+#include "door/vornix.h"
+#include "tests/toolkit/fake_line.h"
+#include "toolkit/opendoor.h"
+
+namespace {
+
+using testing_line::Exited;
+using testing_line::FakeState;
+
+// A chunk of scripted input that is no input: it runs the next action, as
+// another node would act while this caller is typing.
+const char kAction[] = "\x01<action>";
+
+class ActingLine : public testing_line::FakeLine {
+ public:
+  ActingLine(FakeState* s, std::vector<std::function<void()>>* actions)
+      : FakeLine(s), s_(s), actions_(actions) {}
+  int read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t* m) override {
+    if (!s_->input.empty() && s_->input.front() == kAction) {
+      s_->input.pop_front();
+      if (!actions_->empty()) {
+        auto action = actions_->front();
+        actions_->erase(actions_->begin());
+        action();
+      }
+      return 0;
+    }
+    return FakeLine::read(buffer, n, timeout_ms, m);
+  }
+
+ private:
+  FakeState* s_;
+  std::vector<std::function<void()>>* actions_;
+};
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A directory image with owners `names` in slots 1 up.
+std::string directory(const std::vector<std::string>& names, int files = 0) {
+  OwnerEntry t[kOwnerSlots];
+  std::memset(t, 0, sizeof t);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    set_field_text(t[i].Name, sizeof t[i].Name, names[i].c_str());
+    t[i].ListNumber.set(static_cast<int>(i) + 1);
+    t[i].FileCount.set(files);
+    set_field_text(t[i].ListFile, sizeof t[i].ListFile, UFiles[i]);
+  }
+  return std::string(reinterpret_cast<const char*>(t), sizeof t);
+}
+
+OwnerEntry entry_on_disk(int slot) {
+  OwnerEntry e;
+  std::string d = read_bytes("VNX.DAT");
+  std::memset(&e, 0, sizeof e);
+  if (d.size() >= (slot + 1) * sizeof e) std::memcpy(&e, d.data() + slot * sizeof e, sizeof e);
+  return e;
+}
+
+std::string name_on_disk(int slot) {
+  OwnerEntry e = entry_on_disk(slot);
+  char text[37];
+  field_text(e.Name, sizeof e.Name, text);
+  return text;
+}
+
+std::vector<std::string> names_here() {
+  std::vector<std::string> names;
+  DIR* d = opendir(".");
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+bool g_fail_writes = false;
+bool fail_write() { return !g_fail_writes; }
+
+class Listings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vnxdoortest.XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    getcwd(old_, sizeof old_);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    saved_ = od_control;
+    g_fail_writes = false;
+    set_table_write_hook(fail_write);
+  }
+  void TearDown() override {
+    set_table_write_hook(nullptr);
+    odk::reset_for_testing();
+    od_control = saved_;
+    chdir(old_);
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  void start(const char* caller = "Jane Caller", bool ansi = false) {
+    odk::reset_for_testing();
+    od_control.user_ansi = ansi;
+    od_control.user_avatar = 0;
+    od_control.user_rip = 0;
+    od_control.utf8 = 0;
+    od_control.telnet = 0;
+    od_control.line_kind = kLineStdio;
+    od_control.user_timelimit = 60;
+    od_control.inactivity_seconds = 0;
+    od_control.page_pausing = 0;
+    std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s", caller);
+    odk::set_exit_hook(testing_line::throw_on_exit);
+    odk::start_for_testing(std::make_unique<ActingLine>(&state_, &actions_), &state_.clock);
+  }
+  void type(const std::string& bytes) { state_.input.push_back(bytes); }
+  // Another node's doing, run when the script reaches it.
+  void meanwhile(std::function<void()> action) {
+    actions_.push_back(std::move(action));
+    state_.input.push_back(kAction);
+  }
+  std::string out() {
+    odk::flush();
+    return state_.output;
+  }
+  bool shown(const std::string& text) { return out().find(text) != std::string::npos; }
+
+  std::string dir_;
+  char old_[4096];
+  OdControl saved_;
+  FakeState state_;
+  std::vector<std::function<void()>> actions_;
+};
+
+TEST_F(Listings, FailedWriteBetweenWriteAndRenameLeavesTheOldFileAlone) {
+  std::string before = directory({"Bob"});
+  write_bytes("VNX.DAT", before);
+  std::string after = directory({"Bob", "Jane"});
+  g_fail_writes = true;
+  EXPECT_FALSE(write_table("VNX.DAT", after.data(), after.size()));
+  EXPECT_EQ(read_bytes("VNX.DAT"), before);
+  EXPECT_EQ(names_here(), std::vector<std::string>{"VNX.DAT"}) << "no temporary file is left";
+  g_fail_writes = false;
+  EXPECT_TRUE(write_table("VNX.DAT", after.data(), after.size()));
+  EXPECT_EQ(read_bytes("VNX.DAT"), after);
+}
+
+TEST_F(Listings, WriteTheDiskWillNotTakeLeavesTheOldFileAlone) {
+  std::string before = directory({"Bob"}).substr(0, 100);
+  write_bytes("VNX.DAT", before);
+  std::string after = directory({"Bob", "Jane"});
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 500;  // less than the table: the write stops short, as on a full disk
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool written = write_table("VNX.DAT", after.data(), after.size());
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(read_bytes("VNX.DAT"), before);
+  EXPECT_EQ(names_here(), std::vector<std::string>{"VNX.DAT"});
+}
+
+TEST_F(Listings, AddRecordThatCannotWriteShowsCode102AndKeepsTheDirectory) {
+  std::string before = directory({"Bob"});
+  write_bytes("VNX.DAT", before);
+  start();
+  g_fail_writes = true;
+  type("x");
+  Add_Record();
+  EXPECT_TRUE(shown("\n\r Unable to Access DATA. ERROR!! line [102]\n\r Press any key to continue..."));
+  EXPECT_EQ(read_bytes("VNX.DAT"), before);
+}
+
+TEST_F(Listings, AddRecordThatCannotReadShowsCode73) {
+  start();
+  type("x");
+  Add_Record();
+  EXPECT_TRUE(shown("\n\r Unable to Access DATA. ERROR!! line [ 73]\n\r Press any key to continue..."));
+  EXPECT_FALSE(table_exists("VNX.DAT"));
+}
+
+TEST_F(Listings, FullDirectoryTakesNobodyMore) {
+  std::vector<std::string> names;
+  for (int i = 0; i < kOwnerSlots; ++i) names.push_back("Owner " + std::to_string(i));
+  std::string full = directory(names);
+  write_bytes("VNX.DAT", full);
+  start();
+  type("x");
+  Add_Record();
+  EXPECT_TRUE(shown("the directory is full.\n\r Press any key to continue..."));
+  EXPECT_EQ(read_bytes("VNX.DAT"), full);
+}
+
+TEST_F(Listings, NewOwnerGetsTheSlotThatIsFreeWhenTheAnswerComes) {
+  write_bytes("VNX.DAT", directory({"Bob"}));
+  start();
+  meanwhile([] { write_bytes("VNX.DAT", directory({"Bob", "Carol"})); });
+  type("\r");  // yes to "Would you like to create a listing"
+  Check_Data();
+  EXPECT_EQ(name_on_disk(0), "Bob");
+  EXPECT_EQ(name_on_disk(1), "Carol");
+  EXPECT_EQ(name_on_disk(2), "Jane Caller");
+  EXPECT_EQ(entry_on_disk(2).ListNumber.get(), 3);
+  EXPECT_STREQ(entry_on_disk(2).ListFile, "LIST3.LST");
+}
+
+TEST_F(Listings, CallerMadeAnOwnerMeanwhileGetsNoSecondEntry) {
+  write_bytes("VNX.DAT", directory({"Bob"}));
+  start();
+  meanwhile([] { write_bytes("VNX.DAT", directory({"Bob", "JANE CALLER"})); });
+  type("y");
+  Check_Data();
+  EXPECT_EQ(read_bytes("VNX.DAT"), directory({"Bob", "JANE CALLER"}));
+}
+
+TEST_F(Listings, FirstOwnerJoinsADirectoryAnotherNodeMadeMeanwhile) {
+  start();
+  meanwhile([] { write_bytes("VNX.DAT", directory({"Bob"})); });
+  type("y");
+  type("x");  // the key after the greeting
+  Create();
+  EXPECT_EQ(name_on_disk(0), "Bob");
+  EXPECT_EQ(name_on_disk(1), "Jane Caller");
+  EXPECT_TRUE(shown("\n\r Hello Jane Caller...\n\r Loading your listing :[    LIST2.LST]"));
+}
+
+TEST_F(Listings, FirstOwnerNeverReplacesADirectoryThatCannotBeRead) {
+  mkdir("VNX.DAT", 0755);  // there, but no table can be read from it
+  start();
+  type("x");
+  Check_Data();
+  EXPECT_TRUE(shown("\n\r File was not found!!!\n\r Creating 1st Record..."
+                    "\n\r Could'nt Create 1st Record..."));
+  struct stat st;
+  EXPECT_TRUE(stat("VNX.DAT", &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+TEST_F(Listings, AddedFileIsCountedOnWhatTheDirectoryHoldsNow) {
+  write_bytes("VNX.DAT", directory({"Jane Caller"}, 2));
+  write_bytes("LIST1.LST", list_header("Jane Caller"));
+  start();
+  type("a");
+  type("one.txt\r");
+  // The same owner, on another node, adds five files while this node asks.
+  meanwhile([] {
+    std::string d = directory({"Jane Caller"}, 7);
+    write_bytes("VNX.DAT", d);
+  });
+  type("10\rfirst\r");
+  type("y");
+  type("two.txt\r20\rsecond\r");
+  type("n");
+  type("x");
+  Edit_Listing();
+  EXPECT_TRUE(shown("\n\r Total File's   : 2"));
+  EXPECT_EQ(entry_on_disk(0).FileCount.get(), 9) << "7 found on disk, plus the two added";
+  EXPECT_EQ(read_bytes("LIST1.LST"), list_header("Jane Caller") +
+                                         list_record("ONE.TXT", "10", "first") +
+                                         list_record("TWO.TXT", "20", "second"));
+}
+
+TEST_F(Listings, KillResetsTheCountKeepsTheEntryAndDeletesTheList) {
+  write_bytes("VNX.DAT", directory({"Bob", "Jane Caller"}, 4));
+  write_bytes("LIST2.LST", list_header("Jane Caller"));
+  start();
+  type("k");
+  type("x");
+  Edit_Listing();
+  EXPECT_FALSE(table_exists("LIST2.LST"));
+  EXPECT_EQ(entry_on_disk(1).FileCount.get(), 0);
+  EXPECT_EQ(name_on_disk(1), "Jane Caller");
+  EXPECT_EQ(entry_on_disk(0).FileCount.get(), 4) << "nobody else's entry changes";
+}
+
+TEST_F(Listings, KillWithTheDirectoryGoneShowsCode262AndStillDeletesTheList) {
+  write_bytes("VNX.DAT", directory({"Jane Caller"}, 4));
+  write_bytes("LIST1.LST", list_header("Jane Caller"));
+  start();
+  meanwhile([] {
+    unlink("VNX.DAT");
+    mkdir("VNX.DAT", 0755);  // there, and unreadable as a table
+  });
+  type("k");
+  type("x");
+  type("y");
+  Edit_Listing();
+  EXPECT_TRUE(shown("K\n\r Critial Error : Line #262   Inform SysOp Of Line Num."
+                    "\n\r Press any key to continue...\n\r Press any key to continue..."));
+  EXPECT_FALSE(table_exists("LIST1.LST"));
+  EXPECT_EQ(od_get_key(false), 0) << "both key waits took their key";
+}
+
+TEST_F(Listings, RecordThatTheDiskWillNotTakeIsTakenBackAndNotCounted) {
+  write_bytes("VNX.DAT", directory({"Jane Caller"}, 1));
+  std::string header = list_header("Jane Caller");
+  write_bytes("LIST1.LST", header);
+  start();
+  type("a");
+  type("big.zip\r1\rdoes not fit\r");
+  type("n");
+  type("x");
+  // A file size limit 30 bytes past the list's end: the 73-byte record is
+  // cut short, as on a full disk.
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit small = old_limit;
+  small.rlim_cur = header.size() + 30;
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  Edit_Listing();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(read_bytes("LIST1.LST"), header);
+  EXPECT_EQ(entry_on_disk(0).FileCount.get(), 1);
+  EXPECT_TRUE(shown("could not be added"));
+}
+
+TEST_F(Listings, DamagedDirectoryCannotLeadAnywhereElse) {
+  // Slot 1: a name that fills its field with no zero; slot 2: the caller,
+  // with a list-file name that points out of the working directory and
+  // odd numbers.
+  std::string d = directory({"x", "Jane Caller"});
+  std::memset(&d[0], 'A', 53);
+  OwnerEntry e;
+  std::memcpy(&e, d.data() + 53, sizeof e);
+  std::memcpy(e.ListFile, "../../evil.xy", 13);  // no zero either
+  e.ListNumber.set(-300);
+  e.FileCount.set(-5);
+  std::memcpy(&d[53], &e, sizeof e);
+  write_bytes("VNX.DAT", d);
+  start();
+  type("\r");  // yes to "Add Some?"
+  type("a");
+  type("f\r\r\r");
+  type("n");
+  type("x");
+  Edit_Listing();
+  EXPECT_TRUE(shown("\n\r Current List # : -300"));
+  EXPECT_TRUE(shown("\n\r Personal File  : ../../evil.xy\n\r"));
+  EXPECT_EQ(read_bytes("LIST2.LST"),
+            list_header("Jane Caller") + list_record("F", "", ""));
+  EXPECT_FALSE(table_exists("../../evil.xy"));
+  EXPECT_EQ(entry_on_disk(1).FileCount.get(), -4);
+}
+
+TEST_F(Listings, ShortDirectoryReadsAsEmptyEntries) {
+  write_bytes("VNX.DAT", directory({"Bob"}).substr(0, 60));
+  start();
+  type("\r");
+  Check_Data();
+  EXPECT_EQ(name_on_disk(0), "Bob");
+  EXPECT_EQ(name_on_disk(1), "Jane Caller");
+  EXPECT_EQ(read_bytes("VNX.DAT").size(), 795u);
+}
+
+class MainMenu : public Listings {
+ protected:
+  template <typename F>
+  Exited ends(F body) {
+    try {
+      body();
+    } catch (const Exited& e) {
+      return e;
+    }
+    ADD_FAILURE() << "the session did not end";
+    return Exited{-1, false};
+  }
+};
+
+TEST_F(MainMenu, GoShowsTheExitScreenAndKeepsTheLine) {
+  set_field_text(Config.ExitFile, sizeof Config.ExitFile, "VNXOFF");
+  write_bytes("vnxoff.asc", "GOODBYE\r\n");
+  start();
+  od_control.page_pausing = 1;
+  type("g");
+  Exited e = ends([] { Run_Main(); });
+  EXPECT_EQ(e.errorlevel, 10);
+  EXPECT_FALSE(e.hang_up);
+  EXPECT_TRUE(shown("Command:GGOODBYE\r\n"));
+  EXPECT_EQ(od_control.page_pausing, 0);
+}
+
+TEST_F(MainMenu, DisconnectWaitsForAKeyThenDropsTheLine) {
+  set_field_text(Config.ExitFile, sizeof Config.ExitFile, "NOSUCH");
+  start();
+  state_.drop_when_empty = true;
+  type("d");
+  Exited e = ends([] { Run_Main(); });
+  EXPECT_EQ(e.errorlevel, 1) << "no key came: the line went first";
+  EXPECT_FALSE(e.hang_up);
+  state_.drop_when_empty = false;
+  start();
+  type("d");
+  type(" ");
+  e = ends([] { Run_Main(); });
+  EXPECT_EQ(e.errorlevel, 10);
+  EXPECT_TRUE(e.hang_up);
+}
+
+TEST_F(MainMenu, ToggleTwiceLeavesPausingAsItWas) {
+  start();
+  std::vector<int> seen;
+  auto look = [&seen] { seen.push_back(od_control.page_pausing); };
+  type("t");
+  meanwhile(look);
+  type("T");
+  meanwhile(look);
+  type("g");
+  Exited e = ends([] { Run_Main(); });
+  EXPECT_EQ(e.errorlevel, 10);
+  EXPECT_EQ(seen, (std::vector<int>{1, 0}));
+  EXPECT_EQ(od_control.page_pausing, 0);
+  EXPECT_TRUE(shown("Command:T\f"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListFile, HeaderAndRecordsAreTheBytesOfTheFormat) {
+  std::string rule = "\r\n\r " + std::string(74, '-');
+  std::string header = list_header("Jane");
+  EXPECT_EQ(header, rule + "\r\n\r Current Listing belongs to Jane" + rule);
+  EXPECT_EQ(header.size(), 187u + 4);
+  std::string record = list_record("README.TXT", "1200", "Docs");
+  EXPECT_EQ(record, "\r\n\rREADME.TXT   1200    Docs" + std::string(45, ' '));
+  EXPECT_EQ(record.size(), 73u);
+  EXPECT_EQ(list_record("", "", ""), "\r\n\r" + std::string(70, ' '));
+  EXPECT_EQ(list_record("ABCDEFGHI.TXT", "1234567", std::string(49, 'd')),
+            "\r\n\rABCDEFGHI.TXT1234567 " + std::string(49, 'd'));
+}
+
+}  // namespace

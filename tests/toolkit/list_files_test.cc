@@ -1,0 +1,256 @@
+// The file-list display on a scripted line: the line rules, the colours,
+// page pausing, bad bytes, and lists far larger than memory would like.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/toolkit/fake_line.h"
+#include "toolkit/opendoor.h"
+
+namespace {
+
+using testing_line::FakeState;
+
+class ListFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vnxlisttest.XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    saved_ = od_control;
+  }
+  void TearDown() override {
+    odk::reset_for_testing();
+    od_control = saved_;
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  void start(bool ansi) {
+    testing_line::start(&state_, ansi);
+    od_control.list_title_col = 9;
+    od_control.list_name_col = 1;
+    od_control.list_size_col = 4;
+    od_control.list_comment_col = 15;
+    od_control.list_offline_col = 11;
+    od_control.user_screen_length = 24;
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream f(path(name), std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  bool list(const std::string& name = "LIST1.LST") {
+    return od_list_files(path(name).c_str());
+  }
+  std::string out() {
+    odk::flush();
+    return state_.output;
+  }
+  static std::string offline(const std::string& name, const std::string& desc) {
+    std::string n = name;
+    if (n.size() < 12) n.append(12 - n.size(), ' ');
+    std::string d = desc;
+    d.append(56 - d.size(), ' ');
+    return n + " [OFFLINE] " + d + "\r\n";
+  }
+  std::string dir_;
+  FakeState state_;
+  OdControl saved_;
+};
+
+TEST_F(ListFiles, RecordsAsTheDoorWritesThem) {
+  start(false);
+  write("readme.txt", std::string(1234, 'r'));  // present, in lower case
+  std::string rule(74, '-');
+  std::string desc = "The read-me" + std::string(38, ' ');
+  write("LIST1.LST", "\r\n\r " + rule + "\r\n\r Current Listing belongs to Jane\r\n\r " + rule +
+                         "\r\n\rREADME.TXT   1200    " + desc + "\r\n\rGONE.ZIP     77      " +
+                         desc);
+  EXPECT_TRUE(list());
+  // The empty first line and the three header lines are titles; the size
+  // field and the description make the description shown.
+  EXPECT_EQ(out(), "\r\n " + rule + "\r\n Current Listing belongs to Jane\r\n " + rule + "\r\n" +
+                       "readme.txt        1234 1200    The read-me" + std::string(37, ' ') +
+                       "\r\n" + offline("GONE.ZIP", ("77      " + desc).substr(0, 56)));
+}
+
+TEST_F(ListFiles, DescriptionsAreCutTo56AndOfflineOnesFilled) {
+  start(false);
+  write("HERE.BIN", "x");
+  std::string long_desc(70, 'd');
+  write("LIST1.LST", "HERE.BIN   " + long_desc + "\nAWAY.BIN " + long_desc + "\nSHORT.TXT  hi\n");
+  EXPECT_TRUE(list());
+  EXPECT_EQ(out(), "HERE.BIN             1 " + std::string(56, 'd') + "\r\n" +
+                       offline("AWAY.BIN", std::string(56, 'd')) + offline("SHORT.TXT", "hi"));
+}
+
+TEST_F(ListFiles, ListedNamesAreLookedUpInTheListsDirectoryOnly) {
+  start(false);
+  std::string outside = dir_ + "-outside";
+  write("Mixed.Case", "12345");
+  write(".hidden", "secret");
+  std::ofstream(outside) << "elsewhere";
+  std::string up = "../" + outside.substr(outside.rfind('/') + 1);
+  write("LIST1.LST", "MIXED.CASE a\n.hidden b\n.HIDDEN c\n" + up + " d\n" + outside + " e\n");
+  EXPECT_TRUE(list());
+  EXPECT_EQ(out(), "Mixed.Case           5 a\r\n" + offline(".hidden", "b") +
+                       offline(".HIDDEN", "c") + offline(up, "d") + offline(outside, "e"));
+  unlink(outside.c_str());
+}
+
+TEST_F(ListFiles, TitlesAreShownAsTheyAreAndFileLinesWithoutTheirBlanks) {
+  start(false);
+  write("LIST1.LST", "\n   indented title  \n\r\nNAME\nNAME2   \t  desc");  // last line: no end
+  EXPECT_TRUE(list());
+  EXPECT_EQ(out(), "\r\n   indented title  \r\n\r\n" + offline("NAME", "") + offline("NAME2", "desc"));
+}
+
+TEST_F(ListFiles, ControlBytesNeverReachTheCaller) {
+  start(false);
+  write("LIST1.LST", std::string(" esc\x1b[2Jbell\x07nul") + '\0' + "x\n" +
+                         "BAD\x1b.TXT de\x1bsc\n" + "AFTER.TXT ok\x1a" + "NOT.SHOWN hidden\n");
+  EXPECT_TRUE(list());
+  std::string o = out();
+  EXPECT_EQ(o.find('\x1b'), std::string::npos);
+  EXPECT_EQ(o.find('\x07'), std::string::npos);
+  EXPECT_EQ(o.find('\0'), std::string::npos);
+  EXPECT_EQ(o, " esc.[2Jbell.nul.x\r\n" + offline("BAD..TXT", "de.sc") + offline("AFTER.TXT", "ok"));
+}
+
+TEST_F(ListFiles, ColoursComeFromTheControlRecord) {
+  start(true);
+  write("HERE", "abc");
+  write("LIST1.LST", " title\nHERE desc\nGONE desc\n");
+  EXPECT_TRUE(list());
+  // 9 title, 1 name, 4 size, 15 description, 11 offline.
+  EXPECT_EQ(out(), "\x1b[0;1;34m title\r\n"
+                   "\x1b[0;34mHERE         \x1b[31m        3 \x1b[0;1mdesc\r\n"
+                   "\x1b[0;34mGONE         \x1b[1;36m[OFFLINE] \x1b[37mdesc" +
+                       std::string(52, ' ') + "\r\n");
+}
+
+TEST_F(ListFiles, MissingListOrDirectoryIsReportedAndAnEmptyOneIsNot) {
+  start(false);
+  EXPECT_FALSE(list("NONE.LST"));
+  mkdir(path("DIR.LST").c_str(), 0755);
+  EXPECT_FALSE(list("DIR.LST"));
+  write("EMPTY.LST", "");
+  EXPECT_TRUE(list("EMPTY.LST"));
+  EXPECT_EQ(out(), "");
+}
+
+std::string numbered_titles(int count) {
+  std::string s;
+  for (int i = 1; i <= count; ++i) s += " line " + std::to_string(i) + "\n";
+  return s;
+}
+
+TEST_F(ListFiles, PausingStopsEachScreenfulAndTheCallerMayStop) {
+  start(false);
+  od_control.page_pausing = 1;
+  od_control.user_screen_length = 5;  // four lines a page
+  write("LIST1.LST", numbered_titles(10));
+  state_.input.push_back("y");
+  state_.input.push_back("n");
+  EXPECT_TRUE(list());
+  std::string o = out();
+  EXPECT_NE(o.find(" line 4\r\nContinue? [Y/n/=]"), std::string::npos) << o;
+  EXPECT_NE(o.find(" line 8\r\nContinue? [Y/n/=]"), std::string::npos) << o;
+  EXPECT_EQ(o.find(" line 9"), std::string::npos) << "the caller stopped";
+}
+
+TEST_F(ListFiles, EqualsSignShowsTheRestWithoutPauses) {
+  start(false);
+  od_control.page_pausing = 1;
+  od_control.user_screen_length = 5;
+  write("LIST1.LST", numbered_titles(20));
+  state_.input.push_back("=");
+  EXPECT_TRUE(list());
+  std::string o = out();
+  EXPECT_NE(o.find(" line 20\r\n"), std::string::npos);
+  EXPECT_EQ(o.find("Continue?"), o.rfind("Continue?")) << "one pause only";
+}
+
+TEST_F(ListFiles, LongLinesCountAsTheRowsTheyTake) {
+  start(false);
+  od_control.page_pausing = 1;
+  od_control.user_screen_length = 5;
+  write("LIST1.LST", " " + std::string(200, 'w') + "\n" + numbered_titles(3));  // 3 rows + 3
+  state_.input.push_back("n");
+  EXPECT_TRUE(list());
+  EXPECT_NE(out().find(" line 1\r\nContinue?"), std::string::npos);
+}
+
+TEST_F(ListFiles, WithoutPausingNothingWaits) {
+  start(false);
+  write("LIST1.LST", numbered_titles(100));
+  EXPECT_TRUE(list());
+  EXPECT_EQ(out().find("Continue?"), std::string::npos);
+}
+
+// Peak resident memory of this process, in kilobytes.
+long peak_kb() {
+  std::ifstream f("/proc/self/status");
+  std::string word;
+  while (f >> word) {
+    if (word == "VmHWM:") {
+      long kb = 0;
+      f >> kb;
+      return kb;
+    }
+  }
+  return -1;
+}
+
+// A line that only counts what it is sent.
+class CountingLine : public Line {
+ public:
+  explicit CountingLine(long long* sent) : sent_(sent) {}
+  int read(unsigned char*, std::size_t, int, const sigset_t*) override { return 0; }
+  bool write(const unsigned char*, std::size_t n, int, const sigset_t*) override {
+    *sent_ += static_cast<long long>(n);
+    return true;
+  }
+  void hang_up() override {}
+  void release() override {}
+
+ private:
+  long long* sent_;
+};
+
+TEST_F(ListFiles, HugeListsAndHugeLinesShowInConstantMemory) {
+  if (peak_kb() < 0) GTEST_SKIP() << "no /proc/self/status here";
+  // 64 MB in one file line with no line end at all, then a title of 16 MB
+  // and twenty thousand short records.
+  {
+    std::ofstream f(path("BIG.LST"), std::ios::binary);
+    std::string chunk(1 << 20, 'x');
+    f << "NAME ";
+    for (int i = 0; i < 64; ++i) f << chunk;
+    f << "\n ";
+    for (int i = 0; i < 16; ++i) f << chunk;
+    for (int i = 0; i < 20000; ++i) f << "\nF" << i << ".ZIP 100 a file";
+  }
+  long long sent = 0;
+  odk::reset_for_testing();
+  od_control.user_ansi = 0;
+  od_control.utf8 = 0;
+  od_control.telnet = 0;
+  od_control.page_pausing = 0;
+  od_control.user_timelimit = 60;
+  odk::set_exit_hook(testing_line::throw_on_exit);
+  odk::start_for_testing(std::make_unique<CountingLine>(&sent), &state_.clock);
+  long before = peak_kb();
+  EXPECT_TRUE(od_list_files(path("BIG.LST").c_str()));
+  odk::flush();
+  long grown = peak_kb() - before;
+  EXPECT_LT(grown, 8 * 1024) << "kilobytes more at the peak";
+  // The file line shows 79 columns; the title all of its 16 MB.
+  EXPECT_GT(sent, 16LL << 20);
+  EXPECT_LT(sent, (17LL << 20) + 20000LL * 82);
+}
+
+}  // namespace
