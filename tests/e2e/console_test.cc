@@ -148,7 +148,7 @@ TEST_F(Console, MirrorsTheCallersScreenInUtf8WithWhoIsOn) {
   EXPECT_TRUE(w->expect(" min left"));
   // What comes later is mirrored as it is sent: the caller's key ends the
   // (otherwise empty) session, and the console says how.
-  door_->send("x");
+  door_->send("xG");
   EXPECT_TRUE(w->expect("Checking Requests"));
   EXPECT_EQ(door_->wait_exit(), 10);
   EXPECT_TRUE(w->expect("ended with errorlevel 10"));
@@ -188,7 +188,7 @@ TEST_F(Console, ChatStartedFromTheConsoleShowsEachTypistInTheirColour) {
   // The caller's keys went to the chat, not to the prompt: the door still
   // waits for its key.
   EXPECT_EQ(door_->drain(300).find("Checking Requests"), std::string::npos);
-  door_->send("k");
+  door_->send("kG");
   EXPECT_EQ(door_->wait_exit(), 10);
   std::string l = log();
   EXPECT_NE(l.find("SysOp Entering system chat mode"), std::string::npos) << l;
@@ -223,7 +223,7 @@ TEST_F(Console, TimeGivenAndTakenShowsAndNeverTakesTheLastMinute) {
   ASSERT_TRUE(w->expect(" 1 min left"));
   w->drain(300);
   EXPECT_GE(shown_minutes(w->output()), 0);
-  door_->send("k");
+  door_->send("kG");
   EXPECT_EQ(door_->wait_exit(), 10) << "taking time never ends the call";
 }
 
@@ -272,7 +272,7 @@ TEST_F(Console, DetachingLeavesTheSessionAsItWas) {
   }
   door_->set_mark();
   EXPECT_EQ(door_->drain(300), "") << "the caller saw nothing of it";
-  door_->send("k");
+  door_->send("kG");
   EXPECT_EQ(door_->wait_exit(), 10);
 }
 
@@ -352,7 +352,7 @@ TEST_F(Console, PeersOfAnotherUserAreRefused) {
   // still attaches.
   auto w = watch();
   EXPECT_TRUE(w->expect("Node 1  Jane Caller"));
-  door_->send("k");
+  door_->send("kG");
   EXPECT_EQ(door_->wait_exit(), 10);
   EXPECT_NE(log().find("Sysop console refused: user id 65534"), std::string::npos) << log();
 }
@@ -369,7 +369,7 @@ TEST_F(Console, StaleSocketFileOfACrashedSessionIsReplaced) {
   ASSERT_TRUE(start_door());
   auto w = watch();
   EXPECT_TRUE(w->expect("Node 1  Jane Caller"));
-  door_->send("k");
+  door_->send("kG");
   EXPECT_EQ(door_->wait_exit(), 10);
 }
 
@@ -388,7 +388,7 @@ TEST_F(Console, SecondSessionOnTheSameNodeListensBesideTheFirst) {
   EXPECT_TRUE(by_path->expect("Node 1  Jane Caller"));
   by_path->send("hy");
   EXPECT_EQ(door_->wait_exit(), 2);
-  first->send("k");
+  first->send("kG");
   EXPECT_EQ(first->wait_exit(), 10);
 }
 
@@ -402,7 +402,7 @@ TEST_F(Console, ConsoleSendingGarbageIsDroppedAndTheCallerGoesOn) {
   close(noisy);
   EXPECT_TRUE(closed);
   EXPECT_NE(said.find("cannot read"), std::string::npos);
-  door_->send("k");
+  door_->send("kG");
   EXPECT_EQ(door_->wait_exit(), 10);
   EXPECT_NE(log().find("unreadable"), std::string::npos) << log();
 }
@@ -440,7 +440,7 @@ TEST_F(Console, ConsoleThatStopsReadingIsDroppedNeverWaitedFor) {
   EXPECT_TRUE(closed) << "the console that stopped reading was dropped";
   w->send("\x1b");
   ASSERT_TRUE(door_->expect("Chat ended."));
-  door_->send("k");
+  door_->send("kG");
   EXPECT_EQ(door_->wait_exit(), 10);
 }
 
@@ -454,7 +454,7 @@ TEST_F(Console, DirectoryOfAnotherUserIsNeverUsed) {
   door_ = std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
   ASSERT_TRUE(door_->expect("Press Any Key"));
   EXPECT_FALSE(harness::file_exists(sockets_ + "/node1.sock"));
-  door_->send("k");
+  door_->send("kG");
   EXPECT_EQ(door_->wait_exit(), 10) << "the session runs on without a console";
   EXPECT_NE(log().find("Sysop console unavailable: " + sockets_ + " belongs to another user"),
             std::string::npos)

@@ -62,7 +62,7 @@ struct LogCase {
 
 TEST(SessionLog, EveryWayOutIsLoggedInTheDoorsWords) {
   const LogCase cases[] = {
-      {"back to the BBS", 3600, {}, [](Caller& c) { c.send("mypassword typed"); }, 10,
+      {"back to the BBS", 3600, {}, [](Caller& c) { c.send("k"); c.send("xwqzjk"); c.send("G"); }, 10,
        {"Jane Caller Entering Vornix v1.00", "Exiting Vornix v1.00", "Exit with errorlevel 10"}},
       {"carrier lost", 3600, {}, [](Caller& c) { c.hang_up(); }, 1,
        {"Jane Caller Entering Vornix v1.00", "Carrier lost, exiting VNX.", "Exiting Vornix v1.00",
@@ -93,7 +93,7 @@ TEST(SessionLog, EveryWayOutIsLoggedInTheDoorsWords) {
     std::string log = harness::read_file(dir.file("session.log"));
     EXPECT_EQ(events(log), c.texts) << c.name << "\n" << log;
     EXPECT_EQ(log.find("HUNTER2"), std::string::npos) << "no password: " << c.name;
-    EXPECT_EQ(log.find("typed"), std::string::npos) << "no typing: " << c.name;
+    EXPECT_EQ(log.find("xwqzjk"), std::string::npos) << "no typing: " << c.name;
   }
 }
 
@@ -107,7 +107,7 @@ TEST(SessionLog, ConsoleSocketIsNamedAndAnUnwritableLogHarmsNothing) {
   {
     Caller door(harness::program("vnx"), {dir.path(), "-log", "session.log"}, dir.path(), o);
     ASSERT_TRUE(door.expect("Press Any Key"));
-    door.send("k");
+    door.send("kG");
     EXPECT_EQ(door.wait_exit(), 10);
     EXPECT_NE(harness::read_file(dir.file("session.log"))
                   .find("Sysop console on " + dir.file("consoles") + "/node1.sock"),
@@ -116,7 +116,7 @@ TEST(SessionLog, ConsoleSocketIsNamedAndAnUnwritableLogHarmsNothing) {
   Caller door(harness::program("vnx"), {dir.path(), "-log", "/nonexistent/dir/session.log"},
               dir.path(), o);
   ASSERT_TRUE(door.expect("Press Any Key"));
-  door.send("k");
+  door.send("kG");
   EXPECT_EQ(door.wait_exit(), 10);
 }
 
