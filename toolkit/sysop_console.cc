@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,7 +88,9 @@ struct Server {
   int depth = 0;  // handlers running (a chat runs inside one)
   std::string replay;
   ClearFinder clears;
-  bool ringing = false;
+  bool ringing = false;       // a page rings: its answerer is being asked
+  long long last_poll_ms = 0;  // when it last was
+  long long last_bell_ms = 0;
   bool answered = false;
   int chat_owner = 0;  // the console whose chat runs
   bool in_tap = false;
@@ -96,6 +99,22 @@ struct Server {
 Server& V() {
   static Server v;
   return v;
+}
+
+long long monotonic_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// A page rings while its answerer is asked (about twice a second); once
+// the asking stops for longer than this, the page is over.
+constexpr long long kPageGoneMs = 1500;
+constexpr long long kBellMs = 3000;
+
+bool ringing_now() {
+  const Server& v = V();
+  return v.ringing && monotonic_ms() - v.last_poll_ms <= kPageGoneMs;
 }
 
 // Keeps the console list stable while handlers run; dropped consoles are
@@ -166,7 +185,7 @@ std::string status_text() {
   s += std::string("user=") + od_control.user_name + "\n";
   s += std::string("system=") + od_control.system_name + "\n";
   s += "minutes=" + std::to_string(od_control.user_timelimit) + "\n";
-  s += std::string("page=") + (v.ringing && !v.answered ? "1" : "0") + "\n";
+  s += std::string("page=") + (ringing_now() && !v.answered ? "1" : "0") + "\n";
   // A chat answered or started by a console counts from that moment.
   s += std::string("chat=") + (chat_active() || v.chat_owner != 0 ? "1" : "0") + "\n";
   s += std::string("emulation=") + emulation + "\n";
@@ -226,7 +245,7 @@ void start_chat(Console* c) {
   Server& v = V();
   if (chat_active() || v.chat_owner != 0) return;
   v.chat_owner = c->id;
-  if (v.ringing) {
+  if (ringing_now()) {
     // The page is answered: its own loop runs the chat.
     v.answered = true;
     broadcast(console::kStatus, status_text());
@@ -364,7 +383,9 @@ void on_listen_ready() {
       console::append_frame(console::kOutput, v.replay, &raw->pending);
       push_out(raw);
     }
-    if (v.ringing && !v.answered) send_frame(raw, console::kNotice, "the caller is paging you");
+    if (ringing_now() && !v.answered) {
+      send_frame(raw, console::kNotice, "the caller is paging you");
+    }
   }
 }
 
@@ -397,6 +418,34 @@ bool bind_path(int fd, const std::string& path) {
   return bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 
+// The page's answerer: rings the consoles (and, in a local session, the
+// local console), and runs the chat once a console has answered.
+bool answer_page() {
+  Server& v = V();
+  long long now = monotonic_ms();
+  if (!ringing_now()) {
+    v.ringing = true;
+    v.answered = false;
+    v.chat_owner = 0;
+    v.last_bell_ms = 0;
+    v.last_poll_ms = now;
+    broadcast(console::kNotice, "the caller is paging you");
+    broadcast(console::kStatus, status_text());
+  }
+  v.last_poll_ms = now;
+  if (od_control.line_kind == kLineLocal && now - v.last_bell_ms >= kBellMs) {
+    od_putch('\a');
+    v.last_bell_ms = now;
+  }
+  if (!v.answered) return false;
+  v.ringing = false;
+  chat_run();
+  v.answered = false;
+  v.chat_owner = 0;
+  broadcast(console::kStatus, status_text());
+  return true;
+}
+
 void no_console(const std::string& why) {
   log_event(("Sysop console unavailable: " + why).c_str());
 }
@@ -406,6 +455,7 @@ void no_console(const std::string& why) {
 void console_start() {
   Server& v = V();
   if (v.running) return;
+  set_page_answerer(answer_page);
   std::string dir = console::socket_dir();
   std::string error;
   if (!console::secure_dir(dir, true, &error)) {
@@ -465,29 +515,5 @@ void console_stop(int errorlevel) {
   struct stat st;
   if (stat(v.path.c_str(), &st) == 0 && st.st_ino == v.inode) unlink(v.path.c_str());
 }
-
-const std::string& console_socket_path() { return V().path; }
-
-int console_count() {
-  int n = 0;
-  for (auto& c : V().consoles) n += c->dead ? 0 : 1;
-  return n;
-}
-
-void console_ring(bool ringing) {
-  Server& v = V();
-  if (ringing && !v.ringing) {
-    v.answered = false;
-    v.chat_owner = 0;
-    v.ringing = true;
-    broadcast(console::kNotice, "the caller is paging you");
-  } else if (!ringing && v.ringing) {
-    v.ringing = false;
-    if (!v.answered) v.chat_owner = 0;
-  }
-  broadcast(console::kStatus, status_text());
-}
-
-bool console_page_answered() { return V().answered; }
 
 }  // namespace odk

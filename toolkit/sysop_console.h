@@ -6,7 +6,10 @@
 // sees everything the caller sees (the screen since the last clear is
 // replayed when it attaches), the caller's name and time left, and whether
 // the caller is paging; it can chat with the caller, give or take time,
-// end the call or send the caller back to the BBS.
+// end the call or send the caller back to the BBS.  A page (od_page) rings
+// every console attached and every one that attaches while it rings; the
+// first to press its chat key answers, and the chat runs inside the page.
+// In a local session the page also rings the local console's bell.
 //
 // Only consoles run by the door's own user are served: the directory is
 // closed to everyone else and the peer's user id is checked again on the
@@ -21,7 +24,6 @@
 #define VORNIX_TOOLKIT_SYSOP_CONSOLE_H_
 
 #include <cstddef>
-#include <string>
 
 namespace odk {
 
@@ -36,22 +38,6 @@ void console_start();
 // Tells attached consoles that the session ends with `errorlevel`, and
 // removes the socket.  Called by od_exit.
 void console_stop(int errorlevel);
-
-// The socket the session listens on ("" when none).
-const std::string& console_socket_path();
-
-// Number of consoles attached now.
-int console_count();
-
-// Paging: while ringing, every attached console (and every one that
-// attaches) is told the caller pages, and rings.  Starting to ring forgets
-// an earlier answer.
-void console_ring(bool ringing);
-
-// True once a console answered since the ringing started.  The one who
-// pages then runs the chat (chat_run); the answering console's keys go
-// into it.
-bool console_page_answered();
 
 }  // namespace odk
 

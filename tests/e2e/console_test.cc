@@ -94,11 +94,12 @@ class Console : public ::testing::Test {
   std::vector<std::string> env() const { return {"VNX_CONSOLE_DIR=" + sockets_}; }
 
   // Starts the door; true once its console socket is there.
-  bool start_door(std::vector<std::string> extra = {}, Link link = Link::kSocket) {
+  // `real_pauses`: a page rings for its real half minute.
+  bool start_door(std::vector<std::string> extra = {}, bool real_pauses = false) {
     std::vector<std::string> args = {dir_.path(), "-log", dir_.file("session.log")};
     args.insert(args.end(), extra.begin(), extra.end());
     Options o;
-    o.link = link;
+    o.delay_scale_zero = !real_pauses;
     o.env = env();
     door_ = std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
     return door_->expect("Press Any Key") && wait_for_file(sockets_ + "/node1.sock");
@@ -207,6 +208,84 @@ TEST_F(Console, InvisibleChatColourGivesWayToTheDefault) {
   door_->send("abc");
   ASSERT_TRUE(door_->expect("abc"));
   EXPECT_EQ(attr_of(door_->output(), "abc"), 15);
+}
+
+TEST_F(Console, PageAnsweredIntoChatAndBackToTheMenu) {
+  ASSERT_TRUE(start_door({}, true));
+  auto w = watch();
+  ASSERT_TRUE(w->expect("Press Any Key"));
+  door_->send("k");
+  ASSERT_TRUE(door_->expect("Command"));
+  door_->send("P");
+  ASSERT_TRUE(door_->expect("Reason for chat"));
+  door_->send("need help\r");
+  ASSERT_TRUE(door_->expect("Paging the sysop"));
+  EXPECT_TRUE(w->expect("need help")) << "the reason is on the mirrored screen";
+  ASSERT_TRUE(w->expect("PAGING YOU"));
+  door_->set_mark();
+  w->send("a");
+  ASSERT_TRUE(door_->expect("The sysop is here to chat with you."));
+  w->send("How can I help?");
+  ASSERT_TRUE(door_->expect("How can I help?"));
+  door_->send("thanks");
+  ASSERT_TRUE(door_->expect("thanks"));
+  EXPECT_EQ(attr_of(door_->output(), "How can I help?"), 0x15);
+  EXPECT_EQ(attr_of(door_->output(), "thanks"), 15) << "0x11 would be blue on blue";
+  w->send("\x1b");
+  ASSERT_TRUE(door_->expect("Chat ended."));
+  ASSERT_TRUE(door_->expect("Command"));
+  EXPECT_EQ(door_->since_mark().find("not available"), std::string::npos);
+  door_->send("G");
+  EXPECT_EQ(door_->wait_exit(), 10);
+  std::string l = log();
+  std::size_t page = l.find("User requesting chat with SysOp");
+  std::size_t start = l.find("SysOp Entering system chat mode");
+  std::size_t end = l.find("Terminating SysOp chat mode");
+  EXPECT_NE(page, std::string::npos) << l;
+  EXPECT_LT(page, start);
+  EXPECT_LT(start, end);
+  EXPECT_NE(end, std::string::npos) << l;
+  EXPECT_EQ(l.find("need help"), std::string::npos) << "the caller's reason stays out: " << l;
+}
+
+TEST_F(Console, LocalSessionsPageRingsTheLocalBell) {
+  Options o;
+  o.link = Link::kStdio;
+  o.env = env();
+  Caller door(harness::program("vnx"), {"-local"}, dir_.path(), o);
+  ASSERT_TRUE(door.expect("name: "));
+  door.send("Jane\r");
+  ASSERT_TRUE(door.expect("Press Any Key"));
+  door.send("kP");
+  ASSERT_TRUE(door.expect("Reason for chat"));
+  door.send("why\r");
+  ASSERT_TRUE(door.expect("Paging the sysop"));
+  ASSERT_TRUE(door.expect("not available"));
+  EXPECT_NE(door.output().find('\a', door.output().find("Paging the sysop")), std::string::npos);
+  door.send("xG");
+  EXPECT_EQ(door.wait_exit(), 10);
+}
+
+TEST_F(Console, TimeGivenShowsInTheMenuPrompt) {
+  ASSERT_TRUE(start_door());
+  door_->send("k");
+  ASSERT_TRUE(door_->expect("Command"));
+  std::string prompt = harness::strip_ansi(door_->output());
+  std::size_t at = prompt.rfind("(Time ");
+  ASSERT_NE(at, std::string::npos);
+  int before = std::atoi(prompt.c_str() + at + 6);
+  auto w = watch();
+  ASSERT_TRUE(w->expect(" min left"));
+  w->send("+");
+  ASSERT_TRUE(w->expect(std::to_string(before + 5) + " min left"));
+  door_->send("?");
+  ASSERT_TRUE(door_->expect("Command"));
+  prompt = harness::strip_ansi(door_->output());
+  EXPECT_NE(prompt.find("VNX (Time " + std::to_string(before + 5) + ") Command:"),
+            std::string::npos)
+      << prompt.substr(prompt.size() > 200 ? prompt.size() - 200 : 0);
+  door_->send("G");
+  EXPECT_EQ(door_->wait_exit(), 10);
 }
 
 TEST_F(Console, TimeGivenAndTakenShowsAndNeverTakesTheLastMinute) {
