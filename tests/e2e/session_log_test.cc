@@ -113,7 +113,9 @@ TEST(SessionLog, ConsoleSocketIsNamedAndAnUnwritableLogHarmsNothing) {
                   .find("Sysop console on " + dir.file("consoles") + "/node1.sock"),
               std::string::npos);
   }
-  Caller door(harness::program("vnx"), {dir.path(), "-log", "/nonexistent/dir/session.log"},
+  // A log path whose second character is o is the option's value, not a
+  // reserved option.
+  Caller door(harness::program("vnx"), {dir.path(), "-log", "/onexistent/dir/session.log"},
               dir.path(), o);
   ASSERT_TRUE(door.expect("Press Any Key"));
   door.send("kG");
