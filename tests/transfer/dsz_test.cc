@@ -1,0 +1,556 @@
+// dsz against the real lrzsz: dsz runs with a socket pair as its standard
+// input and output, and an lrzsz program on the other end plays the
+// caller's terminal program (through a telnet client on telnet lines).
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/harness/harness.h"
+#include "tests/transfer/peer.h"
+
+namespace {
+
+using transfer_test::Peer;
+using transfer_test::PeerOptions;
+
+const std::string kCancel = std::string(10, '\x18') + std::string(10, '\b');
+
+// Bytes that trouble transfers (0xFF, CAN, CR NUL, CR LF, XON/XOFF, DLE,
+// IAC commands, ^Z) mixed with pseudo-random ones.
+std::string binary_content(std::size_t size) {
+  static const char kNasty[] = "\xFF\xFF\x18\x18\x0D\x00\x0D\x0A\xFF\xF0\xFF\xFA\x11\x13\x91\x93"
+                               "\x10\x1A\x7F\x80\x8D\x90\x98\xFF\x18\x0D";
+  std::string s;
+  unsigned v = 12345;
+  while (s.size() < size) {
+    if ((s.size() / 64) % 2 == 0) {
+      s.append(kNasty, sizeof kNasty - 1);
+    } else {
+      v = v * 1103515245u + 12345u;
+      s.push_back(static_cast<char>(v >> 16));
+    }
+  }
+  s.resize(size);
+  return s;
+}
+
+// What an XModem receiver stores: the data padded with ^Z to whole
+// 128-byte blocks.
+std::string xmodem_padded(std::string s) {
+  s.append((128 - s.size() % 128) % 128, '\x1A');
+  return s;
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+// Processes whose working directory is `dir` or inside it.
+int processes_in(const std::string& dir) {
+  char real[PATH_MAX];
+  if (realpath(dir.c_str(), real) == nullptr) return 0;
+  const std::string prefix = real;
+  int count = 0;
+  for (const std::string& pid : entries("/proc")) {
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(("/proc/" + pid + "/cwd").c_str(), buf, sizeof buf - 1);
+    if (n <= 0) continue;
+    const std::string cwd(buf, static_cast<std::size_t>(n));
+    if (cwd == prefix || cwd.rfind(prefix + "/", 0) == 0) ++count;
+  }
+  return count;
+}
+
+mode_t ordinary_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0644 & ~mask;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+bool one_reason_line(const std::string& err) {
+  return err.rfind("dsz: ", 0) == 0 && err.find('\n') == err.size() - 1;
+}
+
+struct Outcome {
+  int dsz = -2;
+  int peer = -2;
+  std::string reason;  // dsz's standard error
+  std::string line;    // everything dsz sent the caller
+  std::string peer_log;
+  bool stray_telnet = false;
+};
+
+class DszTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(transfer_test::lrzsz_installed())
+        << "lrzsz is not installed (sz, rz, sb, rb, sx, rx on PATH): apt-get install lrzsz";
+    std::filesystem::create_directory(work_);
+    std::filesystem::create_directory(peer_dir_);
+  }
+
+  static harness::Options dsz_options(bool telnet, const std::vector<std::string>& env) {
+    harness::Options o;
+    o.link = harness::Link::kStdio;
+    o.env = {std::string("VNX_LINE=") + (telnet ? "telnet" : "raw"), "VNX_DSZ_IDLE=5"};
+    o.env.insert(o.env.end(), env.begin(), env.end());
+    return o;
+  }
+
+  // Runs dsz with `args` in the work directory and `peer` in the peer's.
+  Outcome transfer(const std::vector<std::string>& args, const std::vector<std::string>& peer,
+                   bool telnet, PeerOptions peer_options = PeerOptions(),
+                   const std::vector<std::string>& env = {}) {
+    harness::Caller dsz(harness::program("dsz"), args, work_, dsz_options(telnet, env));
+    peer_options.telnet = telnet;
+    Peer caller(peer, peer_dir_, dsz.fd(), peer_options);
+    Outcome out;
+    out.peer = caller.wait();
+    out.dsz = dsz.wait_exit(30000);
+    out.reason = dsz.stderr_text();
+    out.line = caller.from_dsz() + dsz.output();
+    out.stray_telnet = caller.stray_telnet_command();
+    out.peer_log = caller.log();
+    return out;
+  }
+
+  // Runs dsz with nobody at the other end of the line.
+  Outcome alone(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    harness::Caller dsz(harness::program("dsz"), args, work_, dsz_options(false, env));
+    Outcome out;
+    out.dsz = dsz.wait_exit(30000);
+    out.reason = dsz.stderr_text();
+    out.line = dsz.output();
+    return out;
+  }
+
+  void reset_dirs() {
+    std::filesystem::remove_all(work_);
+    std::filesystem::remove_all(peer_dir_);
+    std::filesystem::create_directory(work_);
+    std::filesystem::create_directory(peer_dir_);
+  }
+
+  harness::TempDir root_;
+  const std::string work_ = root_.file("work");
+  const std::string peer_dir_ = root_.file("peer");
+};
+
+// ---------------------------------------------------------------------------
+// Every protocol, both directions, raw and telnet lines.
+
+struct LineCase {
+  const char* name;
+  char protocol;  // as the door passes it: either case
+  bool telnet;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class DszEveryProtocol : public DszTest, public ::testing::WithParamInterface<LineCase> {};
+
+std::vector<std::string> receiver_for(char protocol, const std::string& name) {
+  switch (protocol) {
+    case 'x': case 'X': return {"rx", "-q", "-c", name};
+    case 'y': case 'Y': return {"rb", "-q"};
+    default: return {"rz", "-q"};
+  }
+}
+
+std::vector<std::string> sender_for(char protocol, const std::string& name) {
+  switch (protocol) {
+    case 'x': case 'X': return {"sx", "-q", name};
+    case 'y': case 'Y': return {"sb", "-q", "-k", name};
+    default: return {"sz", "-q", name};
+  }
+}
+
+bool is_xmodem(char protocol) { return protocol == 'x' || protocol == 'X'; }
+
+TEST_P(DszEveryProtocol, SendArrivesByteIdentical) {
+  const LineCase& c = GetParam();
+  const std::string data = binary_content(3000);
+  harness::write_file(work_ + "/DATA.BIN", data);
+  const Outcome out = transfer({"port", "1", std::string("s") + c.protocol, "DATA.BIN"},
+                               receiver_for(c.protocol, "DATA.BIN"), c.telnet);
+  EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
+  EXPECT_EQ(out.reason, "");
+  EXPECT_EQ(out.peer, 0);
+  const std::string got = harness::read_file(peer_dir_ + "/DATA.BIN");
+  EXPECT_TRUE(got == (is_xmodem(c.protocol) ? xmodem_padded(data) : data))
+      << "received " << got.size() << " bytes";
+  EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
+  EXPECT_FALSE(out.stray_telnet);
+}
+
+TEST_P(DszEveryProtocol, ReceiveLandsAsFileByteIdentical) {
+  const LineCase& c = GetParam();
+  const std::string data = binary_content(3000);
+  harness::write_file(peer_dir_ + "/Sent.bin", data);  // the sender's name is not the door's
+  const Outcome out = transfer({"port", "2", std::string("r") + c.protocol, "GOT.BIN"},
+                               sender_for(c.protocol, "Sent.bin"), c.telnet);
+  EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
+  EXPECT_EQ(out.reason, "");
+  EXPECT_EQ(out.peer, 0);
+  const std::string got = harness::read_file(work_ + "/GOT.BIN");
+  EXPECT_TRUE(got == (is_xmodem(c.protocol) ? xmodem_padded(data) : data))
+      << "received " << got.size() << " bytes";
+  EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
+  EXPECT_EQ(mode_of(work_ + "/GOT.BIN"), ordinary_mode());
+  EXPECT_FALSE(out.stray_telnet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DszEveryProtocol,
+                         ::testing::Values(LineCase{"XModemRaw", 'x', false},
+                                           LineCase{"XModemTelnet", 'X', true},
+                                           LineCase{"YModemRaw", 'Y', false},
+                                           LineCase{"YModemTelnet", 'y', true},
+                                           LineCase{"ZModemRaw", 'z', false},
+                                           LineCase{"ZModemTelnet", 'Z', true}),
+                         [](const ::testing::TestParamInfo<LineCase>& i) { return i.param.name; });
+
+// ZModem with control characters escaped needs no BINARY mode: through a
+// telnet client that sends CR as CR NUL and takes CR NUL as CR, the file
+// gets through byte for byte both ways; dsz's receiver asks the caller's
+// sender to escape, and a caller's receiver that asks the same is obeyed.
+TEST_F(DszTest, ZModemSurvivesATelnetClientOutOfBinaryMode) {
+  PeerOptions options;
+  options.strip_cr_nul = true;
+  const std::string data = binary_content(5000);
+  harness::write_file(work_ + "/DATA.BIN", data);
+  Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q", "-e"}, true, options);
+  EXPECT_EQ(out.dsz, 0) << out.reason;
+  EXPECT_TRUE(harness::read_file(peer_dir_ + "/DATA.BIN") == data);
+  out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "DATA.BIN"}, true, options);
+  EXPECT_EQ(out.dsz, 0) << out.reason;
+  EXPECT_TRUE(harness::read_file(work_ + "/GOT.BIN") == data);
+}
+
+// A terminal program starts its ZModem receiver when the sender's greeting
+// arrives; lrzsz's rz then sends ZRINIT twice in a row.  The send must
+// still end as a success on either line.
+TEST_F(DszTest, ZModemSendToAReceiverStartedByTheGreeting) {
+  const std::string data = binary_content(3000);
+  harness::write_file(work_ + "/DATA.BIN", data);
+  for (bool telnet : {false, true}) {
+    SCOPED_TRACE(telnet ? "telnet" : "raw");
+    std::filesystem::remove(peer_dir_ + "/DATA.BIN");
+    PeerOptions options;
+    options.start_on_first_byte = true;
+    const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, telnet, options);
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(out.peer, 0);
+    EXPECT_TRUE(harness::read_file(peer_dir_ + "/DATA.BIN") == data);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What the sender calls the file does not matter.
+
+TEST_F(DszTest, ReceiveStoresUnderTheDoorsNameWhateverTheSenderSends) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sender;
+  };
+  const Case cases[] = {
+      {"a path with directories", {"sz", "-q", "-f", "deep/er/Name.bin"}},
+      {"a YModem path", {"sb", "-q", "-k", "-f", "deep/Name.bin"}},
+      {"a hidden name", {"sz", "-q", ".hidden"}},
+      {"the door's own data file", {"sb", "-q", "-k", "VNX.DAT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_dirs();
+    const std::string data = binary_content(700);
+    std::filesystem::create_directories(peer_dir_ + "/deep/er");
+    for (const char* f : {"/deep/er/Name.bin", "/deep/Name.bin", "/.hidden", "/VNX.DAT"}) {
+      harness::write_file(peer_dir_ + f, data);
+    }
+    const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, c.sender, false);
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(harness::read_file(work_ + "/GOT.BIN"), data);
+    EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
+  }
+}
+
+TEST_F(DszTest, ReceiveWritesNothingOutsideForNamesThatLeaveTheDirectory) {
+  const std::string evil = root_.file("evil");
+  const std::string abs = root_.file("abs.bin");
+  struct Case {
+    const char* what;
+    std::vector<std::string> sender;
+  };
+  const Case cases[] = {
+      {"ZModem ../evil", {"sz", "-q", "-f", "../evil"}},
+      {"YModem ../evil", {"sb", "-q", "-k", "-f", "../evil"}},
+      {"an absolute name that exists", {"sz", "-q", "-f", abs}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_dirs();
+    harness::write_file(evil, "evil original");
+    harness::write_file(abs, "abs original");
+    const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, c.sender, false);
+    EXPECT_NE(out.dsz, 0);
+    EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
+    EXPECT_EQ(entries(work_), Names{});
+    EXPECT_EQ(harness::read_file(evil), "evil original");
+    EXPECT_EQ(harness::read_file(abs), "abs original");
+    EXPECT_EQ(entries(root_.path()), (Names{"abs.bin", "evil", "peer", "work"}));
+  }
+}
+
+TEST_F(DszTest, ReceiveNeverReplacesAnExistingFile) {
+  harness::write_file(work_ + "/GOT.BIN", "the old contents");
+  harness::write_file(peer_dir_ + "/GOT.BIN", binary_content(500));
+  const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "GOT.BIN"}, false);
+  EXPECT_EQ(out.dsz, 1);
+  EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
+  EXPECT_NE(out.reason.find("already exists"), std::string::npos) << out.reason;
+  EXPECT_NE(out.peer, 0);  // cancelled, not left waiting
+  EXPECT_NE(out.peer, -1);
+  EXPECT_NE(out.line.find(kCancel), std::string::npos);
+  EXPECT_EQ(harness::read_file(work_ + "/GOT.BIN"), "the old contents");
+  EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
+}
+
+TEST_F(DszTest, ReceivedFileGetsOrdinaryPermissions) {
+  for (const auto& sender : {std::vector<std::string>{"sz", "-q", "Sent.bin"},
+                             std::vector<std::string>{"sb", "-q", "-k", "Sent.bin"}}) {
+    SCOPED_TRACE(sender[0]);
+    reset_dirs();
+    harness::write_file(peer_dir_ + "/Sent.bin", "setuid and world-writable");
+    chmod((peer_dir_ + "/Sent.bin").c_str(), 06777);
+    const Outcome out = transfer({"port", "1", sender[0] == "sz" ? "rz" : "ry", "GOT.BIN"}, sender, false);
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(mode_of(work_ + "/GOT.BIN"), ordinary_mode());
+  }
+}
+
+TEST_F(DszTest, ReceiveOfSeveralFilesFails) {
+  harness::write_file(peer_dir_ + "/a.bin", "first");
+  harness::write_file(peer_dir_ + "/b.bin", "second");
+  const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "a.bin", "b.bin"}, false);
+  EXPECT_EQ(out.dsz, 1);
+  EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
+  EXPECT_EQ(entries(work_), Names{});
+}
+
+TEST_F(DszTest, SendRefusedByTheCallersProgramFails) {
+  harness::write_file(work_ + "/DATA.BIN", "ours");
+  harness::write_file(peer_dir_ + "/DATA.BIN", "the caller's own");
+  // rz without -y or -E keeps an existing file and skips the transfer.
+  const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false);
+  EXPECT_EQ(out.dsz, 1);
+  EXPECT_NE(out.reason.find("skipped"), std::string::npos) << out.reason;
+  EXPECT_EQ(harness::read_file(peer_dir_ + "/DATA.BIN"), "the caller's own");
+}
+
+TEST_F(DszTest, NamesBeginningWithADashAreNotOptions) {
+  const std::string data = binary_content(400);
+  harness::write_file(work_ + "/-dash.bin", data);
+  for (const auto& receiver : {std::vector<std::string>{"rz", "-q"}, std::vector<std::string>{"rb", "-q"}}) {
+    SCOPED_TRACE(receiver[0]);
+    std::filesystem::remove(peer_dir_ + "/-dash.bin");
+    const Outcome out =
+        transfer({"port", "1", receiver[0] == "rz" ? "sz" : "sy", "-dash.bin"}, receiver, false);
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(harness::read_file(peer_dir_ + "/-dash.bin"), data);
+  }
+  harness::write_file(peer_dir_ + "/plain.bin", data);
+  for (const char* command : {"rz", "rx"}) {
+    SCOPED_TRACE(command);
+    std::filesystem::remove(work_ + "/-got.bin");
+    const Outcome out = transfer({"port", "1", command, "-got.bin"},
+                                 sender_for(command[1], "plain.bin"), false);
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(harness::read_file(work_ + "/-got.bin"),
+              command[1] == 'x' ? xmodem_padded(data) : data);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Aborts: nothing is left behind and the caller's program is stopped.
+
+TEST_F(DszTest, TransferCutOffByTheCallerLeavesNothing) {
+  struct Case {
+    const char* what;
+    bool receive;
+    char protocol;
+    bool hang_up;  // else the line stays open and silent
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"ZModem receive, caller hangs up", true, 'z', true, "line dropped"},
+      {"ZModem receive, line goes silent", true, 'z', false, "nothing came or went"},
+      {"XModem receive, caller hangs up", true, 'x', true, "line dropped"},
+      {"YModem receive, line goes silent", true, 'y', false, "nothing came or went"},
+      {"ZModem send, caller hangs up", false, 'z', true, "line dropped"},
+      {"ZModem send, line goes silent", false, 'z', false, "nothing came or went"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_dirs();
+    const std::string data = binary_content(c.protocol == 'z' ? 4 << 20 : 200 << 10);
+    PeerOptions options;
+    options.kill_after = 20000;
+    options.hang_up_on_kill = c.hang_up;
+    Outcome out;
+    if (c.receive) {
+      harness::write_file(peer_dir_ + "/Sent.bin", data);
+      out = transfer({"port", "1", std::string("r") + c.protocol, "GOT.BIN"},
+                     sender_for(c.protocol, "Sent.bin"), false, options, {"VNX_DSZ_IDLE=1"});
+      EXPECT_EQ(entries(work_), Names{});
+    } else {
+      harness::write_file(work_ + "/DATA.BIN", data);
+      out = transfer({"port", "1", std::string("s") + c.protocol, "DATA.BIN"},
+                     receiver_for(c.protocol, "DATA.BIN"), false, options, {"VNX_DSZ_IDLE=1"});
+      EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
+    }
+    EXPECT_EQ(out.dsz, 1);
+    EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
+    EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
+    EXPECT_EQ(processes_in(work_), 0);
+  }
+}
+
+TEST_F(DszTest, SilentCallerIsCancelledByTheWatchdog) {
+  harness::write_file(work_ + "/DATA.BIN", binary_content(1000));
+  for (const char* command : {"rz", "ry", "rx", "sz", "sy", "sx"}) {
+    SCOPED_TRACE(command);
+    const bool receive = command[0] == 'r';
+    const Outcome out = alone({"port", "1", command, receive ? "GOT.BIN" : "DATA.BIN"},
+                              {"VNX_DSZ_IDLE=1"});
+    EXPECT_EQ(out.dsz, 1);
+    EXPECT_NE(out.reason.find("nothing came or went for 1 second;"), std::string::npos) << out.reason;
+    EXPECT_NE(out.line.find(kCancel), std::string::npos);
+    EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
+    EXPECT_EQ(processes_in(work_), 0);
+  }
+}
+
+TEST_F(DszTest, OverallLimitStopsATransferThatNeverEnds) {
+  // Noise from the caller keeps the idle watchdog quiet, never the protocol.
+  harness::Caller dsz(harness::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
+                      dsz_options(false, {"VNX_DSZ_IDLE=60", "VNX_DSZ_LIMIT=1"}));
+  for (int i = 0; i < 40 && !dsz.expect(kCancel, 100); ++i) dsz.send("noise");
+  EXPECT_EQ(dsz.wait_exit(10000), 1);
+  EXPECT_NE(dsz.stderr_text().find("longer than 1 second;"), std::string::npos) << dsz.stderr_text();
+  EXPECT_EQ(entries(work_), Names{});
+}
+
+TEST_F(DszTest, HangUpAndTerminateSignalsAbort) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    harness::Caller dsz(harness::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
+                        dsz_options(false, {"VNX_DSZ_IDLE=60"}));
+    ASSERT_TRUE(dsz.expect("**\x18" "B01"));  // rz is up and waiting for the sender
+    kill(dsz.pid(), sig);
+    EXPECT_EQ(dsz.wait_exit(10000), 1);
+    EXPECT_NE(dsz.since_mark().find(kCancel), std::string::npos);
+    EXPECT_TRUE(one_reason_line(dsz.stderr_text())) << dsz.stderr_text();
+    EXPECT_NE(dsz.stderr_text().find("signal"), std::string::npos);
+    EXPECT_EQ(entries(work_), Names{});
+    EXPECT_EQ(processes_in(work_), 0);
+  }
+}
+
+TEST_F(DszTest, MissingLrzszFailsWithAReason) {
+  harness::write_file(work_ + "/DATA.BIN", "data");
+  for (const char* command : {"rz", "sx"}) {
+    SCOPED_TRACE(command);
+    const Outcome out = alone({"port", "1", command, command[0] == 'r' ? "GOT.BIN" : "DATA.BIN"},
+                              {"PATH=/nonexistent"});
+    EXPECT_EQ(out.dsz, 1);
+    EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
+    EXPECT_NE(out.reason.find("lrzsz"), std::string::npos) << out.reason;
+    EXPECT_NE(out.line.find(kCancel), std::string::npos);
+    EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Command lines.
+
+TEST_F(DszTest, BadCommandLinesAreRefusedWithoutTouchingTheLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"port", "1", "sz"},
+      {"port", "1", "sz", "DATA.BIN", "extra"},
+      {"prt", "1", "sz", "DATA.BIN"},
+      {"port", "COM1", "sz", "DATA.BIN"},
+      {"port", "", "sz", "DATA.BIN"},
+      {"port", "-1", "sz", "DATA.BIN"},
+      {"port", "1", "qz", "DATA.BIN"},
+      {"port", "1", "sq", "DATA.BIN"},
+      {"port", "1", "szz", "DATA.BIN"},
+      {"port", "1", "s", "DATA.BIN"},
+      {"port", "1", "rz", ""},
+  };
+  harness::write_file(work_ + "/DATA.BIN", "data");
+  for (const auto& args : cases) {
+    std::string joined;
+    for (const auto& a : args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    const Outcome out = alone(args);
+    EXPECT_EQ(out.dsz, 2);
+    EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
+    EXPECT_EQ(out.line, "");
+    EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
+  }
+  const Outcome out = alone({"port", "1", "sz", "DATA.BIN"}, {"VNX_LINE=modem"});
+  EXPECT_EQ(out.dsz, 2);
+  EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
+}
+
+TEST_F(DszTest, UnusableFileNamesAreRefused) {
+  std::filesystem::create_directory(work_ + "/adir");
+  const std::vector<std::vector<std::string>> cases = {
+      {"port", "1", "rz", "adir/GOT.BIN"},
+      {"port", "1", "rz", "../GOT.BIN"},
+      {"port", "1", "rz", ".."},
+      {"port", "1", "rx", root_.file("GOT.BIN")},
+      {"port", "1", "sz", "NOSUCH.BIN"},
+      {"port", "1", "sy", "adir"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[2] + " " + args[3]);
+    const Outcome out = alone(args);
+    EXPECT_EQ(out.dsz, 1);
+    EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
+    EXPECT_EQ(entries(work_), Names{"adir"});
+    EXPECT_EQ(entries(work_ + "/adir"), Names{});
+    EXPECT_EQ(entries(root_.path()), (Names{"peer", "work"}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+#include "transfer/relay.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "transfer/stop_signals.h"
+
+namespace dsz {
+namespace {
+
+// Bytes held for either side before reading from the other side stops.
+constexpr std::size_t kMaxPending = 64 * 1024;
+constexpr std::size_t kChunk = 16 * 1024;
+// Writes to a caller that is not a socket: small enough that a descriptor
+// poll() called writable takes them without blocking.
+constexpr std::size_t kSmallWrite = 256;
+
+// How long a program may take to end by itself after the caller's line
+// dropped.
+constexpr int kDropGraceMs = 2000;
+constexpr int kCancelCount = 10;
+constexpr int kCancelFlushMs = 2000;
+// The caller's line must be quiet this long after the protocol's end; the
+// whole settle never takes longer than kSettleMaxMs.
+constexpr int kSettleQuietMs = 500;
+constexpr int kSettleMaxMs = 3000;
+
+long long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+bool is_socket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
+
+// One read from our own (non-blocking) socket or pipe; the same results
+// as Relay::read_caller.
+long read_own(int fd, char* buf, std::size_t n) {
+  const ssize_t r = read(fd, buf, n);
+  if (r >= 0) return r;
+  return would_block(errno) ? -2 : -1;
+}
+
+}  // namespace
+
+void Relay::Queue::consume(std::size_t n) {
+  head_ += n;
+  if (head_ == bytes_.size()) {
+    clear();
+  } else if (head_ >= kChunk && head_ * 2 >= bytes_.size()) {
+    bytes_.erase(0, head_);
+    head_ = 0;
+  }
+}
+
+Relay::Relay(int caller_in, int caller_out, bool telnet, const RelayLimits& limits)
+    : in_(caller_in),
+      out_(caller_out),
+      in_is_socket_(is_socket(caller_in)),
+      out_is_socket_(is_socket(caller_out)),
+      telnet_(telnet),
+      limits_(limits) {}
+
+long Relay::read_caller(std::string* out) {
+  char buf[kChunk];
+  const ssize_t r = in_is_socket_ ? recv(in_, buf, sizeof buf, MSG_DONTWAIT) : read(in_, buf, sizeof buf);
+  if (r > 0) out->append(buf, static_cast<std::size_t>(r));
+  if (r >= 0) return r;
+  return would_block(errno) ? -2 : -1;
+}
+
+long Relay::write_caller() {
+  const char* data = to_caller_.data();
+  ssize_t r;
+  if (out_is_socket_) {
+    r = send(out_, data, to_caller_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    r = write(out_, data, std::min(to_caller_.size(), kSmallWrite));
+  }
+  if (r > 0) {
+    note_written(static_cast<std::size_t>(r));
+    to_caller_.consume(static_cast<std::size_t>(r));
+    return r;
+  }
+  if (r == 0) return -2;
+  return would_block(errno) ? -2 : -1;
+}
+
+void Relay::note_written(std::size_t n) {
+  if (!telnet_) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    odd_iac_ = static_cast<unsigned char>(to_caller_.data()[i]) == 0xFF ? !odd_iac_ : false;
+  }
+}
+
+bool Relay::should_stop(const LrzszProcess& program, long long start, RelayEnd* end,
+                        int* timeout) {
+  const bool running = !program.exited();
+  if (!running && program.line_fd() < 0 && program.log_fd() < 0 && to_caller_.empty()) {
+    *end = RelayEnd::kFinished;
+    return true;
+  }
+  const long long now = now_ms();
+  const long long total_left = start + limits_.total_seconds * 1000LL - now;
+  if (total_left <= 0) {
+    *end = running ? RelayEnd::kTooLong : RelayEnd::kFinished;
+    return true;
+  }
+  if (!line_up_) {
+    // The program has been given the end of file and may still end by
+    // itself (cleanly, when the caller hung up just after the protocol's
+    // last exchange); if it does not, the transfer is aborted.
+    if (!running && program.log_fd() < 0) {
+      *end = RelayEnd::kFinished;
+      return true;
+    }
+    if (now - dropped_at_ >= kDropGraceMs) {
+      *end = running ? RelayEnd::kLineDropped : RelayEnd::kFinished;
+      return true;
+    }
+    *timeout = 100;
+    return false;
+  }
+  // Once the program has ended its result stands: a stalled line only cuts
+  // short the passing on of its last bytes.
+  const long long idle_left = last_activity_ + limits_.idle_seconds * 1000LL - now;
+  if (idle_left <= 0) {
+    *end = running ? RelayEnd::kIdle : RelayEnd::kFinished;
+    return true;
+  }
+  *timeout = static_cast<int>(std::min<long long>({idle_left, total_left, 1000}));
+  return false;
+}
+
+void Relay::drop_line(LrzszProcess* program) {
+  line_up_ = false;
+  dropped_at_ = now_ms();
+  to_caller_.clear();
+  to_program_.clear();
+  program->close_line();  // the program reads end of file and gets EPIPE
+}
+
+void Relay::copy_from_caller(LrzszProcess* program) {
+  std::string raw;
+  const long r = read_caller(&raw);
+  if (r == 0 || r == -1) {
+    drop_line(program);
+  } else if (r > 0) {
+    last_activity_ = now_ms();
+    if (telnet_) {
+      decoder_.decode(raw.data(), raw.size(), to_program_.tail());
+    } else {
+      to_program_.tail()->append(raw);
+    }
+  }
+}
+
+void Relay::copy_to_caller(LrzszProcess* program) {
+  const long r = write_caller();
+  if (r == -1) {
+    drop_line(program);
+  } else if (r > 0) {
+    last_activity_ = now_ms();
+  }
+}
+
+void Relay::copy_with_program(LrzszProcess* program, short revents) {
+  const int fd = program->line_fd();
+  if (!to_program_.empty() && (revents & (POLLOUT | POLLERR | POLLHUP))) {
+    const ssize_t w = send(fd, to_program_.data(), to_program_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (w > 0) {
+      to_program_.consume(static_cast<std::size_t>(w));
+    } else if (w < 0 && !would_block(errno)) {
+      to_program_.clear();  // the program has closed its end
+    }
+  }
+  if (revents & (POLLIN | POLLERR | POLLHUP)) {
+    char buf[kChunk];
+    // Room for the worst case of the coding: every byte a 0xFF.
+    const long r = read_own(fd, buf, telnet_ ? sizeof buf / 2 : sizeof buf);
+    if (r > 0) {
+      if (telnet_) {
+        telnet_encode(buf, static_cast<std::size_t>(r), to_caller_.tail());
+      } else {
+        to_caller_.tail()->append(buf, static_cast<std::size_t>(r));
+      }
+    } else if (r == 0 || r == -1) {
+      program->close_line();
+    }
+  }
+}
+
+void Relay::read_log(LrzszProcess* program, LrzszLog* log) {
+  char buf[1024];
+  const long r = read_own(program->log_fd(), buf, sizeof buf);
+  if (r > 0) {
+    log->add(buf, static_cast<std::size_t>(r));
+  } else if (r == 0 || r == -1) {
+    program->close_log();
+  }
+}
+
+void Relay::wait_and_copy(LrzszProcess* program, LrzszLog* log, int timeout) {
+  const bool running = !program->exited();
+  pollfd fds[5];
+  nfds_t n = 0;
+  int in_at = -1, out_at = -1, line_at = -1, log_at = -1;
+  fds[n++] = {signal_wake_fd(), POLLIN, 0};
+  if (line_up_ && running && to_program_.size() < kMaxPending) {
+    in_at = static_cast<int>(n);
+    fds[n++] = {in_, POLLIN, 0};
+  }
+  if (line_up_ && !to_caller_.empty()) {
+    out_at = static_cast<int>(n);
+    fds[n++] = {out_, POLLOUT, 0};
+  }
+  if (program->line_fd() >= 0) {
+    short events = 0;
+    if (to_caller_.size() < kMaxPending) events |= POLLIN;
+    if (!to_program_.empty()) events |= POLLOUT;
+    line_at = static_cast<int>(n);
+    fds[n++] = {program->line_fd(), events, 0};
+  }
+  if (program->log_fd() >= 0) {
+    log_at = static_cast<int>(n);
+    fds[n++] = {program->log_fd(), POLLIN, 0};
+  }
+  if (poll(fds, n, timeout) <= 0) return;  // timeout, or EINTR from SIGCHLD
+  if (fds[0].revents != 0) clear_signal_wake();
+  if (in_at >= 0 && fds[in_at].revents != 0) copy_from_caller(program);
+  if (out_at >= 0 && line_up_ && fds[out_at].revents != 0) copy_to_caller(program);
+  if (line_at >= 0 && program->line_fd() >= 0 && fds[line_at].revents != 0) {
+    copy_with_program(program, fds[line_at].revents);
+  }
+  if (log_at >= 0 && fds[log_at].revents != 0) read_log(program, log);
+}
+
+RelayEnd Relay::run(LrzszProcess* program, LrzszLog* log) {
+  const long long start = now_ms();
+  last_activity_ = start;
+  for (;;) {
+    if (stop_signal() != 0) return RelayEnd::kStopped;
+    if (program->poll_exit()) to_program_.clear();
+    RelayEnd end;
+    int timeout = 0;
+    if (should_stop(*program, start, &end, &timeout)) return end;
+    wait_and_copy(program, log, timeout);
+  }
+}
+
+void Relay::flush_caller(int ms) {
+  const long long end = now_ms() + ms;
+  while (line_up_ && !to_caller_.empty()) {
+    const long long left = end - now_ms();
+    if (left <= 0) return;
+    pollfd p = {out_, POLLOUT, 0};
+    const int r = poll(&p, 1, static_cast<int>(std::min<long long>(left, 200)));
+    if (r < 0 && errno != EINTR) return;
+    if (r <= 0) continue;
+    if (write_caller() == -1) line_up_ = false;
+  }
+}
+
+void Relay::send_cancel() {
+  if (!line_up_) return;
+  to_caller_.clear();
+  std::string* cancel = to_caller_.tail();
+  // A doubled 0xFF cut in half would make the caller's telnet take the
+  // first CAN as a command.
+  if (odd_iac_) cancel->push_back('\xFF');
+  cancel->append(kCancelCount, '\x18');
+  cancel->append(kCancelCount, '\b');
+  flush_caller(kCancelFlushMs);
+}
+
+void Relay::settle() {
+  if (!line_up_) return;
+  const long long start = now_ms();
+  long long last_heard = start;
+  for (;;) {
+    if (stop_signal() != 0) return;
+    const long long now = now_ms();
+    const long long quiet_left = last_heard + kSettleQuietMs - now;
+    const long long total_left = start + kSettleMaxMs - now;
+    if (quiet_left <= 0 || total_left <= 0) return;
+    pollfd fds[2] = {{in_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const int r = poll(fds, 2, static_cast<int>(std::min(quiet_left, total_left)));
+    if (r < 0 && errno != EINTR) return;
+    if (r <= 0) continue;
+    if (fds[1].revents != 0) clear_signal_wake();
+    if (fds[0].revents != 0) {
+      std::string swallowed;
+      const long got = read_caller(&swallowed);
+      if (got == 0 || got == -1) {
+        line_up_ = false;
+        return;
+      }
+      if (got > 0) last_heard = now_ms();
+    }
+  }
+}
+
+}  // namespace dsz

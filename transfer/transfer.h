@@ -1,0 +1,33 @@
+// One transfer, start to end: the checks before it, lrzsz and the copy
+// loop, the result, the cancel after a failure and the settle afterwards.
+
+#ifndef VORNIX_TRANSFER_TRANSFER_H_
+#define VORNIX_TRANSFER_TRANSFER_H_
+
+#include <string>
+
+#include "transfer/lrzsz.h"
+#include "transfer/relay.h"
+
+namespace dsz {
+
+struct TransferRequest {
+  Direction direction = Direction::kSend;
+  Protocol protocol = Protocol::kZModem;
+  std::string file;  // send: the file to send; receive: a bare name to create
+  bool telnet = false;
+  RelayLimits limits;
+  std::string path;  // where lrzsz's programs are looked for
+};
+
+// Runs the transfer over standard input and output, the caller's line.
+// True exactly when the whole file went across: a send that the caller's
+// program accepted to the end, or a receive whose one file now lies under
+// `file` (never replacing a file that was there).  Otherwise false with a
+// one-line *reason; the caller's program has then been sent a cancel
+// (unless the line dropped), and a receive has left nothing behind.
+bool run_transfer(const TransferRequest& request, std::string* reason);
+
+}  // namespace dsz
+
+#endif  // VORNIX_TRANSFER_TRANSFER_H_
