@@ -3,6 +3,7 @@
 
 #include "toolkit/sysop_console.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -446,6 +447,29 @@ bool answer_page() {
   return true;
 }
 
+// Removes the socket files of sessions that ended without doing so
+// themselves (killed, crashed).  A file only just made may belong to a
+// session between binding and listening: it is left alone.
+void sweep_stale(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.compare(0, 4, "node") != 0 || name.size() < 9 ||
+        name.compare(name.size() - 5, 5, ".sock") != 0) {
+      continue;
+    }
+    std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || now - st.st_mtime < 10) {
+      continue;
+    }
+    if (!socket_is_live(path)) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
 void no_console(const std::string& why) {
   log_event(("Sysop console unavailable: " + why).c_str());
 }
@@ -462,6 +486,7 @@ void console_start() {
     no_console(error);
     return;
   }
+  sweep_stale(dir);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     no_console(std::strerror(errno));

@@ -1,6 +1,7 @@
 // The sysop's console attached to a running session through the session's
 // real socket: `vnx -watch` on a pty, the caller on a socket pair.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -9,6 +10,7 @@
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -436,16 +438,30 @@ TEST_F(Console, PeersOfAnotherUserAreRefused) {
   EXPECT_NE(log().find("Sysop console refused: user id 65534"), std::string::npos) << log();
 }
 
-TEST_F(Console, StaleSocketFileOfACrashedSessionIsReplaced) {
-  ASSERT_EQ(mkdir(sockets_.c_str(), 0700), 0);
+// Leaves a socket file nobody listens on, as a killed session does.
+void leave_stale_socket(const std::string& path, bool old) {
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  std::string path = sockets_ + "/node1.sock";
   std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  close(fd);  // the file stays, nobody listens
+  close(fd);
+  if (old) {
+    timespec times[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+}
+
+TEST_F(Console, StaleSocketFileOfACrashedSessionIsReplaced) {
+  ASSERT_EQ(mkdir(sockets_.c_str(), 0700), 0);
+  leave_stale_socket(sockets_ + "/node1.sock", false);
+  // Another node's, long dead; and one just made (a session about to
+  // listen, perhaps) that is left alone.
+  leave_stale_socket(sockets_ + "/node4.12345.sock", true);
+  leave_stale_socket(sockets_ + "/node5.sock", false);
   ASSERT_TRUE(start_door());
+  EXPECT_FALSE(harness::file_exists(sockets_ + "/node4.12345.sock"));
+  EXPECT_TRUE(harness::file_exists(sockets_ + "/node5.sock"));
   auto w = watch();
   EXPECT_TRUE(w->expect("Node 1  Jane Caller"));
   door_->send("kG");
