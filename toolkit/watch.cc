@@ -250,6 +250,7 @@ class Watcher {
   long long last_bell_ = 0;
   std::string drawn_;           // the status line as last drawn
   long long drawn_at_ = 0;
+  int rows_ = 0;                // the terminal's height the scroll region is for
   bool screen_touched_ = true;  // output came since
 };
 
@@ -265,6 +266,7 @@ void Watcher::begin_screen() {
   std::string s = "\x1B[0m\x1B[2J";
   if (rows >= 3) s += "\x1B[1;" + std::to_string(rows - 1) + "r";
   s += "\x1B[H";
+  rows_ = rows;
   write_all(1, s);
 }
 
@@ -279,6 +281,12 @@ void Watcher::end_screen(const std::string& message) {
 void Watcher::draw_status() {
   int rows, cols;
   term_.size(&rows, &cols);
+  if (rows != rows_ && rows >= 3) {
+    // The terminal was resized: the mirror scrolls above the new last row.
+    write_all(1, "\x1B" "7\x1B[1;" + std::to_string(rows - 1) + "r\x1B" "8");
+    screen_touched_ = true;
+  }
+  rows_ = rows;
   std::string node = console::status_value(status_, "node");
   std::string user = console::status_value(status_, "user");
   std::string minutes = console::status_value(status_, "minutes");
