@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/attr.h"
 #include "toolkit/chat.h"
 #include "toolkit/console_protocol.h"
 #include "toolkit/opendoor.h"
@@ -88,6 +89,8 @@ struct Server {
   int next_id = 1;
   int depth = 0;  // handlers running (a chat runs inside one)
   std::string replay;
+  int attr_seen = -1;    // the caller's attribute as of the last output
+  int replay_attr = -1;  // and as the replay begins
   ClearFinder clears;
   bool ringing = false;       // a page rings: its answerer is being asked
   long long last_poll_ms = 0;  // when it last was
@@ -207,14 +210,19 @@ void tap(const char* data, std::size_t n) {
   std::size_t clear = v.clears.last_clear(data, n, od_control.user_avatar != 0);
   if (clear != std::string::npos) {
     v.replay.assign(data + clear, n - clear);
+    v.replay_attr = v.attr_seen;
   } else {
     v.replay.append(data, n);
   }
   if (v.replay.size() > kReplayLimit) {
-    // Keep the newer half, from a line start.
+    // Keep the newer half, from a line start.  (The colour in force there
+    // is no longer known; the next change sets it.)
     std::size_t cut = v.replay.find('\n', v.replay.size() - kReplayLimit / 2);
     v.replay.erase(0, cut == std::string::npos ? v.replay.size() - kReplayLimit / 2 : cut + 1);
+    v.replay_attr = -1;
   }
+  // Attribute changes send their bytes after setting the new attribute.
+  v.attr_seen = current_attr();
   if (!v.consoles.empty()) {
     HandlerScope scope;
     std::string frame;
@@ -381,7 +389,14 @@ void on_listen_ready() {
     add_wait_source(fd, on_console_ready);
     send_frame(raw, console::kStatus, status_text());
     if (!v.replay.empty()) {
-      console::append_frame(console::kOutput, v.replay, &raw->pending);
+      // The replay starts from a clear screen in the colour then in force.
+      std::string colour;
+      if (v.replay_attr >= 0 && od_control.user_avatar) {
+        colour = avatar_attr_change(kAttrUnknown, v.replay_attr);
+      } else if (v.replay_attr >= 0 && (od_control.user_ansi || od_control.user_rip)) {
+        colour = ansi_attr_change(kAttrUnknown, v.replay_attr);
+      }
+      console::append_frame(console::kOutput, colour + v.replay, &raw->pending);
       push_out(raw);
     }
     if (ringing_now() && !v.answered) {
