@@ -23,6 +23,7 @@
 #include "toolkit/dropfile.h"
 #include "toolkit/keys.h"
 #include "toolkit/options.h"
+#include "toolkit/sysop_console.h"
 #include "toolkit/telnet.h"
 
 namespace odk {
@@ -241,9 +242,13 @@ void begin_clock() {
 long seconds_left() {
   Session& s = S();
   long long elapsed = (s.clock->now_ms() - s.start_ms) / 1000;
-  // Someone (the sysop's console) set a new time: count on from there.
+  // Someone (the sysop's console) set a new time: count on from there,
+  // keeping the seconds of the minute under way.
   if (od_control.user_timelimit != s.published_minutes) {
-    s.seconds_at_start = od_control.user_timelimit * 60L + static_cast<long>(elapsed);
+    s.seconds_at_start += (od_control.user_timelimit - s.published_minutes) * 60L;
+    if (s.seconds_at_start < static_cast<long>(elapsed)) {
+      s.seconds_at_start = static_cast<long>(elapsed);
+    }
     s.warned_mark = 1000;
   }
   long left = s.seconds_at_start - static_cast<long>(elapsed);
@@ -581,6 +586,7 @@ void od_init() {
     odk::begin_clock();  // the time counts from when the caller is in
   }
   odk::log_event(kLogEnter);
+  odk::console_start();
 }
 
 void od_sleep(int milliseconds) {
@@ -617,6 +623,10 @@ void od_exit(int errorlevel, bool hang_up) {
                   5000, &s.wait_mask);
   }
   odk::log_event(kLogExit);
+  char exit_line[48];
+  std::snprintf(exit_line, sizeof exit_line, "Exit with errorlevel %d", errorlevel);
+  odk::log_event(exit_line);
+  odk::console_stop(errorlevel);
   if (s.line) {
     if (hang_up) {
       s.line->hang_up();
