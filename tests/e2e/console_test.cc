@@ -151,7 +151,7 @@ TEST_F(Console, MirrorsTheCallersScreenInUtf8WithWhoIsOn) {
   EXPECT_TRUE(w->expect(" min left"));
   // What comes later is mirrored as it is sent: the caller's key ends the
   // (otherwise empty) session, and the console says how.
-  door_->send("xG");
+  door_->send("x G");
   EXPECT_TRUE(w->expect("Checking Requests"));
   EXPECT_EQ(door_->wait_exit(), 10);
   EXPECT_TRUE(w->expect("ended with errorlevel 10"));
@@ -191,7 +191,7 @@ TEST_F(Console, ChatStartedFromTheConsoleShowsEachTypistInTheirColour) {
   // The caller's keys went to the chat, not to the prompt: the door still
   // waits for its key.
   EXPECT_EQ(door_->drain(300).find("Checking Requests"), std::string::npos);
-  door_->send("kG");
+  door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10);
   std::string l = log();
   EXPECT_NE(l.find("SysOp Entering system chat mode"), std::string::npos) << l;
@@ -216,7 +216,7 @@ TEST_F(Console, PageAnsweredIntoChatAndBackToTheMenu) {
   ASSERT_TRUE(start_door({}, true));
   auto w = watch();
   ASSERT_TRUE(w->expect("Press Any Key"));
-  door_->send("k");
+  door_->send("k ");
   ASSERT_TRUE(door_->expect("Command"));
   door_->send("P");
   ASSERT_TRUE(door_->expect("Reason for chat"));
@@ -258,19 +258,19 @@ TEST_F(Console, LocalSessionsPageRingsTheLocalBell) {
   ASSERT_TRUE(door.expect("name: "));
   door.send("Jane\r");
   ASSERT_TRUE(door.expect("Press Any Key"));
-  door.send("kP");
+  door.send("k P");
   ASSERT_TRUE(door.expect("Reason for chat"));
   door.send("why\r");
   ASSERT_TRUE(door.expect("Paging the sysop"));
   ASSERT_TRUE(door.expect("not available"));
   EXPECT_NE(door.output().find('\a', door.output().find("Paging the sysop")), std::string::npos);
-  door.send("xG");
+  door.send("x G");
   EXPECT_EQ(door.wait_exit(), 10);
 }
 
 TEST_F(Console, TimeGivenShowsInTheMenuPrompt) {
   ASSERT_TRUE(start_door());
-  door_->send("k");
+  door_->send("k ");
   ASSERT_TRUE(door_->expect("Command"));
   std::string prompt = harness::strip_ansi(door_->output());
   std::size_t at = prompt.rfind("(Time ");
@@ -304,7 +304,7 @@ TEST_F(Console, TimeGivenAndTakenShowsAndNeverTakesTheLastMinute) {
   ASSERT_TRUE(w->expect(" 1 min left"));
   w->drain(300);
   EXPECT_GE(shown_minutes(w->output()), 0);
-  door_->send("kG");
+  door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10) << "taking time never ends the call";
 }
 
@@ -353,7 +353,7 @@ TEST_F(Console, DetachingLeavesTheSessionAsItWas) {
   }
   door_->set_mark();
   EXPECT_EQ(door_->drain(300), "") << "the caller saw nothing of it";
-  door_->send("kG");
+  door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10);
 }
 
@@ -433,7 +433,7 @@ TEST_F(Console, PeersOfAnotherUserAreRefused) {
   // still attaches.
   auto w = watch();
   EXPECT_TRUE(w->expect("Node 1  Jane Caller"));
-  door_->send("kG");
+  door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10);
   EXPECT_NE(log().find("Sysop console refused: user id 65534"), std::string::npos) << log();
 }
@@ -464,7 +464,7 @@ TEST_F(Console, StaleSocketFileOfACrashedSessionIsReplaced) {
   EXPECT_TRUE(harness::file_exists(sockets_ + "/node5.sock"));
   auto w = watch();
   EXPECT_TRUE(w->expect("Node 1  Jane Caller"));
-  door_->send("kG");
+  door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10);
 }
 
@@ -483,7 +483,7 @@ TEST_F(Console, SecondSessionOnTheSameNodeListensBesideTheFirst) {
   EXPECT_TRUE(by_path->expect("Node 1  Jane Caller"));
   by_path->send("hy");
   EXPECT_EQ(door_->wait_exit(), 2);
-  first->send("kG");
+  first->send("k G");
   EXPECT_EQ(first->wait_exit(), 10);
 }
 
@@ -497,7 +497,7 @@ TEST_F(Console, ConsoleSendingGarbageIsDroppedAndTheCallerGoesOn) {
   close(noisy);
   EXPECT_TRUE(closed);
   EXPECT_NE(said.find("cannot read"), std::string::npos);
-  door_->send("kG");
+  door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10);
   EXPECT_NE(log().find("unreadable"), std::string::npos) << log();
 }
@@ -535,7 +535,7 @@ TEST_F(Console, ConsoleThatStopsReadingIsDroppedNeverWaitedFor) {
   EXPECT_TRUE(closed) << "the console that stopped reading was dropped";
   w->send("\x1b");
   ASSERT_TRUE(door_->expect("Chat ended."));
-  door_->send("kG");
+  door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10);
 }
 
@@ -549,7 +549,7 @@ TEST_F(Console, DirectoryOfAnotherUserIsNeverUsed) {
   door_ = std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
   ASSERT_TRUE(door_->expect("Press Any Key"));
   EXPECT_FALSE(harness::file_exists(sockets_ + "/node1.sock"));
-  door_->send("kG");
+  door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10) << "the session runs on without a console";
   EXPECT_NE(log().find("Sysop console unavailable: " + sockets_ + " belongs to another user"),
             std::string::npos)

@@ -160,7 +160,7 @@ TEST(SerialLine, RawAtTheDropFilesSpeedAndPutBackAtTheEnd) {
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8)) << w.name;
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B38400)) << w.name;
     EXPECT_NE(t.c_cflag & CLOCAL, 0u) << "a pty reports no carrier: " << w.name;
-    door.send("\rG");
+    door.send("\r G");
     EXPECT_EQ(door.wait_exit(), 10) << w.name;
     t = door.settings();
     EXPECT_NE(t.c_lflag & ECHO, 0u) << "the line is handed back as it was: " << w.name;
@@ -264,7 +264,7 @@ TEST(Connection, ConnectsToTheBbssLocalPortAndSendsBytesAsTheyAre) {
   ASSERT_GE(fd, 0);
   std::string got = read_for(fd, "Press Any Key");
   EXPECT_NE(got.find("y\xFF" "es\r\n"), std::string::npos) << "no telnet coding on the BBS's link";
-  ASSERT_EQ(write(fd, "\rG", 2), 2);
+  ASSERT_EQ(write(fd, "\r G", 3), 3);  // the start-up key, the return-slip scan's, G
   EXPECT_EQ(door.wait_exit(), 10);
   close(fd);
   EXPECT_EQ(door.output(), "") << "standard output is not the caller's";
@@ -316,7 +316,7 @@ TEST(Connection, SynchronetSocketIsRawAlready) {
   Caller door(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(door.expect("Press Any Key"));
   EXPECT_NE(door.output().find("y\xFF" "es\r\n"), std::string::npos);
-  door.send("kG");
+  door.send("k G");
   EXPECT_EQ(door.wait_exit(), 10);
 }
 
@@ -341,7 +341,7 @@ TEST(Connection, SynchronetStdioCallerIsDroppedThroughHangupNow) {
     o.env = {"SBBSNODE=" + node_dir.path() + "/"};
     Caller door(harness::program("vnx"), args, node.dir.path(), o);
     ASSERT_TRUE(door.expect("Press Any Key")) << c.name;
-    if (c.errorlevel == 10) door.send("kG");
+    if (c.errorlevel == 10) door.send("k G");
     EXPECT_EQ(door.wait_exit(), c.errorlevel) << c.name;
     EXPECT_EQ(harness::file_exists(node_dir.file("hangup.now")), c.hangup_file) << c.name;
   }

@@ -107,7 +107,7 @@ TEST(SessionLog, ConsoleSocketIsNamedAndAnUnwritableLogHarmsNothing) {
   {
     Caller door(harness::program("vnx"), {dir.path(), "-log", "session.log"}, dir.path(), o);
     ASSERT_TRUE(door.expect("Press Any Key"));
-    door.send("kG");
+    door.send("k G");
     EXPECT_EQ(door.wait_exit(), 10);
     EXPECT_NE(harness::read_file(dir.file("session.log"))
                   .find("Sysop console on " + dir.file("consoles") + "/node1.sock"),
@@ -118,7 +118,7 @@ TEST(SessionLog, ConsoleSocketIsNamedAndAnUnwritableLogHarmsNothing) {
   Caller door(harness::program("vnx"), {dir.path(), "-log", "/onexistent/dir/session.log"},
               dir.path(), o);
   ASSERT_TRUE(door.expect("Press Any Key"));
-  door.send("kG");
+  door.send("k G");
   EXPECT_EQ(door.wait_exit(), 10);
 }
 
