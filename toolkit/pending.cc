@@ -1,4 +1,0 @@
-// Toolkit operations not built yet.
-
-#include "toolkit/opendoor.h"
-
