@@ -1,5 +1,6 @@
 // vnx: the door's start-up.
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "door/display.h"
 #include "door/vornix.h"
 #include "toolkit/opendoor.h"
+#include "toolkit/watch.h"
 
 namespace {
 
@@ -35,6 +37,30 @@ bool reserved_option(const char* arg) {
   return stat(arg, &st) != 0;
 }
 
+// True when `arg` is the option `name` (one or two dashes, any case).
+bool is_option(const char* arg, const char* name) {
+  if (arg[0] != '-') return false;
+  return strcasecmp(arg[1] == '-' ? arg + 2 : arg + 1, name) == 0;
+}
+
+// The word after one of these is the option's value, never an option of
+// its own: "-log /opt/vornix/vnx.log" names a file that may not exist yet.
+bool takes_value(const char* arg) {
+  static const char* const kNames[] = {"log", "serial", "socket", "connect", "idle", "watch"};
+  for (const char* name : kNames) {
+    if (is_option(arg, name)) return true;
+  }
+  return false;
+}
+
+// -watch runs the sysop's console instead of a session.
+bool wants_console(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (is_option(argv[i], "watch")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +69,9 @@ int main(int argc, char** argv) {
       std::printf("\nEmpty Option At This Time....\n");
       return 20;
     }
+    if (takes_value(argv[i])) ++i;
   }
+  if (wants_console(argc, argv)) return od_watch_main(argc, argv);
   // The first argument names the drop file's place; the toolkit takes its
   // own options from the rest.
   if (!od_parse_cmd_line(argc, argv)) return 0;

@@ -4,6 +4,8 @@
 #ifndef VORNIX_DOOR_VORNIX_H_
 #define VORNIX_DOOR_VORNIX_H_
 
+#include <string>
+
 #include "common/records.h"
 
 // The image of VNXCFG.DAT, read once at start-up.
@@ -33,5 +35,21 @@ void File_Help();
 // Log-in scans.
 void Read_Requests();
 void Request_SlipsFunc(const char* user_name);
+
+// Requests (request_file.cc): records requests to the owner of directory
+// slot `ownerSlot` (0 to 14) while the caller asks for another.
+void Write_Request(int ownerSlot);
+// Looks for `name` in the working directory and offers its download: 0
+// when it is there, 1 when not.
+int Scan(const char* name);
+
+// Answers request `slot` of REQUESTS.DAT (upload.cc).
+void Upload(const char* fileName, const char* requester, int slot);
+
+// Sends `fileName` to the caller (download.cc): mode 'G' for the file of
+// return slip `slot`, mode 'H' for a file the search found (`slot` unused).
+void Download(int slot, const char* fileName, char mode);
+// The working directory's absolute path.
+std::string current_directory();
 
 #endif  // VORNIX_DOOR_VORNIX_H_

@@ -32,6 +32,8 @@ const char kUsage[] =
     "  -utf8, -cp437   the caller's terminal character set (default CP437)\n"
     "  -idle SECONDS   end the call after this long without a key (default 300)\n"
     "  -log FILE       write a session log to FILE\n"
+    "  -watch [NODE]   the sysop's console: watch the session on NODE, chat with\n"
+    "                  the caller, give or take time, end the call\n"
     "  -help           this text\n";
 
 bool is(const char* arg, const char* name) {

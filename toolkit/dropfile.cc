@@ -220,7 +220,9 @@ bool parse_door32(const DropLines& l, DropInfo* d, std::string* problem) {
 
 bool parse_door_sys(const DropLines& l, DropInfo* d, std::string* problem) {
   d->port = read_port(l[1]);
-  d->baud = read_baud(l[2], read_baud(l[5], 0));
+  // The port is opened at the locked (DTE) rate of line 5; line 2 is the
+  // caller's modem speed, used when line 5 is absent.
+  d->baud = read_baud(l[5], read_baud(l[2], 0));
   d->node = read_node(l[4]);
   d->real_name = l[10];
   d->alias = l[36];

@@ -56,8 +56,15 @@ struct LineSpec {
   int fd = -1;                 // kLineSocket, kLineSerial: an inherited descriptor
   std::string device;          // kLineSerial: a device to open
   int connect_port = 0;        // kLineSocket: connect to this local TCP port
-  long baud = 0;               // kLineSerial
+  long baud = 0;               // kLineSerial: the speed set, when a standard one
 };
+
+// A serial line is put in raw mode (8 bits, no parity, no flow control)
+// at the drop file's speed when that is a standard one (else the port keeps
+// its own).  Its carrier is watched where the port reports modem lines and
+// carrier is up at the start; hanging up lowers DTR.  The port's IRQ
+// (od_control.irq) is the operating system's business: the kernel's
+// serial driver owns the interrupt, so the value has no effect here.
 
 // Opens the line.  Null with a one-line reason in *error when it cannot be had.
 std::unique_ptr<Line> open_line(const LineSpec& spec, std::string* error);

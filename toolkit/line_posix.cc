@@ -26,7 +26,7 @@ struct SavedTerminal {
 };
 SavedTerminal g_saved[2];
 
-void save_and_make_raw(int fd, int slot, bool serial, long baud) {
+void save_and_make_raw(int fd, int slot, bool serial, long baud, bool watch_carrier = false) {
   termios t;
   if (tcgetattr(fd, &t) != 0) return;
   if (g_saved[slot].fd < 0) {
@@ -43,8 +43,10 @@ void save_and_make_raw(int fd, int slot, bool serial, long baud) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   if (serial) {
+    // Carrier matters only on a line that reports it (see SerialCarrier).
     t.c_cflag |= CREAD | HUPCL;
-    t.c_cflag &= ~CLOCAL;
+    if (watch_carrier) t.c_cflag &= ~CLOCAL;
+    else t.c_cflag |= CLOCAL;
     speed_t s = B0;
     switch (baud) {
       case 300: s = B300; break;
@@ -56,6 +58,9 @@ void save_and_make_raw(int fd, int slot, bool serial, long baud) {
       case 38400: s = B38400; break;
       case 57600: s = B57600; break;
       case 115200: s = B115200; break;
+#ifdef B230400
+      case 230400: s = B230400; break;
+#endif
       default: s = B0;
     }
     if (s != B0) {
@@ -68,6 +73,16 @@ void save_and_make_raw(int fd, int slot, bool serial, long baud) {
 
 void restore_slot(int slot) {
   if (g_saved[slot].fd >= 0) tcsetattr(g_saved[slot].fd, TCSADRAIN, &g_saved[slot].saved);
+}
+
+// The modem lines of a serial port.  A pty or a plain terminal has none;
+// a 3-wire cable has them but never raises carrier.
+enum CarrierState { kNoModemLines, kCarrierUp, kCarrierDown };
+
+CarrierState carrier_state(int fd) {
+  int bits = 0;
+  if (ioctl(fd, TIOCMGET, &bits) != 0) return kNoModemLines;
+  return (bits & TIOCM_CD) ? kCarrierUp : kCarrierDown;
 }
 
 // wait_for's answer when one of the session's signals came in.
@@ -97,11 +112,23 @@ class FdLine : public Line {
       : kind_(kind), in_(in), out_(out) {
     is_socket_ = fd_is_socket(out_);
   }
+
+  // A serial line: carrier is watched when the port reports it and it is
+  // up as the session starts (a line wired without carrier, or a pty,
+  // ends only by end of file or an error).  `own_device`: the toolkit
+  // opened the device itself, so its last close is ours.
+  void set_serial(bool own_device) {
+    own_device_ = own_device;
+    CarrierState c = carrier_state(out_);
+    modem_lines_ = c != kNoModemLines;
+    watch_carrier_ = c == kCarrierUp;
+  }
+  bool watches_carrier() const { return watch_carrier_; }
   ~FdLine() override { restore_terminal(); }
 
   int read(unsigned char* buffer, std::size_t n, int timeout_ms,
            const sigset_t* sigmask) override {
-    if (in_ < 0) return -1;
+    if (in_ < 0 || carrier_lost()) return -1;
     int ev = wait_for(in_, POLLIN, timeout_ms, sigmask);
     if (ev == 0 || ev == kInterrupted) return 0;
     if (ev < 0) return -1;
@@ -113,7 +140,7 @@ class FdLine : public Line {
 
   bool write(const unsigned char* data, std::size_t n, int timeout_ms,
              const sigset_t* sigmask) override {
-    if (out_ < 0) return false;
+    if (out_ < 0 || carrier_lost()) return false;
     std::size_t done = 0;
     while (done < n) {
       // A signal here is a hang-up or a shutdown: the session acts on it
@@ -139,18 +166,32 @@ class FdLine : public Line {
     if (kind_ == kLineSocket && out_ >= 0) {
       shutdown(out_, SHUT_RDWR);
     } else if (kind_ == kLineSerial && out_ >= 0) {
+      // Lowering DTR makes the modem hang up: directly where the port has
+      // modem lines, and by speed 0 (the POSIX way) everywhere.
+      int dtr = TIOCM_DTR;
+      if (modem_lines_) ioctl(out_, TIOCMBIC, &dtr);
       termios t;
-      if (tcgetattr(out_, &t) == 0) {  // speed 0 lowers DTR: the modem hangs up
+      if (tcgetattr(out_, &t) == 0) {
         cfsetospeed(&t, B0);
         cfsetispeed(&t, B0);
         tcsetattr(out_, TCSANOW, &t);
       }
+      if (modem_lines_) usleep(kDtrDropUs);  // long enough for any modem to see it
     }
     close_all();
   }
 
   void release() override {
     restore_terminal();
+    if (kind_ == kLineSerial && own_device_ && out_ >= 0) {
+      // Our close is the device's last: with HUPCL it would drop the
+      // caller whom the BBS is to get back.
+      termios t;
+      if (tcgetattr(out_, &t) == 0 && (t.c_cflag & HUPCL)) {
+        t.c_cflag &= ~HUPCL;
+        tcsetattr(out_, TCSANOW, &t);
+      }
+    }
     close_all();
   }
 
@@ -158,8 +199,10 @@ class FdLine : public Line {
   int out_fd() const override { return out_; }
 
   void make_raw_now(bool serial, long baud) {
-    if (fd_is_terminal(in_)) save_and_make_raw(in_, 0, serial, baud);
-    if (out_ != in_ && fd_is_terminal(out_)) save_and_make_raw(out_, 1, serial, baud);
+    if (fd_is_terminal(in_)) save_and_make_raw(in_, 0, serial, baud, watch_carrier_);
+    if (out_ != in_ && fd_is_terminal(out_)) {
+      save_and_make_raw(out_, 1, serial, baud, watch_carrier_);
+    }
     raw_ = true;
   }
 
@@ -171,11 +214,18 @@ class FdLine : public Line {
 
   void make_raw() override {
     if (!raw_) return;
-    if (g_saved[0].fd >= 0) save_and_make_raw(g_saved[0].fd, 0, kind_ == kLineSerial, 0);
-    if (g_saved[1].fd >= 0) save_and_make_raw(g_saved[1].fd, 1, kind_ == kLineSerial, 0);
+    bool serial = kind_ == kLineSerial;
+    if (g_saved[0].fd >= 0) save_and_make_raw(g_saved[0].fd, 0, serial, 0, watch_carrier_);
+    if (g_saved[1].fd >= 0) save_and_make_raw(g_saved[1].fd, 1, serial, 0, watch_carrier_);
   }
 
  private:
+  static constexpr useconds_t kDtrDropUs = 500000;
+
+  bool carrier_lost() const {
+    return watch_carrier_ && out_ >= 0 && carrier_state(out_) == kCarrierDown;
+  }
+
   void close_all() {
     if (in_ >= 0) ::close(in_);
     if (out_ >= 0 && out_ != in_) ::close(out_);
@@ -187,6 +237,9 @@ class FdLine : public Line {
   int out_;
   bool is_socket_ = false;
   bool raw_ = false;
+  bool own_device_ = false;
+  bool modem_lines_ = false;
+  bool watch_carrier_ = false;
 };
 
 }  // namespace
@@ -230,18 +283,27 @@ std::unique_ptr<Line> open_line(const LineSpec& spec, std::string* error) {
     }
     case kLineSerial: {
       int fd = spec.fd;
-      if (!spec.device.empty()) {
-        fd = open(spec.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      bool own = !spec.device.empty();
+      if (own) {
+        // Without O_NONBLOCK the open would wait for carrier on a port
+        // whose settings still ask for it.
+        fd = open(spec.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
           *error = "cannot open serial line " + spec.device + ": " + std::strerror(errno);
           return nullptr;
         }
-      }
-      if (!fd_is_terminal(fd)) {
+        if (!fd_is_terminal(fd)) {
+          *error = spec.device + " is not a serial line";
+          close(fd);
+          return nullptr;
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      } else if (!fd_is_terminal(fd)) {
         *error = "descriptor " + std::to_string(fd) + " is not a serial line";
         return nullptr;
       }
       auto line = std::make_unique<FdLine>(kLineSerial, fd, fd);
+      line->set_serial(own);
       line->make_raw_now(true, spec.baud);
       return line;
     }

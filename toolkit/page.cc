@@ -2,8 +2,6 @@
 // bounded time, and the caller hears whether the sysop came.  The sysop's
 // console answers through the answerer it sets (session.h).
 
-#include <cstdio>
-
 #include "toolkit/opendoor.h"
 #include "toolkit/session.h"
 
@@ -36,9 +34,9 @@ void od_page() {
   if (reason[0] == '\0') return;
 
   odk::log_event(kLogPage);
-  char line[kReasonLength + 32];
-  std::snprintf(line, sizeof line, "Chat reason: %s", reason);
-  odk::log_event(line);
+  // The reason is the caller's own typing: the log only says one was given
+  // (the sysop's console shows it on the mirrored screen).
+  odk::log_event("Caller gave a reason for chat");
 
   od_disp_str(" Paging the sysop");
   for (int ring = 0; ring < kRings; ++ring) {

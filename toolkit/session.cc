@@ -23,6 +23,7 @@
 #include "toolkit/dropfile.h"
 #include "toolkit/keys.h"
 #include "toolkit/options.h"
+#include "toolkit/sysop_console.h"
 #include "toolkit/telnet.h"
 
 namespace odk {
@@ -70,6 +71,7 @@ struct Session {
   bool idle_warned = false;
 
   sigset_t wait_mask;  // the mask in force while waiting: our signals let in
+  double delay_scale = -1;  // set by a test: overrides VNX_DELAY_SCALE
 
   OutputTap tap = nullptr;
   struct Source {
@@ -240,9 +242,13 @@ void begin_clock() {
 long seconds_left() {
   Session& s = S();
   long long elapsed = (s.clock->now_ms() - s.start_ms) / 1000;
-  // Someone (the sysop's console) set a new time: count on from there.
+  // Someone (the sysop's console) set a new time: count on from there,
+  // keeping the seconds of the minute under way.
   if (od_control.user_timelimit != s.published_minutes) {
-    s.seconds_at_start = od_control.user_timelimit * 60L + static_cast<long>(elapsed);
+    s.seconds_at_start += (od_control.user_timelimit - s.published_minutes) * 60L;
+    if (s.seconds_at_start < static_cast<long>(elapsed)) {
+      s.seconds_at_start = static_cast<long>(elapsed);
+    }
     s.warned_mark = 1000;
   }
   long left = s.seconds_at_start - static_cast<long>(elapsed);
@@ -452,6 +458,8 @@ void note_activity() {
 
 Line* line() { return S().line.get(); }
 
+bool stop_signal_pending() { return g_hangup_signal || g_term_signal; }
+
 void log_event(const char* text) {
   if (od_control.log_path[0] == '\0' || text == nullptr) return;
   FILE* f = std::fopen(od_control.log_path, "a");
@@ -528,7 +536,10 @@ void reset_for_testing() {
   s.warned_mark = 1000;
   s.idle_warned = false;
   s.clock = &s.real_clock;
+  s.delay_scale = -1;
 }
+
+void set_delay_scale_for_testing(double scale) { S().delay_scale = scale; }
 
 }  // namespace odk
 
@@ -575,11 +586,12 @@ void od_init() {
     odk::begin_clock();  // the time counts from when the caller is in
   }
   odk::log_event(kLogEnter);
+  odk::console_start();
 }
 
 void od_sleep(int milliseconds) {
   odk::ensure_started();
-  static const double scale = [] {
+  static const double env_scale = [] {
     const char* v = std::getenv("VNX_DELAY_SCALE");
     if (v == nullptr || *v == '\0') return 1.0;
     char* end = nullptr;
@@ -587,6 +599,7 @@ void od_sleep(int milliseconds) {
     return (end == v || d < 0) ? 1.0 : d;
   }();
   odk::Session& s = S();
+  double scale = s.delay_scale >= 0 ? s.delay_scale : env_scale;
   odk::flush();
   long long end = s.clock->now_ms() + static_cast<long long>(milliseconds * scale);
   for (;;) {
@@ -610,6 +623,10 @@ void od_exit(int errorlevel, bool hang_up) {
                   5000, &s.wait_mask);
   }
   odk::log_event(kLogExit);
+  char exit_line[48];
+  std::snprintf(exit_line, sizeof exit_line, "Exit with errorlevel %d", errorlevel);
+  odk::log_event(exit_line);
+  odk::console_stop(errorlevel);
   if (s.line) {
     if (hang_up) {
       s.line->hang_up();

@@ -53,6 +53,11 @@ Line* line();
 // Marks traffic on the line (a transfer counts), so inactivity restarts.
 void note_activity();
 
+// True once a hang-up or shutdown signal has come in; the session ends at
+// its next check.  For a wait that does not read the line (a child
+// program running).
+bool stop_signal_pending();
+
 // --- Hooks for the sysop's console --------------------------------------
 // Sees every byte sent to the caller, as CP437, before translation.
 using OutputTap = void (*)(const char* data, std::size_t n);
@@ -89,6 +94,9 @@ void start_for_testing(std::unique_ptr<Line> line, Clock* clock);
 using ExitHook = void (*)(int errorlevel, bool hang_up);
 void set_exit_hook(ExitHook hook);
 void reset_for_testing();
+// Scales the fixed pauses as VNX_DELAY_SCALE would (which is read once per
+// process); reset_for_testing goes back to the variable.
+void set_delay_scale_for_testing(double scale);
 
 }  // namespace odk
 

@@ -435,7 +435,7 @@ struct SessionEnded {
 
 void throw_on_exit(int errorlevel, bool) { throw SessionEnded{errorlevel}; }
 
-enum Style { kPlain, kAnsi, kRip };
+enum Style { kPlain, kAnsi, kRip, kAvatar };
 
 class HelpMenuTest : public ::testing::Test {
  protected:
@@ -460,7 +460,7 @@ class HelpMenuTest : public ::testing::Test {
   void start(Style style, const std::string& keys) {
     od_control.user_ansi = style == kAnsi;
     od_control.user_rip = style == kRip;
-    od_control.user_avatar = 0;
+    od_control.user_avatar = style == kAvatar;
     od_control.user_timelimit = 60;
     od_control.inactivity_seconds = 0;
     od_control.line_kind = kLineNone;
@@ -528,6 +528,41 @@ TEST_F(HelpMenuTest, SysopHelpFileWaitsForAKey) {
   start(kAnsi, "");
   EXPECT_THROW(Help(), SessionEnded);
   EXPECT_EQ(visible(output()), "Coloured help.\r\n\n\r Press any key to continue...");
+}
+
+// An AVATAR caller gets the plain forms and sees every attribute change,
+// each sent as ^V^A and the attribute.
+TEST_F(HelpMenuTest, AttributesBeforeThePlainForms) {
+  write_file("SYSHELP.ASC", "Our help.\r\n");
+  set_help_file("SYSHELP");
+  start(kAvatar, " ");
+  Help();
+  EXPECT_EQ(output(), "Our help.\r\n\x16\x01\x0F\n\r Press any key to continue...");
+  odk::reset_for_testing();
+
+  // Bright cyan before the topic menu; the screens set none of their own.
+  set_help_file("NOSUCH");
+  output_.clear();
+  start(kAvatar, "l q");
+  Help();
+  EXPECT_EQ(output(), "\x16\x01\x0B" + std::string(kPlainTopicMenu) + "L" +
+                          joined(help_screen_text(kLdbHelp, false)) + kPlainTopicMenu + "Q");
+  odk::reset_for_testing();
+
+  // The credits in light grey, the key line in dark grey.
+  output_.clear();
+  start(kAvatar, " ");
+  Info();
+  std::string out = output();
+  std::size_t grey = out.find("\x16\x01\x07");
+  std::size_t vnx = out.find("                VNX");
+  std::size_t dark = out.find("\x16\x01\x08");
+  std::size_t key = out.find("    Press Any Key To Continue.");
+  ASSERT_NE(grey, std::string::npos) << out;
+  ASSERT_NE(dark, std::string::npos) << out;
+  EXPECT_LT(grey, vnx);
+  EXPECT_LT(vnx, dark);
+  EXPECT_LT(dark, key);
 }
 
 TEST_F(HelpMenuTest, NoHelpFileShowsTheTopicMenu) {

@@ -101,6 +101,9 @@ class Session {
     caller_ = std::make_unique<harness::Caller>(prog, args, board.dir.path());
     started_ = see("Press Any Key To Continue");
     send(" ");
+    // The return-slip scan at log-in waits for a key of its own.
+    started_ = started_ && see("Scanning Return Slip") && see("Press any key to continue...");
+    send(" ");
     started_ = started_ && see("Command:");
   }
 

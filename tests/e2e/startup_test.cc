@@ -44,7 +44,9 @@ TEST(Startup, AnExistingDropDirectoryIsNeverAReservedOption) {
   ASSERT_EQ(system(("mkdir " + sub).c_str()), 0);
   harness::write_file(sub + "/DOOR32.SYS", harness::door32(0, 0, "Jane", 60, 0));
   std::string out;
-  int status = harness::run_piped(harness::program("vnx"), {"node1"}, node.dir.path(), "\rg", &out);
+  // One key for the start-up prompt, one for the return-slip scan, then G.
+  int status =
+      harness::run_piped(harness::program("vnx"), {"node1"}, node.dir.path(), "\r\rg", &out);
   EXPECT_EQ(status, 10);
   EXPECT_NE(out.find("Reading Databases"), std::string::npos);
 }
@@ -79,6 +81,8 @@ TEST(Startup, ColourFormOverATelnetSocket) {
   ASSERT_TRUE(c.expect("Reading Databases"));
   ASSERT_TRUE(c.expect("Checking Requests"));
   ASSERT_TRUE(c.expect("Scanning Return Slips\x1b[37m'\x1b[33ms\x1b[37m..."));
+  ASSERT_TRUE(c.expect("Press any key to continue..."));
+  c.send(" ");
   c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
   EXPECT_FALSE(c.line_closed());
@@ -92,8 +96,12 @@ TEST(Startup, PlainFormOverStandardInputAndOutput) {
   Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect(std::string("Loading VNX Information Center..") + kPlainPress));
   c.send("\r");
-  ASSERT_TRUE(c.expect("\n\r Reading Databases...\n\r Checking Requests...\n\r Scanning Return "
-                       "Slip's..."));
+  ASSERT_TRUE(c.expect("\n\r Reading Databases...\n\r Checking Requests..."
+                       "\n\r There have been no requests...\n\r Search completed..."
+                       "\n\r Scanning Return Slip's..."
+                       "\n\r Sorry, no requests for [Jane] have been filled..."
+                       "\n\r Press any key to continue..."));
+  c.send("\r");
   c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
   EXPECT_EQ(c.output().find('\x1b'), std::string::npos) << "a plain caller gets no colour";
@@ -109,7 +117,7 @@ TEST(Startup, StartScreenPicksTheCallersVariantAndLeavesSauceOut) {
   ASSERT_TRUE(c.expect("Press Any Key"));
   EXPECT_EQ(c.output().find("SAUCE"), std::string::npos);
   EXPECT_EQ(c.output().find("ASCII SCREEN"), std::string::npos);
-  c.send(" ");
+  c.send("  ");
   c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
@@ -179,7 +187,7 @@ TEST(Startup, HandleThatIsNoSocketFallsBackToStandardIo) {
   o.link = Link::kStdio;
   Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
-  c.send("k");
+  c.send("kk");
   c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
@@ -194,7 +202,7 @@ TEST(Startup, LongDropPathIsUsedWhole) {
   o.link = Link::kStdio;
   Caller c(harness::program("vnx"), {deep + "/"}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
-  c.send("\r");
+  c.send("\r\r");
   c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
@@ -207,7 +215,7 @@ TEST(Startup, ShortConfigurationIsTakenAsItIs) {
   harness::write_file(node.dir.file("DOOR32.SYS"), harness::door32(0, 0, "Jane", 60, 0));
   Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
-  c.send("\r");
+  c.send("\r\r");
   c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
@@ -217,7 +225,7 @@ TEST(Startup, Utf8CallerGetsCodePage437Translated) {
   harness::write_file(node.dir.file("VNX.ANS"), "\xC4\xB3\xE1\r\n");
   Caller c(harness::program("vnx"), {node.dir.path(), "-utf8"}, node.dir.path());
   EXPECT_TRUE(c.expect("\xE2\x94\x80\xE2\x94\x82\xC3\x9F\r\n"));  // ─│ß
-  c.send(" ");
+  c.send("  ");
   c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }
@@ -239,6 +247,8 @@ TEST(Startup, LocalSessionAsksForTheCallersName) {
   EXPECT_NE(c.output().find("\x1b["), std::string::npos) << "an ANSI console gets colour";
   c.send("x");
   EXPECT_TRUE(c.expect("Scanning Return Slips"));
+  ASSERT_TRUE(c.expect("Press any key to continue..."));
+  c.send("x");
   c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
 }

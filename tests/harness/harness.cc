@@ -60,6 +60,8 @@ void remove_tree(const std::string& path) {
   argv.push_back(nullptr);
   if (delay_zero) setenv("VNX_DELAY_SCALE", "0", 1);
   unsetenv("SBBSNODE");
+  // Sessions under test keep their console sockets to themselves.
+  setenv("VNX_CONSOLE_DIR", (dir + "/.vnx-consoles").c_str(), 1);
   for (const auto& e : env) putenv(strdup(e.c_str()));
   signal(SIGPIPE, SIG_DFL);
   execv(prog.c_str(), argv.data());

@@ -311,6 +311,18 @@ TEST(DropFile, TextsClampedNamesKeptWhole) {
   EXPECT_EQ(d.baud, 2147483647L);
 }
 
+TEST(DropFile, DoorSysPortSpeedIsTheLockedRate) {
+  // Line 2 is the caller's modem speed, line 5 the rate the port is locked at.
+  Lines l = with(with(kSyncDoorSys, 2, "9600"), 5, "38400");
+  DropInfo d;
+  std::string error;
+  ASSERT_TRUE(parse_drop_file(DropKind::kDoorSys, text_of(l), 0, &d, &error));
+  EXPECT_EQ(d.baud, 38400);
+  l = with(l, 5, "");
+  ASSERT_TRUE(parse_drop_file(DropKind::kDoorSys, text_of(l), 0, &d, &error));
+  EXPECT_EQ(d.baud, 9600);
+}
+
 TEST(DropFile, NulAndCtrlZEndTheText) {
   // A name line cut at a NUL; NUL padding and a DOS end-of-file mark after
   // the last line.

@@ -1,0 +1,160 @@
+// Sending a file of the working directory to the caller through DSZ: the
+// file of a return slip (mode 'G'), which is then fetched once, or a file
+// that the request search found (mode 'H'), which stays.
+//
+// A slip and its file go only after a whole transfer.  The file is kept
+// while another live return slip still names it, so every requester of the
+// same name gets it; that decision and the deletion are made under the
+// slip table's lock, the lock under which an upload looks for the file.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/display.h"
+#include "door/file_rules.h"
+#include "door/slips_file.h"
+#include "door/table_file.h"
+#include "door/transfer.h"
+#include "door/vornix.h"
+#include "toolkit/file_names.h"
+#include "toolkit/opendoor.h"
+
+namespace {
+
+// Prints text that holds a path as it is: no colour codes read in it.
+void print_path_line(const char* format, const std::string& path) {
+  int n = std::snprintf(nullptr, 0, format, path.c_str());
+  std::vector<char> text(static_cast<std::size_t>(n) + 1);
+  std::snprintf(text.data(), text.size(), format, path.c_str());
+  od_disp_str(text.data());
+}
+
+enum class FileFate { kDeleted, kKept, kNotDeleted };
+
+// Deletes `path` unless a live return slip names `file_name`.
+FileFate delete_unless_named(const std::string& file_name, const std::string& path) {
+  TableLock lock(kSlipFileName);
+  SlipRecord table[kSlipSlots];
+  TableRead got = read_table(kSlipFileName, table, kSlipFileSize);
+  if (got == TableRead::kError) return FileFate::kKept;
+  for (const SlipRecord& r : table) {
+    if (slip_in_use(r) && field_is_name(r.RequestedFile, sizeof r.RequestedFile,
+                                        file_name.c_str())) {
+      return FileFate::kKept;
+    }
+  }
+  return unlink(path.c_str()) == 0 ? FileFate::kDeleted : FileFate::kNotDeleted;
+}
+
+// Sends `file` after the protocol choice; false when nothing went across
+// (an abort at the choice included, told by *aborted).
+bool send_file(const std::string& file, bool sysop, bool* aborted) {
+  char protocol = choose_protocol("\n\r\n\r ...Transfer Protocols...");
+  *aborted = protocol == 'a' || protocol == 'A';
+  if (*aborted) return false;
+  if (sysop) {
+    od_printf("\n\r\n\r Local User Downloading....");
+    od_sleep(300);
+    return true;
+  }
+  styled(kNoAttr, "\n\r\n\r Begin download of [%s] Now... [CTRL]-[X] to abort\n\r",
+         "\n\r\n\r `bright yellow`Begin download of `bright blue`[`bright white`%s`bright "
+         "blue`] `bright yellow`Now`bright white`... `bright blue`[`bright white`CTRL`bright "
+         "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
+         "abort\n\r",
+         file.c_str());
+  return run_dsz(dsz_send_line(protocol, file));
+}
+
+// The sysop took return slip `slot` locally: the slip goes, the file stays.
+void finish_sysop_slip(int slot) {
+  styled(kNoAttr, "\n\r\n\r Takeing care of sysop slips..., Sysop, No files are deleted",
+         "\n\r\n\r `bright yellow`Takeing care of sysop slips`bright white`...`bright "
+         "blue`, `bright yellow`Sysop`bright white`, `bright yellow`No files are deleted");
+  styled(kNoAttr, "\n\r when  you download  locally, of course, Return  slips are",
+         "\n\r `bright yellow`when  you download  locally`bright white`, `bright "
+         "blue``bright white`of course`bright blue``bright white`, `bright yellow`Return  "
+         "slips are");
+  styled(kNoAttr, "\n\r removed....\n\r", "\n\r `bright yellow`removed`bright white`....\n\r");
+  styled(kNoAttr, "\n\r Killing Slip...", "\n\r `bright yellow`Killing Slip`bright white`...");
+  Kill_Slip(slot);
+  styled(kNoAttr, " [ Finished ]", " `bright blue`[ `bright white`Finished `bright blue`]");
+}
+
+// The requester has return slip `slot`'s file: the slip goes, and the file
+// unless another slip still names it.
+void finish_slip(int slot, const std::string& file, const std::string& final_path) {
+  od_sleep(500);
+  Kill_Slip(slot);
+  switch (delete_unless_named(file, final_path)) {
+    case FileFate::kDeleted:
+      od_printf("\n\r Termination of file completed...");
+      break;
+    case FileFate::kKept:
+      od_printf("\n\r File kept, another return slip still names it...");
+      break;
+    case FileFate::kNotDeleted:
+      od_printf("\n\r Error: Could not delete file, Inform Sysop!!!");
+      break;
+  }
+  od_sleep(1000);
+}
+
+
+}  // namespace
+
+std::string current_directory() {
+  std::vector<char> buf(256);
+  for (;;) {
+    if (getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
+    if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
+    buf.resize(buf.size() * 2);
+  }
+}
+
+void Download(int slot, const char* fileName, char mode) {
+  std::string file = fileName;
+  if (check_traffic_name(file) != NameCheck::kOk) {
+    od_printf("\n\r\n\r [%s] is not a file that can be sent from here...", file.c_str());
+    od_sleep(1000);
+    return;
+  }
+  std::string found = find_file_nocase(file);
+  if (!found.empty()) file = found;
+
+  std::string directory = current_directory();
+  print_path_line("\n\r Directory  [ %-60s ]\n\r", directory);
+  std::string final_path = directory;
+  if (final_path.empty() || final_path.back() != '/') final_path += '/';
+  final_path += file;
+  print_path_line(" Final Path [ %-60s ]\n\r", final_path);
+
+  bool sysop = caller_is_sysop();
+  if (!sysop && found.empty()) {
+    od_printf("\n\r File [%s] is not in the door's directory, Inform Sysop!!!", file.c_str());
+    od_sleep(1000);
+    return;
+  }
+  bool aborted = false;
+  if (!send_file(file, sysop, &aborted)) {
+    if (aborted) return;
+    od_printf("\n\r\n\r Transfer of [%s] was not completed...", file.c_str());
+    if (mode == 'G') od_printf("\n\r Your return slip stays for another try...");
+    od_sleep(1000);
+    return;
+  }
+  styled(kNoAttr, "\n\r\n\r Transfer of [%s] Completed...",
+         "\n\r\n\r `bright yellow`Transfer of `bright blue`[`bright white`%s`bright blue`] "
+         "`bright yellow`Completed`bright white`...",
+         file.c_str());
+  if (mode != 'G') return;
+  if (sysop) {
+    finish_sysop_slip(slot);
+  } else {
+    finish_slip(slot, file, final_path);
+  }
+}

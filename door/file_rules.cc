@@ -1,0 +1,79 @@
+#include "door/file_rules.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "door/vornix.h"
+#include "toolkit/opendoor.h"
+
+namespace {
+
+constexpr std::size_t kMaxName = 12;
+
+bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// The part of a name before its first dot.
+std::string base_of(const std::string& name) { return name.substr(0, name.find('.')); }
+
+std::string config_base(const char* field, std::size_t width) {
+  char text[16];
+  field_text(field, width, text);
+  return base_of(text);
+}
+
+bool ends_with_nocase(const std::string& s, const char* tail) {
+  std::size_t n = std::strlen(tail);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+}  // namespace
+
+std::string to_capitals(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool door_owns_file(const std::string& name) {
+  if (name.empty()) return false;
+  if (name[0] == '.') return true;  // hidden: lock and temporary files among them
+  for (const char* own : {kConfigFileName, kOwnerFileName, kRequestFileName, kSlipFileName,
+                          "DOOR32.SYS", "DOOR.SYS", "CHAIN.TXT"}) {
+    if (same(name, own)) return true;
+  }
+  for (const auto& list : UFiles) {
+    if (same(name, list)) return true;
+  }
+  if (name.size() > 11 && strncasecmp(name.c_str(), "DORINFO", 7) == 0 &&
+      ends_with_nocase(name, ".DEF")) {
+    return true;
+  }
+  // Programs and screen files, with any extension.
+  std::string base = base_of(name);
+  for (const char* own : {"VNX", "VNXCFG", "DSZ"}) {
+    if (same(base, own)) return true;
+  }
+  for (const std::string& screen : {config_base(Config.ExitFile, sizeof Config.ExitFile),
+                                    config_base(Config.HelpFile, sizeof Config.HelpFile)}) {
+    if (!screen.empty() && same(base, screen.c_str())) return true;
+  }
+  if (od_control.log_path[0] != '\0') {
+    const char* slash = std::strrchr(od_control.log_path, '/');
+    if (same(name, slash != nullptr ? slash + 1 : od_control.log_path)) return true;
+  }
+  return false;
+}
+
+NameCheck check_traffic_name(const std::string& name) {
+  if (name.empty()) return NameCheck::kEmpty;
+  for (char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c <= ' ' || c >= 127 || std::strchr(":\\/*?", c) != nullptr) return NameCheck::kNotPlain;
+  }
+  if (name[0] == '.' || name[0] == '-') return NameCheck::kNotPlain;
+  if (name.size() > kMaxName) return NameCheck::kTooLong;
+  if (door_owns_file(name)) return NameCheck::kDoorFile;
+  return NameCheck::kOk;
+}

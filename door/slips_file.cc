@@ -1,0 +1,120 @@
+#include "door/slips_file.h"
+
+#include <strings.h>
+#include <time.h>
+
+#include <cstring>
+
+#include "toolkit/opendoor.h"
+
+SlipRecord Requests[kSlipSlots];
+SlipRecord RSlips[kSlipSlots];
+
+namespace {
+
+std::string field(const char* f, std::size_t width) {
+  char text[64];
+  field_text(f, width, text);
+  return text;
+}
+
+// Clears record `slot` of table file `file_name` under its lock; with no
+// file, prints `missing_notice` instead.
+void kill_record(const char* file_name, SlipRecord* table, int slot,
+                 const char* missing_notice) {
+  if (slot < 0 || slot >= kSlipSlots) return;
+  TableRead got;
+  bool written = true;
+  {
+    TableLock lock(file_name);
+    got = read_table(file_name, table, kSlipFileSize);
+    if (got == TableRead::kOk) {
+      SlipRecord& r = table[slot];
+      r.Requester[0] = '\0';
+      r.Owner[0] = '\0';
+      r.RequestedFile[0] = '\0';
+      r.Year.set(0);
+      r.Month.set(0);
+      r.Day.set(0);
+      written = write_table(file_name, table, kSlipFileSize);
+      if (!written) read_table(file_name, table, kSlipFileSize);
+    }
+  }
+  if (got == TableRead::kMissing) {
+    od_set_attrib(15);
+    od_printf("%s", missing_notice);
+    od_sleep(1000);
+  } else if (got == TableRead::kError || !written) {
+    table_write_failed(file_name);
+  }
+}
+
+}  // namespace
+
+TableRead read_requests() { return read_table(kRequestFileName, Requests, kSlipFileSize); }
+TableRead read_slips() { return read_table(kSlipFileName, RSlips, kSlipFileSize); }
+
+bool slip_in_use(const SlipRecord& r) { return r.Requester[0] != '\0'; }
+
+int lowest_free_slot(const SlipRecord* table) {
+  for (int slot = 0; slot < kSlipSlots; ++slot) {
+    if (!slip_in_use(table[slot])) return slot;
+  }
+  return -1;
+}
+
+std::string slip_requester(const SlipRecord& r) { return field(r.Requester, sizeof r.Requester); }
+std::string slip_owner(const SlipRecord& r) { return field(r.Owner, sizeof r.Owner); }
+std::string slip_file(const SlipRecord& r) {
+  return field(r.RequestedFile, sizeof r.RequestedFile);
+}
+
+bool field_is_name(const char* f, std::size_t width, const char* name) {
+  return strcasecmp(field(f, width).c_str(), name) == 0;
+}
+
+void fill_slip(SlipRecord* r, const char* requester, const char* owner, const char* file) {
+  set_field_text(r->Requester, sizeof r->Requester, requester);
+  set_field_text(r->Owner, sizeof r->Owner, owner);
+  set_field_text(r->RequestedFile, sizeof r->RequestedFile, file);
+  time_t now = time(nullptr);
+  struct tm tm;
+  localtime_r(&now, &tm);
+  r->Year.set(tm.tm_year + 1900);
+  r->Month.set(tm.tm_mon + 1);
+  r->Day.set(tm.tm_mday);
+}
+
+SlipAdd add_slip(const char* file_name, SlipRecord* table, const SlipRecord& record,
+                 int* slot, bool* created, const std::function<bool()>& check,
+                 const SlipRecord* first_record) {
+  TableLock lock(file_name);
+  if (check && !check()) return SlipAdd::kRefused;
+  TableRead got = read_table(file_name, table, kSlipFileSize);
+  if (got == TableRead::kError) return SlipAdd::kFailed;
+  *created = got == TableRead::kMissing;
+  int free_slot = lowest_free_slot(table);
+  if (free_slot < 0) return SlipAdd::kFull;
+  table[free_slot] = (*created && first_record != nullptr) ? *first_record : record;
+  if (!write_table(file_name, table, kSlipFileSize)) {
+    // The image goes back to what the file still holds.
+    read_table(file_name, table, kSlipFileSize);
+    return SlipAdd::kFailed;
+  }
+  *slot = free_slot;
+  return SlipAdd::kAdded;
+}
+
+void Kill_Notice(int slot) {
+  kill_record(kRequestFileName, Requests, slot, "\n\r There have been no requests...");
+}
+
+void Kill_Slip(int slot) {
+  kill_record(kSlipFileName, RSlips, slot, "\n\r No slips to remove...");
+}
+
+void table_write_failed(const char* file_name) {
+  od_set_attrib(12);
+  od_printf("\n\r Error: Could not update %s, Inform Sysop!!!", file_name);
+  od_sleep(1000);
+}

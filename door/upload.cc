@@ -1,0 +1,129 @@
+// The upload that answers a request: the owner sends the file through DSZ
+// into the working directory, a return slip for the requester goes into
+// SLIPS.DAT, and the request leaves REQUESTS.DAT.
+//
+// Nothing is written for a transfer that did not complete: the slip is
+// written only when the file is there, and the request stays until its
+// slip is.  A file already in the working directory (uploaded for another
+// requester, or put there by the sysop) is not sent again.
+
+
+#include <string>
+
+#include "door/display.h"
+#include "door/file_rules.h"
+#include "door/slips_file.h"
+#include "door/transfer.h"
+#include "door/vornix.h"
+#include "toolkit/file_names.h"
+#include "toolkit/opendoor.h"
+
+namespace {
+
+bool file_present(const std::string& name) { return !find_file_nocase(name).empty(); }
+
+void press_any_key() {
+  od_printf("\n\r Press any key to continue...");
+  od_get_key(true);
+}
+
+// Writes the return slip for `requester`; false, with the uploader told
+// why, when none could be written (the request then stays).
+bool write_return_slip(const std::string& file, const std::string& requester) {
+  std::string file_caps = to_capitals(file);
+  std::string requester_caps = to_capitals(requester);
+  SlipRecord slip;
+  fill_slip(&slip, requester_caps.c_str(), od_control.user_name, file_caps.c_str());
+  // The slip that creates SLIPS.DAT keeps the requester's letter case.
+  SlipRecord first;
+  fill_slip(&first, requester.c_str(), od_control.user_name, file_caps.c_str());
+  int slot = 0;
+  bool created = false;
+  // The file is looked for under the table's lock: a download that
+  // deletes a file decides under the same lock.
+  SlipAdd added = add_slip(kSlipFileName, RSlips, slip, &slot, &created,
+                           [&] { return file_present(file); }, &first);
+  switch (added) {
+    case SlipAdd::kAdded:
+      break;
+    case SlipAdd::kRefused:
+      od_printf("\n\r File [%s] is not in the door's directory, no slip written...",
+                file_caps.c_str());
+      od_printf("\n\r The request stays for another try...");
+      press_any_key();
+      return false;
+    case SlipAdd::kFull:
+      od_set_attrib(12);
+      od_printf("\n\r All 50 return slips are in use, no slip written...");
+      od_printf("\n\r The request and the file stay for a later upload...");
+      od_set_attrib(15);
+      press_any_key();
+      return false;
+    case SlipAdd::kFailed:
+      table_write_failed(kSlipFileName);
+      od_printf("\n\r The request stays for another try...");
+      press_any_key();
+      return false;
+  }
+  if (created) {
+    styled(kNoAttr,
+           "\n\r Creating completed request slip of [%s] for [%s]"
+           "\n\r Press any key to continue...",
+           "\n\r `bright yellow`Creating completed request slip of `bright blue`[`bright "
+           "white`%s`bright blue`] `bright yellow`for `bright blue`[`bright white`%s`bright "
+           "blue`]"
+           "\n\r `bright yellow`Press any key to continue`bright white`...",
+           file_caps.c_str(), requester_caps.c_str());
+    od_set_attrib(15);
+    od_get_key(true);
+  } else {
+    styled(kNoAttr, "\n\r Creating completed request slip of [%s] for [%s]",
+           "\n\r `bright yellow`Creating completed request slip of `bright blue`[`bright "
+           "white`%s`bright blue`] `bright yellow`for `bright blue`[`bright white`%s`bright "
+           "blue`]",
+           file_caps.c_str(), requester_caps.c_str());
+    od_set_attrib(15);
+    od_printf("\n\r Completed Information Slip... FC=%d", slot);
+    press_any_key();
+  }
+  return true;
+}
+
+}  // namespace
+
+void Upload(const char* fileName, const char* requester, int slot) {
+  std::string file = fileName;
+  if (check_traffic_name(file) != NameCheck::kOk) {
+    od_printf("\n\r\n\r The request names [%s], a file that cannot be received here...",
+              file.c_str());
+    press_any_key();
+    return;
+  }
+  if (caller_is_sysop()) {
+    od_printf("\n\r\n\r Local User Uploading....");
+    od_sleep(300);
+  } else if (file_present(file)) {
+    od_printf("\n\r\n\r File [%s] is already here, no transfer needed...", file.c_str());
+  } else {
+    char protocol = choose_protocol("\n\r ...Transfer Procotols...");
+    if (protocol == 'a' || protocol == 'A') {
+      Kill_Notice(slot);
+      return;
+    }
+    styled(kNoAttr, "\n\r\n\r Begin transfer of [%s] Now... [CTRL]-[X] to abort\n\r",
+           "\n\r\n\r `bright yellow`Begin transfer of `bright blue`[`bright white`%s`bright "
+           "blue`] `bright yellow`Now`bright white`... `bright blue`[`bright white`CTRL`bright "
+           "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
+           "abort\n\r",
+           file.c_str());
+    bool sent = run_dsz(dsz_receive_line(protocol, file));
+    od_sleep(1000);
+    if (!sent || !file_present(file)) {
+      od_printf("\n\r\n\r Transfer of [%s] was not completed, no slip written...", file.c_str());
+      od_printf("\n\r The request stays for another try...");
+      press_any_key();
+      return;
+    }
+  }
+  if (write_return_slip(file, requester)) Kill_Notice(slot);
+}

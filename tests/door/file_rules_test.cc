@@ -1,0 +1,92 @@
+// Which names the door's file traffic may carry.
+
+#include "door/file_rules.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "door/vornix.h"
+#include "toolkit/opendoor.h"
+
+namespace {
+
+class FileRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memset(&Config, 0, sizeof Config);
+    set_field_text(Config.ExitFile, sizeof Config.ExitFile, "VNXOFF");
+    set_field_text(Config.HelpFile, sizeof Config.HelpFile, "MYHELP");
+    std::snprintf(od_control.log_path, sizeof od_control.log_path, "/var/log/bbs/node1.log");
+  }
+  void TearDown() override { od_control.log_path[0] = '\0'; }
+};
+
+TEST_F(FileRulesTest, NamesForTheTraffic) {
+  struct Case {
+    const char* name;
+    NameCheck want;
+  } cases[] = {
+      {"", NameCheck::kEmpty},
+      {"REPORT.ZIP", NameCheck::kOk},
+      {"A", NameCheck::kOk},
+      {"ABCDEFGH.TXT", NameCheck::kOk},
+      {"ABCDEFGHI.TXT", NameCheck::kTooLong},
+      {"A;B|C&$(X)", NameCheck::kOk},  // no shell ever reads it
+      {"'Q\"`~!#%^", NameCheck::kOk},
+      {"C:FILE", NameCheck::kNotPlain},
+      {"DIR\\FILE", NameCheck::kNotPlain},
+      {"DIR/FILE", NameCheck::kNotPlain},
+      {"../ETC", NameCheck::kNotPlain},
+      {"*.ZIP", NameCheck::kNotPlain},
+      {"FILE?.ZIP", NameCheck::kNotPlain},
+      {"MY FILE", NameCheck::kNotPlain},
+      {" LEAD", NameCheck::kNotPlain},
+      {".HIDDEN", NameCheck::kNotPlain},
+      {"..", NameCheck::kNotPlain},
+      {"-RF", NameCheck::kNotPlain},
+      {"--HELP", NameCheck::kNotPlain},
+      {"TAB\tX", NameCheck::kNotPlain},
+      {"DEL\x7F", NameCheck::kNotPlain},
+      {"HIGH\xE1", NameCheck::kNotPlain},
+      {"VNXCFG.DAT", NameCheck::kDoorFile},
+      {"vnx.dat", NameCheck::kDoorFile},
+      {"REQUESTS.DAT", NameCheck::kDoorFile},
+      {"Slips.Dat", NameCheck::kDoorFile},
+      {"LIST1.LST", NameCheck::kDoorFile},
+      {"list15.lst", NameCheck::kDoorFile},
+      {"LIST16.LST", NameCheck::kOk},
+      {"VNX", NameCheck::kDoorFile},
+      {"VNX.ANS", NameCheck::kDoorFile},
+      {"vnx.rip", NameCheck::kDoorFile},
+      {"VNXOFF.ASC", NameCheck::kDoorFile},
+      {"VNXOFF", NameCheck::kDoorFile},
+      {"MYHELP.AVT", NameCheck::kDoorFile},
+      {"VNXHLP.ANS", NameCheck::kOk},  // not this door's help screen
+      {"VNXCFG", NameCheck::kDoorFile},
+      {"dsz", NameCheck::kDoorFile},
+      {"DSZ.EXE", NameCheck::kDoorFile},
+      {"DOOR32.SYS", NameCheck::kDoorFile},
+      {"door.sys", NameCheck::kDoorFile},
+      {"DORINFO1.DEF", NameCheck::kDoorFile},
+      {"CHAIN.TXT", NameCheck::kDoorFile},
+      {"NODE1.LOG", NameCheck::kDoorFile},
+      {"VNX2.ZIP", NameCheck::kOk},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(static_cast<int>(c.want), static_cast<int>(check_traffic_name(c.name))) << c.name;
+  }
+}
+
+TEST_F(FileRulesTest, EmptyScreenNamesProtectNothingExtra) {
+  std::memset(&Config, 0, sizeof Config);
+  EXPECT_EQ(NameCheck::kOk, check_traffic_name("VNXOFF.ANS"));
+  EXPECT_EQ(NameCheck::kOk, check_traffic_name("X.ANS"));
+}
+
+TEST(Capitals, OnlyLettersAToZChange) {
+  EXPECT_EQ("REPORT-1.ZIP", to_capitals("rePort-1.zip"));
+  EXPECT_EQ("\xE1\x84", to_capitals("\xE1\x84"));
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// REQUESTS.DAT and SLIPS.DAT: slots, removal in place, the lock.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "door/slips_file.h"
+#include "tests/door/door_session.h"
+
+namespace doortest {
+namespace {
+
+class SlipsFileTest : public DoorTest {};
+
+TEST_F(SlipsFileTest, FirstRecordCreatesAWholeTableInSlotZero) {
+  SlipRecord r = slip("Alice", "Bob", "A.ZIP");
+  int slot = -1;
+  bool created = false;
+  EXPECT_EQ(SlipAdd::kAdded, add_slip(kRequestFileName, Requests, r, &slot, &created));
+  EXPECT_EQ(0, slot);
+  EXPECT_TRUE(created);
+  std::string bytes = read_file(kRequestFileName);
+  ASSERT_EQ(kSlipFileSize, bytes.size());
+  EXPECT_EQ(0, std::memcmp(bytes.data(), &r, sizeof r));
+  EXPECT_EQ(std::string(kSlipFileSize - sizeof r, '\0'), bytes.substr(sizeof r));
+}
+
+TEST_F(SlipsFileTest, RemovalClearsInPlaceAndTheSlotIsTakenNext) {
+  Table t;
+  for (int i = 0; i < 6; ++i) t.r[i] = slip("Req", "Own", ("F" + std::to_string(i)).c_str());
+  save_table(kRequestFileName, t);
+
+  ASSERT_TRUE(run([] { Kill_Notice(3); }));
+  Table after = load_table(kRequestFileName);
+  EXPECT_EQ(kSlipFileSize, read_file(kRequestFileName).size());
+  for (int i : {0, 1, 2, 4, 5}) EXPECT_EQ(0, std::memcmp(&t.r[i], &after.r[i], sizeof t.r[i]));
+  // Only the first byte of each name and the date words change.
+  SlipRecord expect = t.r[3];
+  expect.Requester[0] = expect.Owner[0] = expect.RequestedFile[0] = '\0';
+  expect.Year.set(0);
+  expect.Month.set(0);
+  expect.Day.set(0);
+  EXPECT_EQ(0, std::memcmp(&expect, &after.r[3], sizeof expect));
+  EXPECT_EQ("eq", text(after.r[3].Requester + 1, 35));
+
+  int slot = -1;
+  bool created = true;
+  EXPECT_EQ(SlipAdd::kAdded,
+            add_slip(kRequestFileName, Requests, slip("New", "Own", "N"), &slot, &created));
+  EXPECT_EQ(3, slot);
+  EXPECT_FALSE(created);
+}
+
+TEST_F(SlipsFileTest, RecordWithZeroFirstByteIsFreeWhateverElseItHolds) {
+  Table t;
+  t.r[0] = slip("Req", "Own", "KEEP");
+  t.r[1] = slip("Old", "Own", "STALE");
+  t.r[1].Requester[0] = '\0';
+  save_table(kSlipFileName, t);
+  ASSERT_EQ(TableRead::kOk, read_slips());
+  EXPECT_FALSE(slip_in_use(RSlips[1]));
+  EXPECT_EQ(1, lowest_free_slot(RSlips));
+}
+
+TEST_F(SlipsFileTest, RemovalWithoutTheFileSaysSoAndCreatesNothing) {
+  ASSERT_TRUE(run([] { Kill_Slip(5); }));
+  ASSERT_TRUE(run([] { Kill_Notice(5); }));
+  EXPECT_EQ("\n\r No slips to remove...\n\r There have been no requests...", shown());
+  EXPECT_FALSE(exists(kSlipFileName));
+  EXPECT_FALSE(exists(kRequestFileName));
+}
+
+TEST_F(SlipsFileTest, ShortFileReadsAsFreeRecordsBeyondItsEnd) {
+  SlipRecord r = slip("Req", "Own", "ONE");
+  write_file(kSlipFileName,
+             std::string(reinterpret_cast<const char*>(&r), sizeof r) + std::string("\0y", 2));
+  ASSERT_EQ(TableRead::kOk, read_slips());
+  EXPECT_TRUE(slip_in_use(RSlips[0]));
+  EXPECT_EQ(1, lowest_free_slot(RSlips));
+  ASSERT_TRUE(run([] { Kill_Slip(0); }));
+  EXPECT_EQ(kSlipFileSize, read_file(kSlipFileName).size());
+}
+
+TEST_F(SlipsFileTest, FullTableTakesNothing) {
+  Table t;
+  for (auto& r : t.r) r = slip("Req", "Own", "F");
+  save_table(kSlipFileName, t);
+  int slot = -1;
+  bool created = false;
+  EXPECT_EQ(SlipAdd::kFull, add_slip(kSlipFileName, RSlips, slip("X", "Y", "Z"), &slot, &created));
+  EXPECT_EQ(0, std::memcmp(t.r, load_table(kSlipFileName).r, sizeof t.r));
+}
+
+TEST_F(SlipsFileTest, AddingReadsWhatIsOnDiskNotTheImage) {
+  ASSERT_EQ(TableRead::kMissing, read_requests());  // this node saw no file
+  Table other;
+  other.r[0] = slip("Carol", "Bob", "OTHER.ZIP");  // another node wrote meanwhile
+  save_table(kRequestFileName, other);
+  int slot = -1;
+  bool created = true;
+  EXPECT_EQ(SlipAdd::kAdded,
+            add_slip(kRequestFileName, Requests, slip("Alice", "Bob", "MINE.ZIP"), &slot, &created));
+  EXPECT_EQ(1, slot);
+  EXPECT_FALSE(created);
+  Table after = load_table(kRequestFileName);
+  EXPECT_EQ("OTHER.ZIP", file_of(after.r[0]));
+  EXPECT_EQ("MINE.ZIP", file_of(after.r[1]));
+}
+
+TEST_F(SlipsFileTest, RefusedCheckWritesNothing) {
+  int slot = -1;
+  bool created = false;
+  EXPECT_EQ(SlipAdd::kRefused, add_slip(kSlipFileName, RSlips, slip("A", "B", "C"), &slot,
+                                        &created, [] { return false; }));
+  EXPECT_FALSE(exists(kSlipFileName));
+}
+
+TEST_F(SlipsFileTest, UnwritableTableStaysAsItWas) {
+  if (geteuid() == 0) {
+    // Root writes read-only files; a failing write is made by the hook.
+    set_table_write_hook([] { return false; });
+  }
+  Table t;
+  t.r[0] = slip("Req", "Own", "F");
+  save_table(kRequestFileName, t);
+  chmod(kRequestFileName, 0444);
+  int slot = -1;
+  bool created = false;
+  EXPECT_EQ(SlipAdd::kFailed,
+            add_slip(kRequestFileName, Requests, slip("A", "B", "C"), &slot, &created));
+  ASSERT_TRUE(run([] { Kill_Notice(0); }));
+  set_table_write_hook(nullptr);
+  EXPECT_EQ(0, std::memcmp(t.r, load_table(kRequestFileName).r, sizeof t.r));
+  EXPECT_NE(std::string::npos, shown().find("Could not update REQUESTS.DAT"));
+  // The image is what the file holds, not the change that failed.
+  EXPECT_TRUE(slip_in_use(Requests[0]));
+}
+
+TEST_F(SlipsFileTest, NamesMatchWithoutRegardToCaseAndFieldWidthHolds) {
+  SlipRecord r = slip("ALICE SMITH", "bob jones", "F");
+  EXPECT_TRUE(field_is_name(r.Requester, sizeof r.Requester, "Alice Smith"));
+  EXPECT_TRUE(field_is_name(r.Owner, sizeof r.Owner, "Bob Jones"));
+  EXPECT_FALSE(field_is_name(r.Owner, sizeof r.Owner, "Bob Jone"));
+  // A name with no zero byte in its field is read to the field's end only.
+  std::memset(r.Requester, 'X', sizeof r.Requester);
+  EXPECT_EQ(std::string(36, 'X'), slip_requester(r));
+}
+
+TEST_F(SlipsFileTest, FillTakesTodaysDate) {
+  SlipRecord r;
+  std::memset(&r, 0, sizeof r);
+  fill_slip(&r, "A", "B", "C");
+  time_t now = time(nullptr);
+  struct tm tm;
+  localtime_r(&now, &tm);
+  EXPECT_EQ(tm.tm_year + 1900, r.Year.get());
+  EXPECT_EQ(tm.tm_mon + 1, r.Month.get());
+  EXPECT_EQ(tm.tm_mday, r.Day.get());
+}
+
+TEST_F(SlipsFileTest, NodesAddingAtOnceLoseNothing) {
+  constexpr int kNodes = 8, kEach = 6;  // 48 of the 50 slots
+  std::vector<pid_t> nodes;
+  for (int n = 0; n < kNodes; ++n) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0; i < kEach; ++i) {
+        int slot;
+        bool created;
+        std::string file = "N" + std::to_string(n) + "F" + std::to_string(i);
+        SlipRecord image[kSlipSlots];
+        if (add_slip(kRequestFileName, image, slip("Req", "Own", file.c_str()), &slot,
+                     &created) != SlipAdd::kAdded) {
+          _exit(1);
+        }
+      }
+      _exit(0);
+    }
+    nodes.push_back(pid);
+  }
+  for (pid_t pid : nodes) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  Table t = load_table(kRequestFileName);
+  std::set<std::string> files;
+  for (const auto& r : t.r) {
+    if (slip_in_use(r)) files.insert(file_of(r));
+  }
+  EXPECT_EQ(static_cast<std::size_t>(kNodes * kEach), files.size());
+}
+
+}  // namespace
+}  // namespace doortest

@@ -1,0 +1,790 @@
+// The road of one request between callers on real connections: a request
+// recorded, the owner told at log-in and uploading through dsz with the
+// real lrzsz on the caller's end, the requester fetching the file.
+//
+// Tests that need dsz are skipped when it is not built.  The child-program
+// tests run a stand-in dsz beside a copy of vnx, so that what the door gives
+// the transfer program can be watched.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/records.h"
+#include "tests/e2e/caller_transfer.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using harness::Caller;
+using harness::Link;
+
+// --- The board: the door's working directory and its nodes ---------------
+
+std::string slip_bytes(const char* requester, const char* owner, const char* file,
+                       int year = 1994, int month = 3, int day = 23) {
+  SlipRecord r;
+  std::memset(&r, 0, sizeof r);
+  set_field_text(r.Requester, sizeof r.Requester, requester);
+  set_field_text(r.Owner, sizeof r.Owner, owner);
+  set_field_text(r.RequestedFile, sizeof r.RequestedFile, file);
+  r.Year.set(year);
+  r.Month.set(month);
+  r.Day.set(day);
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+// A table file with `records` in slots 0 up, the rest free.
+std::string table_bytes(const std::vector<std::string>& records) {
+  std::string t;
+  for (const std::string& r : records) t += r;
+  t.resize(kSlipFileSize, '\0');
+  return t;
+}
+
+SlipRecord record_at(const std::string& table, int slot) {
+  SlipRecord r;
+  std::memset(&r, 0, sizeof r);
+  if (table.size() >= (slot + 1) * sizeof r) std::memcpy(&r, table.data() + slot * sizeof r, sizeof r);
+  return r;
+}
+
+std::string text(const char* field, std::size_t width) {
+  char buf[64];
+  field_text(field, width, buf);
+  return buf;
+}
+
+bool in_use(const std::string& table, int slot) { return record_at(table, slot).Requester[0] != 0; }
+
+std::string owners_bytes(const std::vector<std::string>& names) {
+  OwnerEntry e[kOwnerSlots];
+  std::memset(e, 0, sizeof e);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    set_field_text(e[i].Name, sizeof e[i].Name, names[i].c_str());
+    e[i].ListNumber.set(static_cast<int>(i) + 1);
+    set_field_text(e[i].ListFile, sizeof e[i].ListFile, UFiles[i]);
+  }
+  return std::string(reinterpret_cast<const char*>(e), sizeof e);
+}
+
+// Bytes that trouble transfers: telnet's IAC and the protocols' CAN, with
+// every other value among them.
+std::string awkward_bytes(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    switch (i % 4) {
+      case 0: s.push_back('\xFF'); break;
+      case 1: s.push_back('\x18'); break;
+      case 2: s.push_back(static_cast<char>(i / 4)); break;
+      default: s.push_back(i % 8 == 3 ? '\xFF' : '\x18'); break;
+    }
+  }
+  return s;
+}
+
+struct Board {
+  Board() {
+    harness::write_file(file("VNXCFG.DAT"), harness::default_config());
+    harness::write_file(file("VNX.DAT"), owners_bytes({"Bob Owner", "Carol Lister"}));
+  }
+  std::string file(const std::string& name) const { return dir.file(name); }
+  std::string read(const std::string& name) const { return harness::read_file(file(name)); }
+  harness::TempDir dir;
+  int nodes = 0;
+};
+
+struct NodeOptions {
+  Link link = Link::kSocket;  // kSocket: telnet on descriptor 3
+  int emulation = 0;
+  int port = 0;               // DOOR.SYS COMn - 1; -1: DOOR32.SYS
+  std::string program;        // vnx by default
+  std::vector<std::string> env;
+};
+
+// One caller on a node of the board, past the start-up screen.
+class Node {
+ public:
+  Node(Board& board, const std::string& caller, const NodeOptions& o = NodeOptions())
+      : telnet_(o.link == Link::kSocket) {
+    signal(SIGPIPE, SIG_IGN);
+    std::string node_dir = board.file("node" + std::to_string(++board.nodes));
+    mkdir(node_dir.c_str(), 0755);
+    int comm = o.link == Link::kSocket ? 2 : 0;
+    int handle = o.link == Link::kSocket ? 3 : -1;
+    harness::write_file(node_dir + "/DOOR32.SYS",
+                        harness::door32(comm, handle, caller, 60, o.emulation, board.nodes));
+    harness::Options ho;
+    ho.link = o.link;
+    ho.env = o.env;
+    std::string prog = o.program.empty() ? harness::program("vnx") : o.program;
+    std::vector<std::string> args = {node_dir};
+    if (o.port > 0) {
+      // DOOR.SYS names the COM port; the caller stays on the socket.
+      unlink((node_dir + "/DOOR32.SYS").c_str());
+      std::string door_sys = "COM" + std::to_string(o.port + 1) + ":\r\n38400\r\n8\r\n1\r\n"
+                             "38400\r\nY\r\nN\r\nY\r\nY\r\n" + caller + "\r\n";
+      for (int line = 11; line <= 17; ++line) door_sys += "1\r\n";
+      door_sys += "3600\r\n60\r\nNG\r\n24\r\n";
+      harness::write_file(node_dir + "/DOOR.SYS", door_sys);
+      if (o.link == Link::kSocket) args.insert(args.end(), {"-socket", "3", "-telnet"});
+    }
+    caller_ = std::make_unique<Caller>(prog, args, board.dir.path(), ho);
+    started_ = see("Press Any Key To Continue");
+    send(" ");
+  }
+
+  Caller& line() { return *caller_; }
+  bool started() const { return started_; }
+  void send(const std::string& keys) { caller_->send(telnet_ ? caller_transfer::telnet_encode(keys) : keys); }
+
+  // Waits for `text` on the screen (colour and cursor sequences left out)
+  // after what was seen before.
+  bool see(const std::string& text, int timeout_ms = 15000) {
+    // What the door sent while a transfer ran comes first.
+    std::size_t in_tail = tail_.find(text, tail_seen_);
+    if (in_tail != std::string::npos) {
+      tail_seen_ = in_tail + text.size();
+      return true;
+    }
+    tail_seen_ = tail_.size();
+    long long end = caller_transfer::now_ms() + timeout_ms;
+    for (;;) {
+      std::string screen = harness::strip_ansi(caller_->output());
+      std::size_t at = screen.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (caller_transfer::now_ms() > end || caller_->line_closed()) return false;
+      caller_->drain(20);
+    }
+  }
+
+  // Waits for the main menu after the log-in scans; false when the door
+  // has no main menu to show.
+  bool at_menu() { return see("Command:", 5000); }
+
+  // Runs the caller's terminal program for the transfer the door has just
+  // begun ("...to abort" has been seen).  What the test read ahead of it
+  // goes to the program too, as when a caller starts a receiver by hand
+  // after the door's ZModem request has arrived: the receiver then answers
+  // the request a second time, which the door must take in its stride.
+  caller_transfer::Result transfer(const std::vector<std::string>& argv, const std::string& dir) {
+    std::string ahead = caller_->since_mark();
+    caller_transfer::Result r = caller_transfer::run(caller_->fd(), telnet_, argv, dir, ahead);
+    caller_->set_mark();
+    seen_ = harness::strip_ansi(caller_->output()).size();
+    tail_ = harness::strip_ansi(r.from_door);
+    tail_seen_ = 0;
+    return r;
+  }
+
+  int leave() {
+    send("g");
+    return caller_->wait_exit();
+  }
+
+ private:
+  bool telnet_;
+  bool started_ = false;
+  std::unique_ptr<Caller> caller_;
+  std::size_t seen_ = 0;
+  std::string tail_;  // what the door sent during the last transfer
+  std::size_t tail_seen_ = 0;
+};
+
+bool have_dsz() { return harness::file_exists(harness::program("dsz")); }
+
+#define NEED_DSZ()                                                      \
+  do {                                                                  \
+    if (!have_dsz()) GTEST_SKIP() << "dsz is not built in this tree";   \
+  } while (0)
+
+#define NEED_MENU(node)                                                          \
+  do {                                                                           \
+    if (!(node).at_menu()) GTEST_SKIP() << "the main menu is not built in this tree"; \
+  } while (0)
+
+// --- A stand-in dsz beside a copy of vnx -----------------------------------
+
+// vnx copied into a directory of its own with a shell script as its dsz.
+struct FakeDsz {
+  explicit FakeDsz(const std::string& script) {
+    std::string vnx = harness::read_file(harness::program("vnx"));
+    harness::write_file(bin.file("vnx"), vnx);
+    chmod(bin.file("vnx").c_str(), 0755);
+    harness::write_file(bin.file("dsz"), "#!/bin/sh\n" + script + "\n");
+    chmod(bin.file("dsz").c_str(), 0755);
+  }
+  std::string vnx() const { return bin.file("vnx"); }
+  std::string record() const { return bin.file("record"); }
+  harness::TempDir bin;
+};
+
+bool wait_for_file(const std::string& path, int ms) {
+  long long end = caller_transfer::now_ms() + ms;
+  while (!harness::file_exists(path)) {
+    if (caller_transfer::now_ms() > end) return false;
+    usleep(10000);
+  }
+  return true;
+}
+
+bool process_gone(pid_t pid, int ms) {
+  long long end = caller_transfer::now_ms() + ms;
+  for (;;) {
+    std::string stat = harness::read_file("/proc/" + std::to_string(pid) + "/stat");
+    // Gone, or a zombie waiting for its new parent to reap it.
+    if (stat.empty() || stat.find(") Z ") != std::string::npos) return true;
+    if (caller_transfer::now_ms() > end) return false;
+    usleep(20000);
+  }
+}
+
+// Alice has a return slip for GAME.ZIP in slot 0, and the file is there.
+void slip_for_alice(Board& board, const std::string& content = "game data") {
+  harness::write_file(board.file("SLIPS.DAT"),
+                      table_bytes({slip_bytes("ALICE ASKER", "Bob Owner", "GAME.ZIP")}));
+  harness::write_file(board.file("GAME.ZIP"), content);
+}
+
+// From log-in to the download question of Alice's slip, then D and `key`.
+void to_download(Node& a, const std::string& key) {
+  ASSERT_TRUE(a.see("There have been no requests..."));
+  ASSERT_TRUE(a.see("(D)ownload (C)ontinue :"));
+  a.send("d");
+  ASSERT_TRUE(a.see("Enter Protocol:"));
+  a.send(key);
+}
+
+TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
+  Board board;
+  slip_for_alice(board);
+  FakeDsz fake(
+      "printf '%s\\n' \"$*\" \"$VNX_LINE\" > \"$RECORD\"\n"
+      "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
+      "printf '%s\\n' \"$in\" \"$out\" > \"$RECORD.fds\"\n"
+      "open=\"\"; for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && open=\"$open $fd\"; done\n"
+      "printf 'open:%s\\n' \"$open\" > \"$RECORD.list\"\n"
+      "cut -d' ' -f1,5 /proc/$$/stat > \"$RECORD.group\"\n"
+      "exit 0");
+  NodeOptions o;
+  o.program = fake.vnx();
+  o.env = {"RECORD=" + fake.record()};
+  Node a(board, "Alice Asker", o);
+  ASSERT_TRUE(a.started());
+  to_download(a, "Z");
+  ASSERT_TRUE(a.see("Transfer of [GAME.ZIP] Completed..."));
+  ASSERT_TRUE(a.see("Termination of file completed..."));
+  ASSERT_TRUE(a.see("Search Completed..."));
+  a.send(" ");
+  if (a.at_menu()) a.send("g");
+  EXPECT_EQ(10, a.line().wait_exit());
+
+  EXPECT_EQ("port 1 sZ GAME.ZIP\ntelnet\n", harness::read_file(fake.record()));
+  std::string fds = harness::read_file(fake.record() + ".fds");
+  EXPECT_EQ(0u, fds.find("socket:")) << fds;
+  EXPECT_NE(std::string::npos, fds.find("\nsocket:")) << fds;
+  // Nothing else of the door's, not even the socket as the BBS gave it
+  // (descriptor 3), reaches the child.
+  EXPECT_EQ("open:\n", harness::read_file(fake.record() + ".list"));
+  std::string group = harness::read_file(fake.record() + ".group");
+  std::string pid = group.substr(0, group.find(' '));
+  EXPECT_EQ(pid + " " + pid + "\n", group) << "a process group of its own";
+  EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP")));
+  EXPECT_FALSE(in_use(board.read("SLIPS.DAT"), 0));
+}
+
+TEST(TransferProgram, RawLineOverStandardInputAndOutput) {
+  Board board;
+  slip_for_alice(board);
+  FakeDsz fake("printf '%s\\n' \"$*\" \"$VNX_LINE\" > \"$RECORD\"; exit 0");
+  NodeOptions o;
+  o.link = Link::kStdio;
+  o.program = fake.vnx();
+  o.env = {"RECORD=" + fake.record()};
+  Node a(board, "Alice Asker", o);
+  ASSERT_TRUE(a.started());
+  to_download(a, "x");
+  ASSERT_TRUE(a.see("Termination of file completed..."));
+  EXPECT_EQ("port 1 sx GAME.ZIP\nraw\n", harness::read_file(fake.record()));
+}
+
+TEST(TransferProgram, FailureKeepsTheSlipAndTheFile) {
+  Board board;
+  slip_for_alice(board);
+  std::string slips = board.read("SLIPS.DAT");
+  FakeDsz fake("exit 3");
+  NodeOptions o;
+  o.program = fake.vnx();
+  Node a(board, "Alice Asker", o);
+  ASSERT_TRUE(a.started());
+  to_download(a, "y");
+  ASSERT_TRUE(a.see("Transfer of [GAME.ZIP] was not completed..."));
+  ASSERT_TRUE(a.see("Your return slip stays for another try..."));
+  ASSERT_TRUE(a.see("Search Completed..."));
+  EXPECT_EQ("game data", board.read("GAME.ZIP"));
+  EXPECT_EQ(slips, board.read("SLIPS.DAT"));
+}
+
+TEST(TransferProgram, HangUpDuringATransferStopsItsWholeGroup) {
+  Board board;
+  slip_for_alice(board);
+  FakeDsz fake(
+      "sleep 60 &\n"
+      "echo $$ $! > \"$RECORD.tmp\"; mv \"$RECORD.tmp\" \"$RECORD\"\n"
+      "wait");
+  NodeOptions o;
+  o.program = fake.vnx();
+  o.env = {"RECORD=" + fake.record()};
+  Node a(board, "Alice Asker", o);
+  ASSERT_TRUE(a.started());
+  std::string slips = board.read("SLIPS.DAT");
+  to_download(a, "z");
+  ASSERT_TRUE(wait_for_file(fake.record(), 10000));
+  pid_t shell = 0, sleeper = 0;
+  ASSERT_EQ(2, std::sscanf(harness::read_file(fake.record()).c_str(), "%d %d", &shell, &sleeper));
+  kill(a.line().pid(), SIGHUP);
+  EXPECT_EQ(1, a.line().wait_exit(10000));
+  EXPECT_TRUE(process_gone(shell, 5000));
+  EXPECT_TRUE(process_gone(sleeper, 5000)) << "the transfer's own children go too";
+  EXPECT_EQ(slips, board.read("SLIPS.DAT"));
+  EXPECT_TRUE(harness::file_exists(board.file("GAME.ZIP")));
+}
+
+TEST(TransferProgram, OnATerminalTheTransferMayReadIt) {
+  // A BBS that runs doors on a pty: the transfer program, in a process
+  // group of its own, must be the terminal's foreground to read it.
+  Board board;
+  slip_for_alice(board);
+  FakeDsz fake("IFS= read -r typed; printf '%s\\n' \"$typed\" \"$VNX_LINE\" > \"$RECORD\"; exit 0");
+  NodeOptions o;
+  o.link = Link::kPty;
+  o.program = fake.vnx();
+  o.env = {"RECORD=" + fake.record()};
+  Node a(board, "Alice Asker", o);
+  ASSERT_TRUE(a.started());
+  to_download(a, "z");
+  ASSERT_TRUE(a.see("to abort"));
+  a.send("from the caller\n");
+  ASSERT_TRUE(a.see("Termination of file completed..."));
+  EXPECT_EQ("from the caller\nraw\n", harness::read_file(fake.record()));
+  ASSERT_TRUE(a.see("Search Completed..."));
+  a.send(" ");
+  if (a.at_menu()) a.send("g");
+  EXPECT_EQ(10, a.line().wait_exit());
+}
+
+TEST(TransferProgram, SecondComPortMakesPortTwo) {
+  Board board;
+  slip_for_alice(board);
+  FakeDsz fake("printf '%s\\n' \"$*\" > \"$RECORD\"; exit 0");
+  NodeOptions o;
+  o.program = fake.vnx();
+  o.port = 1;  // COM2
+  o.env = {"RECORD=" + fake.record()};
+  Node a(board, "Alice Asker", o);
+  ASSERT_TRUE(a.started());
+  to_download(a, "Y");
+  ASSERT_TRUE(a.see("Termination of file completed..."));
+  EXPECT_EQ("port 2 sY GAME.ZIP\n", harness::read_file(fake.record()));
+}
+
+// --- Real transfers through dsz and lrzsz ----------------------------------
+
+struct Protocol {
+  const char* key;
+  std::vector<std::string> receive;  // the caller's program for a download
+  std::vector<std::string> send;     // the caller's program for an upload (file appended)
+};
+
+const Protocol kZModem = {"z", {"rz", "-q"}, {"sz", "-q", "-b"}};
+const Protocol kYModem = {"y", {"rb", "-q"}, {"sb", "-q", "-k"}};
+const Protocol kXModem = {"X", {"rx", "-q", "-c", "GAME.ZIP"}, {"sx", "-q", "-k"}};
+
+void download_at_login(Link link, const Protocol& p) {
+  Board board;
+  std::string content = awkward_bytes(16384);  // a multiple of 128: XModem adds nothing
+  slip_for_alice(board, content);
+  NodeOptions o;
+  o.link = link;
+  Node a(board, "Alice Asker", o);
+  ASSERT_TRUE(a.started());
+  to_download(a, p.key);
+  ASSERT_TRUE(a.line().expect("to abort\n\r"));
+  harness::TempDir mine;
+  caller_transfer::Result r = a.transfer(p.receive, mine.path());
+  EXPECT_EQ(0, r.status) << r.errors;
+  EXPECT_TRUE(harness::read_file(mine.file("GAME.ZIP")) == content) << "the file arrives whole";
+  ASSERT_TRUE(a.see("Termination of file completed..."));
+  ASSERT_TRUE(a.see("Search Completed..."));
+  a.send(" ");
+  if (a.at_menu()) a.send("g");
+  EXPECT_EQ(10, a.line().wait_exit());
+  EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP"))) << "fetched once, then deleted";
+  EXPECT_FALSE(in_use(board.read("SLIPS.DAT"), 0)) << "the slip is freed";
+  EXPECT_EQ(kSlipFileSize, board.read("SLIPS.DAT").size());
+}
+
+TEST(RealTransfer, YModemDownloadOverTelnet) {
+  NEED_DSZ();
+  download_at_login(Link::kSocket, kYModem);
+}
+
+TEST(RealTransfer, XModemDownloadOverStandardIo) {
+  NEED_DSZ();
+  download_at_login(Link::kStdio, kXModem);
+}
+
+TEST(RealTransfer, ZModemDownloadOverTelnet) {
+  NEED_DSZ();
+  download_at_login(Link::kSocket, kZModem);
+}
+
+TEST(RealTransfer, CallerCancellingTheDownloadKeepsSlipAndFile) {
+  NEED_DSZ();
+  Board board;
+  slip_for_alice(board, awkward_bytes(4096));
+  std::string slips = board.read("SLIPS.DAT");
+  Node a(board, "Alice Asker");
+  ASSERT_TRUE(a.started());
+  to_download(a, "y");
+  ASSERT_TRUE(a.line().expect("to abort\n\r"));
+  a.send(std::string(10, '\x18') + std::string(10, '\b'));
+  ASSERT_TRUE(a.see("Transfer of [GAME.ZIP] was not completed...", 90000));
+  ASSERT_TRUE(a.see("Search Completed..."));
+  EXPECT_EQ(slips, board.read("SLIPS.DAT"));
+  EXPECT_EQ(awkward_bytes(4096), board.read("GAME.ZIP"));
+}
+
+TEST(RealTransfer, LineDroppedInTheTransferLosesNothing) {
+  NEED_DSZ();
+  Board board;
+  slip_for_alice(board, awkward_bytes(4096));
+  std::string slips = board.read("SLIPS.DAT");
+  Node a(board, "Alice Asker");
+  ASSERT_TRUE(a.started());
+  to_download(a, "z");
+  ASSERT_TRUE(a.line().expect("to abort\n\r"));
+  a.line().hang_up();
+  EXPECT_EQ(1, a.line().wait_exit(90000));
+  EXPECT_EQ(slips, board.read("SLIPS.DAT"));
+  EXPECT_EQ(awkward_bytes(4096), board.read("GAME.ZIP"));
+}
+
+TEST(RealTransfer, WithoutLrzszTheDownloadFailsAndNothingIsLost) {
+  NEED_DSZ();
+  Board board;
+  slip_for_alice(board);
+  std::string slips = board.read("SLIPS.DAT");
+  harness::TempDir empty_path;
+  NodeOptions o;
+  o.env = {"PATH=" + empty_path.path()};
+  Node a(board, "Alice Asker", o);
+  ASSERT_TRUE(a.started());
+  to_download(a, "z");
+  ASSERT_TRUE(a.see("Transfer of [GAME.ZIP] was not completed...", 30000));
+  EXPECT_EQ(slips, board.read("SLIPS.DAT"));
+  EXPECT_EQ("game data", board.read("GAME.ZIP"));
+}
+
+// --- The whole road ----------------------------------------------------------
+
+// Bob uploads the file Alice asked for from the file menu; true when the
+// door took it.
+void upload_from_file_menu(Node& b, const Protocol& p, const std::string& file,
+                           const std::string& content) {
+  b.send("f");
+  ASSERT_TRUE(b.see("Files (Time"));
+  b.send("u");
+  ASSERT_TRUE(b.see("(U)pload (C)ontinue :"));
+  b.send("u");
+  ASSERT_TRUE(b.see("Enter Protocol:"));
+  b.send(p.key);
+  ASSERT_TRUE(b.line().expect("to abort\n\r"));
+  harness::TempDir mine;
+  harness::write_file(mine.file(file), content);
+  std::vector<std::string> argv = p.send;
+  argv.push_back(file);
+  caller_transfer::Result r = b.transfer(argv, mine.path());
+  EXPECT_EQ(0, r.status) << r.errors;
+}
+
+void road(Link link, const Protocol& up, const Protocol& down) {
+  Board board;
+  NodeOptions o;
+  o.link = link;
+  std::string content = awkward_bytes(20480);
+
+  // Alice asks Bob for GAME.ZIP.
+  {
+    Node a(board, "Alice Asker", o);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(a.see("Sorry, no requests for [Alice Asker] have been filled..."));
+    a.send(" ");
+    NEED_MENU(a);
+    a.send("r");
+    ASSERT_TRUE(a.see("option (L)ist (Q)uit :"));
+    a.send("l");
+    ASSERT_TRUE(a.see("to request from? "));
+    a.send("1\r");
+    ASSERT_TRUE(a.see("(Y/n):"));
+    a.send("n");
+    ASSERT_TRUE(a.see("Enter File To Request:"));
+    a.send("game.zip\r");
+    ASSERT_TRUE(a.see("No File Match's Found For [ GAME.ZIP ]"));
+    a.send(" ");
+    ASSERT_TRUE(a.see("Sending Request Slip To Owner..."));
+    a.send("n");
+    ASSERT_TRUE(a.see("Press any key to continue..."));
+    a.send(" ");
+    ASSERT_TRUE(a.at_menu());
+    EXPECT_EQ(10, a.leave());
+  }
+  std::string requests = board.read("REQUESTS.DAT");
+  ASSERT_EQ(kSlipFileSize, requests.size());
+  EXPECT_EQ("Alice Asker", text(record_at(requests, 0).Requester, 36));
+  EXPECT_EQ("Bob Owner", text(record_at(requests, 0).Owner, 36));
+
+  // Bob sees it at log-in and uploads it.
+  {
+    Node b(board, "Bob Owner", o);
+    ASSERT_TRUE(b.started());
+    ASSERT_TRUE(b.see("Found User Request, Record #[0 ]"));
+    ASSERT_TRUE(b.see("User Requesting Is : Alice Asker"));
+    ASSERT_TRUE(b.see("Requesting Filename: GAME.ZIP"));
+    b.send("c");
+    ASSERT_TRUE(b.see("Search completed..."));
+    ASSERT_TRUE(b.see("have been filled..."));
+    b.send(" ");
+    ASSERT_TRUE(b.at_menu());
+    upload_from_file_menu(b, up, "GAME.ZIP", content);
+    ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP] for [ALICE ASKER]"));
+    ASSERT_TRUE(b.see("Press any key to continue..."));
+    b.send(" ");
+    ASSERT_TRUE(b.at_menu());
+    EXPECT_EQ(10, b.leave());
+  }
+  EXPECT_TRUE(board.read("GAME.ZIP") == content) << "received whole";
+  EXPECT_FALSE(in_use(board.read("REQUESTS.DAT"), 0)) << "the request is answered";
+  std::string slips = board.read("SLIPS.DAT");
+  EXPECT_EQ("Alice Asker", text(record_at(slips, 0).Requester, 36));
+  EXPECT_EQ("Bob Owner", text(record_at(slips, 0).Owner, 36));
+
+  // Alice sees the slip at log-in and fetches the file.
+  {
+    Node a(board, "Alice Asker", o);
+    ASSERT_TRUE(a.started());
+    ASSERT_TRUE(a.see("Filename Owner Is  : Bob Owner"));
+    ASSERT_TRUE(a.see("(D)ownload (C)ontinue :"));
+    a.send("d");
+    ASSERT_TRUE(a.see("Enter Protocol:"));
+    a.send(down.key);
+    ASSERT_TRUE(a.line().expect("to abort\n\r"));
+    harness::TempDir mine;
+    caller_transfer::Result r = a.transfer(down.receive, mine.path());
+    EXPECT_EQ(0, r.status) << r.errors;
+    EXPECT_TRUE(harness::read_file(mine.file("GAME.ZIP")) == content) << "byte-identical";
+    ASSERT_TRUE(a.see("Termination of file completed..."));
+    ASSERT_TRUE(a.see("Search Completed..."));
+    a.send(" ");
+    ASSERT_TRUE(a.at_menu());
+    EXPECT_EQ(10, a.leave());
+  }
+  EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP")));
+  EXPECT_FALSE(in_use(board.read("SLIPS.DAT"), 0));
+}
+
+TEST(Road, ZModemUpYModemDownOverTelnet) {
+  NEED_DSZ();
+  road(Link::kSocket, kZModem, kYModem);
+}
+
+TEST(Road, ZModemUpXModemDownOverStandardIo) {
+  NEED_DSZ();
+  road(Link::kStdio, kZModem, kXModem);
+}
+
+TEST(Road, FailedUploadKeepsTheRequest) {
+  NEED_DSZ();
+  Board board;
+  harness::write_file(board.file("REQUESTS.DAT"),
+                      table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
+  std::string requests = board.read("REQUESTS.DAT");
+  Node b(board, "Bob Owner");
+  ASSERT_TRUE(b.started());
+  ASSERT_TRUE(b.see("(S)kip Slips (C)ontinue :"));
+  b.send("s");
+  ASSERT_TRUE(b.see("have been filled..."));
+  b.send(" ");
+  NEED_MENU(b);
+  b.send("f");
+  ASSERT_TRUE(b.see("Files (Time"));
+  b.send("u");
+  ASSERT_TRUE(b.see("(U)pload (C)ontinue :"));
+  b.send("u");
+  ASSERT_TRUE(b.see("Enter Protocol:"));
+  b.send("z");
+  ASSERT_TRUE(b.line().expect("to abort\n\r"));
+  b.send(std::string(10, '\x18') + std::string(10, '\b'));  // the caller gives up
+  ASSERT_TRUE(b.see("was not completed, no slip written...", 90000));
+  ASSERT_TRUE(b.see("Press any key to continue..."));
+  b.send(" ");
+  ASSERT_TRUE(b.at_menu());
+  EXPECT_EQ(10, b.leave());
+  EXPECT_EQ(requests, board.read("REQUESTS.DAT"));
+  EXPECT_FALSE(harness::file_exists(board.file("SLIPS.DAT")));
+  EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP")));
+}
+
+TEST(Road, SenderNamingAnotherFileOrAPathStillFillsTheRequestedName) {
+  NEED_DSZ();
+  Board board;
+  harness::write_file(board.file("REQUESTS.DAT"),
+                      table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
+  Node b(board, "Bob Owner");
+  ASSERT_TRUE(b.started());
+  ASSERT_TRUE(b.see("(S)kip Slips (C)ontinue :"));
+  b.send("s");
+  ASSERT_TRUE(b.see("have been filled..."));
+  b.send(" ");
+  NEED_MENU(b);
+  std::string content = awkward_bytes(3000);
+  upload_from_file_menu(b, kZModem, "VNX.DAT", content);
+  ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP]"));
+  EXPECT_TRUE(board.read("GAME.ZIP") == content);
+  EXPECT_EQ(owners_bytes({"Bob Owner", "Carol Lister"}), board.read("VNX.DAT"));
+}
+
+TEST(Road, SenderNamingAPathOutsideWritesNothingThere) {
+  NEED_DSZ();
+  Board board;
+  harness::write_file(board.file("REQUESTS.DAT"),
+                      table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
+  Node b(board, "Bob Owner");
+  ASSERT_TRUE(b.started());
+  ASSERT_TRUE(b.see("(S)kip Slips (C)ontinue :"));
+  b.send("s");
+  ASSERT_TRUE(b.see("have been filled..."));
+  b.send(" ");
+  NEED_MENU(b);
+  b.send("f");
+  ASSERT_TRUE(b.see("Files (Time"));
+  b.send("u");
+  ASSERT_TRUE(b.see("(U)pload (C)ontinue :"));
+  b.send("u");
+  ASSERT_TRUE(b.see("Enter Protocol:"));
+  b.send("z");
+  ASSERT_TRUE(b.line().expect("to abort\n\r"));
+  // The sender gives the name "../../NAME": two levels up from wherever
+  // the door receives is outside the board.
+  harness::TempDir mine;
+  std::string name = "VNXESC" + std::to_string(getpid()) + ".ZIP";
+  ASSERT_EQ(0, system(("mkdir -p " + mine.file("a/b")).c_str()));
+  harness::write_file(mine.file(name), "escape");
+  caller_transfer::Result r =
+      b.transfer({"sz", "-q", "-b", "-f", "../../" + name}, mine.file("a/b"));
+  (void)r;
+  ASSERT_TRUE(b.see("Press any key to continue...", 60000));
+  std::string parent = board.dir.path().substr(0, board.dir.path().rfind('/'));
+  EXPECT_FALSE(harness::file_exists(parent + "/" + name));
+  EXPECT_FALSE(harness::file_exists(board.file(name)));
+  // Either the name was refused (the request stays) or the file went in
+  // under the requested name; nothing else.
+  if (in_use(board.read("REQUESTS.DAT"), 0)) {
+    EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP")));
+  } else {
+    EXPECT_EQ("escape", board.read("GAME.ZIP"));
+  }
+}
+
+TEST(Road, FileAlreadyHereIsSentAndStays) {
+  NEED_DSZ();
+  Board board;
+  std::string content = awkward_bytes(5000);
+  harness::write_file(board.file("Found.Zip"), content);  // found whatever its letter case
+  harness::write_file(board.file("SLIPS.DAT"),
+                      table_bytes({slip_bytes("DAVE", "Bob Owner", "FOUND.ZIP")}));
+  std::string slips = board.read("SLIPS.DAT");
+  Node a(board, "Alice Asker");
+  ASSERT_TRUE(a.started());
+  ASSERT_TRUE(a.see("Search Completed..."));  // none of the slips is Alice's
+  a.send(" ");
+  NEED_MENU(a);
+  a.send("rl");
+  ASSERT_TRUE(a.see("to request from? "));
+  a.send("1\rn");
+  ASSERT_TRUE(a.see("Enter File To Request:"));
+  a.send("found.zip\r");
+  ASSERT_TRUE(a.see("Found File [ Found.Zip ], Requested file already exist's,"));
+  ASSERT_TRUE(a.see("Would you like to download file (Y/n):"));
+  a.send("y");
+  ASSERT_TRUE(a.see("Final Path [ " + board.dir.path() + "/Found.Zip"));
+  ASSERT_TRUE(a.see("Enter Protocol:"));
+  a.send("z");
+  ASSERT_TRUE(a.line().expect("to abort\n\r"));
+  harness::TempDir mine;
+  caller_transfer::Result r = a.transfer(kZModem.receive, mine.path());
+  EXPECT_EQ(0, r.status) << r.errors;
+  EXPECT_TRUE(harness::read_file(mine.file("Found.Zip")) == content);
+  ASSERT_TRUE(a.see("Transfer of [Found.Zip] Completed..."));
+  a.send(" ");  // the silent wait after the offer
+  ASSERT_TRUE(a.see("Press any key to continue..."));
+  a.send(" ");
+  ASSERT_TRUE(a.at_menu());
+  EXPECT_EQ(10, a.leave());
+  EXPECT_TRUE(board.read("Found.Zip") == content) << "a found file stays";
+  EXPECT_EQ(slips, board.read("SLIPS.DAT")) << "and frees no slip";
+  EXPECT_FALSE(harness::file_exists(board.file("REQUESTS.DAT"))) << "nothing is requested";
+}
+
+TEST(Road, NodesRequestingAtOnceLoseNoRequest) {
+  Board board;
+  constexpr int kCallers = 6;
+  std::vector<std::unique_ptr<Node>> nodes;
+  for (int i = 0; i < kCallers; ++i) {
+    nodes.push_back(std::make_unique<Node>(board, "Caller " + std::to_string(i)));
+    ASSERT_TRUE(nodes.back()->started());
+    ASSERT_TRUE(nodes.back()->see("have been filled..."));
+    nodes.back()->send(" ");
+  }
+  if (!nodes[0]->at_menu()) GTEST_SKIP() << "the main menu is not built in this tree";
+  for (int i = 1; i < kCallers; ++i) ASSERT_TRUE(nodes[i]->at_menu());
+  // Everyone reaches the name prompt, then all type at once.
+  for (auto& n : nodes) {
+    n->send("rl");
+    ASSERT_TRUE(n->see("to request from? "));
+    n->send("1\rn");
+    ASSERT_TRUE(n->see("Enter File To Request:"));
+  }
+  for (int i = 0; i < kCallers; ++i) {
+    nodes[i]->send("FILE" + std::to_string(i) + ".ZIP\r ");
+  }
+  for (auto& n : nodes) {
+    ASSERT_TRUE(n->see("Sending Request Slip To Owner..."));
+    n->send("n ");
+    ASSERT_TRUE(n->at_menu());
+    EXPECT_EQ(10, n->leave());
+  }
+  std::string requests = board.read("REQUESTS.DAT");
+  std::vector<std::string> files;
+  for (int slot = 0; slot < kSlipSlots; ++slot) {
+    if (in_use(requests, slot)) files.push_back(text(record_at(requests, slot).RequestedFile, 13));
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> want;
+  for (int i = 0; i < kCallers; ++i) want.push_back("FILE" + std::to_string(i) + ".ZIP");
+  EXPECT_EQ(want, files);
+}
+
+}  // namespace

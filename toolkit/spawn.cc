@@ -1,0 +1,287 @@
+// Child programs: a transfer program takes over the caller's line while the
+// session waits for it.
+//
+// The command line is split into words at blanks; no shell ever sees it,
+// so nothing in it is expanded or run but the one program.  The program is
+// looked for first beside the running executable, then in the absolute
+// directories of PATH (a relative PATH entry would let a file in the
+// working directory, where callers' uploads land, be run).
+//
+// The child gets the line as standard input and output, standard error
+// only when it is not the line too (else /dev/null), no other descriptor,
+// default signal dispositions with nothing blocked, VNX_LINE naming the
+// line's kind, and a process group of its own.  While it runs, the session
+// does not read the line; it watches its signals: a hang-up or shutdown
+// stops the whole group and ends the session as a lost carrier.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "toolkit/attr.h"
+#include "toolkit/line.h"
+#include "toolkit/opendoor.h"
+#include "toolkit/session.h"
+
+namespace {
+
+// How long a child told to stop gets before it is killed.
+constexpr int kStopGraceMs = 2000;
+
+// Only there to wake a wait when the child ends.
+void on_child(int) {}
+
+long long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+std::vector<std::string> split_words(const char* command_line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* p = command_line; *p != '\0'; ++p) {
+    if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(*p);
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+bool is_program(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string executable_dir() {
+  char buf[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+  if (n <= 0) return "";
+  buf[n] = '\0';
+  char* slash = std::strrchr(buf, '/');
+  if (slash == nullptr) return "";
+  *slash = '\0';
+  return buf[0] == '\0' ? "/" : buf;
+}
+
+// The program's path, or "" when there is none to run.
+std::string find_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) return is_program(name) ? name : "";
+  std::string dir = executable_dir();
+  if (!dir.empty() && is_program(dir + "/" + name)) return dir + "/" + name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::string::size_type start = 0;
+  for (;;) {
+    std::string::size_type colon = dirs.find(':', start);
+    std::string d = dirs.substr(start, colon == std::string::npos ? std::string::npos
+                                                                   : colon - start);
+    if (!d.empty() && d[0] == '/' && is_program(d + "/" + name)) return d + "/" + name;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return "";
+}
+
+const char* line_word() {
+  switch (od_control.line_kind) {
+    case kLineSocket:
+      return od_control.telnet ? "telnet" : "raw";
+    case kLineStdio:
+    case kLineSerial:
+      return "raw";
+    case kLineLocal:
+    case kLineNone:
+    default:
+      return "local";
+  }
+}
+
+bool same_file(int a, int b) {
+  struct stat sa, sb;
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// In the child: closes every descriptor from 3 up.
+void close_from_3() {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
+#endif
+  long max = sysconf(_SC_OPEN_MAX);
+  if (max < 0 || max > 65536) max = 65536;
+  for (int fd = 3; fd < max; ++fd) close(fd);
+}
+
+struct ChildPlan {
+  std::string path;
+  std::vector<std::string> words;
+  int in = 0;
+  int out = 1;
+  bool keep_stderr = false;
+  bool take_terminal = false;  // the line is our controlling terminal
+};
+
+[[noreturn]] void run_child(const ChildPlan& plan) {
+  setpgid(0, 0);
+  if (plan.take_terminal) tcsetpgrp(plan.in, getpid());  // SIGTTOU is blocked here
+  // Move the line's descriptors out of the way, then into place.
+  int in = fcntl(plan.in, F_DUPFD, 10);
+  int out = fcntl(plan.out, F_DUPFD, 10);
+  int err = plan.keep_stderr ? fcntl(2, F_DUPFD, 10) : open("/dev/null", O_WRONLY);
+  if (in < 0 || out < 0 || err < 0) _exit(127);
+  if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+  close_from_3();
+
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  setenv("VNX_LINE", line_word(), 1);
+  std::vector<char*> argv;
+  for (const std::string& w : plan.words) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  execv(plan.path.c_str(), argv.data());
+  _exit(127);
+}
+
+// Whether the child has ended, without reaping it (its pid, and so its
+// process group's number, stay taken until it is reaped).
+bool child_ended(pid_t pid) {
+  siginfo_t info;
+  std::memset(&info, 0, sizeof info);
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return errno != EINTR;  // ECHILD: nothing left to wait for
+  }
+  return info.si_pid == pid;
+}
+
+// Waits up to `ms` for a signal: the child's end or one of the session's.
+void pause_for_signal(int ms, const sigset_t* mask) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  ppoll(nullptr, 0, &ts, mask);
+}
+
+// Ends the child's whole group: asked first, then killed.  Leaves the
+// child itself unreaped.
+void stop_group(pid_t pid, const sigset_t* mask) {
+  kill(-pid, SIGTERM);
+  kill(pid, SIGTERM);  // should it not have reached its own group yet
+  long long end = now_ms() + kStopGraceMs;
+  while (!child_ended(pid) && now_ms() < end) pause_for_signal(50, mask);
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+}
+
+// Waits for the child; true when it exited with status 0.  Ends the
+// session (never returning) when a hang-up or shutdown signal comes.
+bool wait_child(pid_t pid, const sigset_t* mask, bool* stopped) {
+  while (!child_ended(pid)) {
+    if (odk::stop_signal_pending()) {
+      stop_group(pid, mask);
+      *stopped = true;
+      break;
+    }
+    pause_for_signal(1000, mask);
+  }
+  // Anything the child left behind in its group goes with it.
+  kill(-pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return !*stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Drops what the child left unread on the line: the tail of a transfer
+// must not be taken for keys.
+void discard_input(Line* line, const sigset_t* mask) {
+  if (line == nullptr) return;
+  unsigned char buf[1024];
+  for (int i = 0; i < 64; ++i) {
+    if (line->read(buf, sizeof buf, 0, mask) <= 0) break;
+  }
+}
+
+}  // namespace
+
+bool od_spawn(const char* command_line) {
+  ChildPlan plan;
+  plan.words = split_words(command_line != nullptr ? command_line : "");
+  if (plan.words.empty()) return false;
+  plan.path = find_program(plan.words[0]);
+  if (plan.path.empty()) return false;
+
+  // Before od_init the program's own standard input and output are all
+  // there is; a line that is gone has nothing to give.
+  Line* line = odk::line();
+  if (line != nullptr) {
+    if (line->in_fd() < 0 || line->out_fd() < 0) return false;
+    plan.in = line->in_fd();
+    plan.out = line->out_fd();
+  }
+  plan.keep_stderr = fcntl(2, F_GETFD) >= 0 && !same_file(2, plan.in) && !same_file(2, plan.out);
+  plan.take_terminal = isatty(plan.in) && tcgetpgrp(plan.in) == getpgrp();
+
+  odk::flush();
+
+  // SIGCHLD is held back outside the waits, as the session's own signals
+  // are, so the child's end cannot slip between a look and a wait.
+  struct sigaction child_action, old_child_action;
+  std::memset(&child_action, 0, sizeof child_action);
+  child_action.sa_handler = on_child;
+  sigemptyset(&child_action.sa_mask);
+  child_action.sa_flags = SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &child_action, &old_child_action);
+  sigset_t hold, old_mask;
+  sigemptyset(&hold);
+  sigaddset(&hold, SIGCHLD);
+  sigaddset(&hold, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &hold, &old_mask);
+  sigset_t wait_mask = old_mask;
+  sigaddset(&wait_mask, SIGTTOU);
+  for (int sig : {SIGCHLD, SIGHUP, SIGTERM, SIGINT}) sigdelset(&wait_mask, sig);
+
+  bool ok = false;
+  bool stopped = false;
+  pid_t pid = fork();
+  if (pid == 0) run_child(plan);
+  if (pid > 0) {
+    setpgid(pid, pid);
+    if (plan.take_terminal) tcsetpgrp(plan.in, pid);
+    ok = wait_child(pid, &wait_mask, &stopped);
+    if (plan.take_terminal) tcsetpgrp(plan.in, getpgrp());
+  }
+
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGCHLD, &old_child_action, nullptr);
+
+  // The child may have left the terminal in any mode and colour.
+  if (line != nullptr) line->make_raw();
+  odk::current_attr() = kAttrUnknown;
+  if (stopped) odk::poll_line();  // ends the session as a lost carrier
+  discard_input(line, &wait_mask);
+  odk::note_activity();
+  return ok;
+}

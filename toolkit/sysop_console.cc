@@ -1,0 +1,559 @@
+// The session's console socket: accepting consoles, mirroring the caller's
+// output to them, and acting on their commands inside the toolkit's waits.
+
+#include "toolkit/sysop_console.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "toolkit/attr.h"
+#include "toolkit/chat.h"
+#include "toolkit/console_protocol.h"
+#include "toolkit/opendoor.h"
+#include "toolkit/session.h"
+
+namespace odk {
+namespace {
+
+// The screen replayed to a console that attaches: what was sent since the
+// last clear, at most this much.
+constexpr std::size_t kReplayLimit = 64 * 1024;
+// Minutes a sysop can give in all.
+constexpr int kMaxMinutes = 32767;
+
+struct Console {
+  int fd = -1;
+  int id = 0;
+  console::FrameReader reader;
+  std::string pending;  // frames not yet taken by the console
+  bool dead = false;
+  bool logged = false;  // its attaching is in the log (a console that only
+                        // looks who is on never gets there)
+};
+
+// Finds the last screen clear in the output stream, across calls, without
+// taking AVATAR's arguments for commands.
+class ClearFinder {
+ public:
+  // The offset in `data` just at the last clear (npos when none).
+  std::size_t last_clear(const char* data, std::size_t n, bool avatar) {
+    std::size_t at = std::string::npos;
+    for (std::size_t i = 0; i < n; ++i) {
+      unsigned char b = static_cast<unsigned char>(data[i]);
+      if (skip_ > 0) {
+        --skip_;
+        continue;
+      }
+      if (after_v_) {
+        after_v_ = false;
+        if (b == 0x01) skip_ = 1;       // ^V^A attribute
+        else if (b == 0x08) skip_ = 2;  // ^V^H row column
+        continue;
+      }
+      if (avatar && b == 0x16) {
+        after_v_ = true;
+      } else if (avatar && b == 0x19) {
+        skip_ = 2;  // ^Y character count
+      } else if (b == 0x0C) {
+        at = i;
+      } else if (b == 0x1B && i + 3 < n && std::memcmp(data + i, "\x1B[2J", 4) == 0) {
+        at = i;
+      }
+    }
+    return at;
+  }
+
+ private:
+  int skip_ = 0;
+  bool after_v_ = false;
+};
+
+struct Server {
+  bool running = false;
+  int listen_fd = -1;
+  std::string path;
+  ino_t inode = 0;
+  std::vector<std::unique_ptr<Console>> consoles;
+  int next_id = 1;
+  int depth = 0;  // handlers running (a chat runs inside one)
+  std::string replay;
+  int attr_seen = -1;    // the caller's attribute as of the last output
+  int replay_attr = -1;  // and as the replay begins
+  ClearFinder clears;
+  bool ringing = false;       // a page rings: its answerer is being asked
+  long long last_poll_ms = 0;  // when it last was
+  long long last_bell_ms = 0;
+  bool answered = false;
+  int chat_owner = 0;  // the console whose chat runs
+  bool in_tap = false;
+};
+
+Server& V() {
+  static Server v;
+  return v;
+}
+
+long long monotonic_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// A page rings while its answerer is asked (about twice a second); once
+// the asking stops for longer than this, the page is over.
+constexpr long long kPageGoneMs = 1500;
+constexpr long long kBellMs = 3000;
+
+bool ringing_now() {
+  const Server& v = V();
+  return v.ringing && monotonic_ms() - v.last_poll_ms <= kPageGoneMs;
+}
+
+// Keeps the console list stable while handlers run; dropped consoles are
+// removed once the outermost one is done.
+struct HandlerScope {
+  HandlerScope() { ++V().depth; }
+  ~HandlerScope() {
+    Server& v = V();
+    if (--v.depth > 0) return;
+    for (auto it = v.consoles.begin(); it != v.consoles.end();) {
+      it = (*it)->dead ? v.consoles.erase(it) : it + 1;
+    }
+  }
+};
+
+void drop(Console* c) {
+  if (c->dead) return;
+  c->dead = true;
+  remove_wait_source(c->fd);
+  ::close(c->fd);
+  c->pending.clear();
+  Server& v = V();
+  if (v.chat_owner == c->id) {
+    v.chat_owner = 0;
+    if (chat_active()) chat_end();  // the sysop left: the caller is not held
+    v.answered = false;
+  }
+}
+
+// Sends what the console has waiting, as far as it takes it now.
+void push_out(Console* c) {
+  while (!c->dead && !c->pending.empty()) {
+    ssize_t w = ::send(c->fd, c->pending.data(), c->pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (w > 0) {
+      c->pending.erase(0, static_cast<std::size_t>(w));
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      drop(c);
+      return;
+    }
+  }
+  if (c->pending.size() > kMaxBehind) drop(c);  // stopped reading: never wait for it
+}
+
+void send_frame(Console* c, char type, const std::string& payload) {
+  if (c->dead) return;
+  console::append_frame(type, payload, &c->pending);
+  push_out(c);
+}
+
+std::string status_text() {
+  const Server& v = V();
+  const char* emulation = od_control.user_avatar ? "avatar"
+                          : (od_control.user_ansi || od_control.user_rip) ? "ansi"
+                                                                          : "ascii";
+  const char* line = "stdio";
+  switch (od_control.line_kind) {
+    case kLineSocket: line = od_control.telnet ? "telnet" : "socket"; break;
+    case kLineSerial: line = "serial"; break;
+    case kLineLocal: line = "local"; break;
+    default: break;
+  }
+  std::string s;
+  s += "node=" + std::to_string(od_control.node) + "\n";
+  s += std::string("user=") + od_control.user_name + "\n";
+  s += std::string("system=") + od_control.system_name + "\n";
+  s += "minutes=" + std::to_string(od_control.user_timelimit) + "\n";
+  s += std::string("page=") + (ringing_now() && !v.answered ? "1" : "0") + "\n";
+  // A chat answered or started by a console counts from that moment.
+  s += std::string("chat=") + (chat_active() || v.chat_owner != 0 ? "1" : "0") + "\n";
+  s += std::string("emulation=") + emulation + "\n";
+  s += std::string("line=") + line + "\n";
+  s += "pid=" + std::to_string(getpid()) + "\n";
+  return s;
+}
+
+void broadcast(char type, const std::string& payload) {
+  for (auto& c : V().consoles) send_frame(c.get(), type, payload);
+}
+
+// Every byte the caller gets goes to the consoles too.
+void tap(const char* data, std::size_t n) {
+  Server& v = V();
+  if (v.in_tap || n == 0) return;
+  v.in_tap = true;
+  std::size_t clear = v.clears.last_clear(data, n, od_control.user_avatar != 0);
+  if (clear != std::string::npos) {
+    v.replay.assign(data + clear, n - clear);
+    v.replay_attr = v.attr_seen;
+  } else {
+    v.replay.append(data, n);
+  }
+  if (v.replay.size() > kReplayLimit) {
+    // Keep the newer half, from a line start.  (The colour in force there
+    // is no longer known; the next change sets it.)
+    std::size_t cut = v.replay.find('\n', v.replay.size() - kReplayLimit / 2);
+    v.replay.erase(0, cut == std::string::npos ? v.replay.size() - kReplayLimit / 2 : cut + 1);
+    v.replay_attr = -1;
+  }
+  // Attribute changes send their bytes after setting the new attribute.
+  v.attr_seen = current_attr();
+  if (!v.consoles.empty()) {
+    HandlerScope scope;
+    std::string frame;
+    console::append_frame(console::kOutput, data, n, &frame);
+    for (std::size_t i = 0; i < v.consoles.size(); ++i) {
+      Console* c = v.consoles[i].get();
+      if (c->dead) continue;
+      c->pending += frame;
+      push_out(c);
+    }
+  }
+  v.in_tap = false;
+}
+
+void change_time(const std::string& text) {
+  char* end = nullptr;
+  long delta = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0' || delta == 0) return;
+  long now = od_control.user_timelimit;
+  long minutes = now + delta;
+  if (minutes > kMaxMinutes) minutes = kMaxMinutes;
+  // Taking time never takes the last minute: ending a call is a key of
+  // its own.
+  if (delta < 0 && minutes < 1) minutes = now < 1 ? now : 1;
+  od_control.user_timelimit = static_cast<int16_t>(minutes);
+}
+
+void start_chat(Console* c) {
+  Server& v = V();
+  if (chat_active() || v.chat_owner != 0) return;
+  v.chat_owner = c->id;
+  if (ringing_now()) {
+    // The page is answered: its own loop runs the chat.
+    v.answered = true;
+    broadcast(console::kStatus, status_text());
+    return;
+  }
+  broadcast(console::kStatus, status_text());
+  chat_run();
+  v.chat_owner = 0;
+  broadcast(console::kStatus, status_text());
+}
+
+void handle(Console* c, char type, const std::string& payload) {
+  switch (type) {
+    case console::kStatus:
+      send_frame(c, console::kStatus, status_text());
+      break;
+    case console::kChat:
+      start_chat(c);
+      break;
+    case console::kChatKeys:
+      for (unsigned char key : payload) chat_sysop_key(key);
+      flush();
+      break;
+    case console::kEndChat:
+      if (chat_active()) chat_end();
+      break;
+    case console::kTime:
+      change_time(payload);
+      broadcast(console::kStatus, status_text());
+      break;
+    case console::kHangUp:
+      od_disp_str("\r\n\r\n The sysop has ended your call.\r\n");
+      log_event(kLogSysopHangup);
+      od_exit(od_control.errorlevel_hangup, true);
+    case console::kReturn:
+      od_disp_str("\r\n\r\n The sysop is returning you to the BBS.\r\n");
+      log_event(kLogSysopReturn);
+      od_exit(od_control.errorlevel_sysop_return, false);
+    default:
+      break;
+  }
+}
+
+const char kCommands[] = {console::kStatus, console::kChat,   console::kChatKeys,
+                          console::kEndChat, console::kTime,  console::kHangUp,
+                          console::kReturn,  '\0'};
+
+// Reads what every console sent and acts on each whole frame.  Frames are
+// taken off the stream before they are acted on, so a chat started here,
+// whose waits come back into this handler, never sees one twice.
+void on_console_ready() {
+  Server& v = V();
+  HandlerScope scope;
+  for (std::size_t i = 0; i < v.consoles.size(); ++i) {
+    Console* c = v.consoles[i].get();
+    if (c->dead) continue;
+    char buf[4096];
+    ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      drop(c);
+      if (c->logged) log_event("Sysop console detached");
+      continue;
+    }
+    if (n > 0) {
+      c->reader.feed(buf, static_cast<std::size_t>(n));
+      if (!c->logged) log_event("Sysop console attached");
+      c->logged = true;
+    }
+    push_out(c);
+    while (!c->dead) {
+      char type;
+      std::string payload;
+      console::FrameReader::Result r = c->reader.next(kCommands, &type, &payload);
+      if (r == console::FrameReader::kNeedMore) break;
+      if (r == console::FrameReader::kGarbage) {
+        send_frame(c, console::kNotice, "the console sent something the session cannot read");
+        drop(c);
+        log_event("Sysop console dropped: unreadable data");
+        break;
+      }
+      handle(c, type, payload);
+    }
+  }
+}
+
+// The user id of the process at the other end, or -1.
+long peer_uid(int fd) {
+#ifdef SO_PEERCRED
+  struct ucred cred;
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+  return static_cast<long>(cred.uid);
+#else
+  uid_t uid;
+  gid_t gid;
+  if (getpeereid(fd, &uid, &gid) != 0) return -1;
+  return static_cast<long>(uid);
+#endif
+}
+
+void refuse(int fd, const std::string& why) {
+  std::string frame;
+  console::append_frame(console::kNotice, why, &frame);
+  ::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  ::close(fd);
+}
+
+void on_listen_ready() {
+  Server& v = V();
+  HandlerScope scope;
+  for (;;) {
+    int fd = accept4(v.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) break;
+    long uid = peer_uid(fd);
+    if (uid != static_cast<long>(geteuid())) {
+      refuse(fd, "refused: the console runs as another user than the door");
+      log_event(("Sysop console refused: user id " + std::to_string(uid)).c_str());
+      continue;
+    }
+    int live = 0;
+    for (auto& c : v.consoles) live += c->dead ? 0 : 1;
+    if (live >= kMaxConsoles) {
+      refuse(fd, "refused: " + std::to_string(kMaxConsoles) +
+                     " consoles are attached to this session already");
+      continue;
+    }
+    auto c = std::make_unique<Console>();
+    c->fd = fd;
+    c->id = v.next_id++;
+    Console* raw = c.get();
+    v.consoles.push_back(std::move(c));
+    add_wait_source(fd, on_console_ready);
+    send_frame(raw, console::kStatus, status_text());
+    if (!v.replay.empty()) {
+      // The replay starts from a clear screen in the colour then in force.
+      std::string colour;
+      if (v.replay_attr >= 0 && od_control.user_avatar) {
+        colour = avatar_attr_change(kAttrUnknown, v.replay_attr);
+      } else if (v.replay_attr >= 0 && (od_control.user_ansi || od_control.user_rip)) {
+        colour = ansi_attr_change(kAttrUnknown, v.replay_attr);
+      }
+      console::append_frame(console::kOutput, colour + v.replay, &raw->pending);
+      push_out(raw);
+    }
+    if (ringing_now() && !v.answered) {
+      send_frame(raw, console::kNotice, "the caller is paging you");
+    }
+  }
+}
+
+// True when a socket file at `path` has a session listening behind it.
+bool socket_is_live(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  int r = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  bool live = r == 0 || errno == EAGAIN || errno == EINPROGRESS;
+  ::close(fd);
+  return live;
+}
+
+// Binds `fd` to `path`, replacing a socket file that nobody listens on.
+bool bind_path(int fd, const std::string& path) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) return false;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+  if (errno != EADDRINUSE) return false;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || socket_is_live(path)) {
+    return false;
+  }
+  unlink(path.c_str());  // left by a session that crashed
+  return bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+// The page's answerer: rings the consoles (and, in a local session, the
+// local console), and runs the chat once a console has answered.
+bool answer_page() {
+  Server& v = V();
+  long long now = monotonic_ms();
+  if (!ringing_now()) {
+    v.ringing = true;
+    v.answered = false;
+    v.chat_owner = 0;
+    v.last_bell_ms = 0;
+    v.last_poll_ms = now;
+    broadcast(console::kNotice, "the caller is paging you");
+    broadcast(console::kStatus, status_text());
+  }
+  v.last_poll_ms = now;
+  if (od_control.line_kind == kLineLocal && now - v.last_bell_ms >= kBellMs) {
+    od_putch('\a');
+    v.last_bell_ms = now;
+  }
+  if (!v.answered) return false;
+  v.ringing = false;
+  chat_run();
+  v.answered = false;
+  v.chat_owner = 0;
+  broadcast(console::kStatus, status_text());
+  return true;
+}
+
+// Removes the socket files of sessions that ended without doing so
+// themselves (killed, crashed).  A file only just made may belong to a
+// session between binding and listening: it is left alone.
+void sweep_stale(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.compare(0, 4, "node") != 0 || name.size() < 9 ||
+        name.compare(name.size() - 5, 5, ".sock") != 0) {
+      continue;
+    }
+    std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || now - st.st_mtime < 10) {
+      continue;
+    }
+    if (!socket_is_live(path)) unlink(path.c_str());
+  }
+  closedir(d);
+}
+
+void no_console(const std::string& why) {
+  log_event(("Sysop console unavailable: " + why).c_str());
+}
+
+}  // namespace
+
+void console_start() {
+  Server& v = V();
+  if (v.running) return;
+  set_page_answerer(answer_page);
+  std::string dir = console::socket_dir();
+  std::string error;
+  if (!console::secure_dir(dir, true, &error)) {
+    no_console(error);
+    return;
+  }
+  sweep_stale(dir);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    no_console(std::strerror(errno));
+    return;
+  }
+  std::string path = console::socket_path(dir, od_control.node);
+  if (!bind_path(fd, path)) {
+    path = console::socket_path(dir, od_control.node, getpid());
+    if (!bind_path(fd, path)) {
+      no_console("cannot listen on " + path + ": " + std::strerror(errno));
+      ::close(fd);
+      return;
+    }
+  }
+  chmod(path.c_str(), 0600);
+  struct stat st;
+  if (listen(fd, 8) != 0 || stat(path.c_str(), &st) != 0) {
+    no_console(path + ": " + std::strerror(errno));
+    ::close(fd);
+    unlink(path.c_str());
+    return;
+  }
+  v.running = true;
+  v.listen_fd = fd;
+  v.path = path;
+  v.inode = st.st_ino;
+  add_wait_source(fd, on_listen_ready);
+  set_output_tap(tap);
+  log_event(("Sysop console on " + path).c_str());
+}
+
+void console_stop(int errorlevel) {
+  Server& v = V();
+  if (!v.running) return;
+  v.running = false;
+  set_output_tap(nullptr);
+  for (auto& c : v.consoles) {
+    if (c->dead) continue;
+    send_frame(c.get(), console::kEnd, std::to_string(errorlevel));
+    // A short grace for the last words; a console that does not read them
+    // is not waited for.
+    for (int tries = 0; tries < 10 && !c->dead && !c->pending.empty(); ++tries) {
+      pollfd p{c->fd, POLLOUT, 0};
+      if (poll(&p, 1, 20) <= 0) break;
+      push_out(c.get());
+    }
+    drop(c.get());
+  }
+  remove_wait_source(v.listen_fd);
+  ::close(v.listen_fd);
+  struct stat st;
+  if (stat(v.path.c_str(), &st) == 0 && st.st_ino == v.inode) unlink(v.path.c_str());
+}
+
+}  // namespace odk

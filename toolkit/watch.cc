@@ -1,0 +1,591 @@
+// The sysop's console client: finds a session's socket, mirrors the
+// caller's screen and sends the sysop's keys.
+
+#include "toolkit/watch.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "toolkit/console_protocol.h"
+#include "toolkit/cp437.h"
+#include "toolkit/mirror.h"
+
+namespace {
+
+using odk::console::FrameReader;
+namespace console = odk::console;
+
+constexpr int kMinutesPerKey = 5;
+constexpr int kNoticeMs = 4000;
+constexpr int kEscWaitMs = 80;
+constexpr int kRedrawMs = 200;
+
+volatile sig_atomic_t g_stop = 0;
+
+void on_stop_signal(int) { g_stop = 1; }
+
+long long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+bool write_all(int fd, const std::string& s) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    ssize_t w = ::write(fd, s.data() + done, s.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool locale_is_utf8() {
+  setlocale(LC_CTYPE, "");
+  const char* cs = nl_langinfo(CODESET);
+  return cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
+}
+
+// Connects to a session's socket; -1 with a reason in *error.
+int connect_to(const std::string& path, std::string* error) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) {
+    *error = path + ": the path is too long for a socket";
+    return -1;
+  }
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+#ifdef SO_PEERCRED
+  struct ucred cred;
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
+    *error = path + ": the session there runs as another user";
+    close(fd);
+    return -1;
+  }
+#endif
+  return fd;
+}
+
+// Reads frames until one of the session's comes, or `timeout_ms` passes.
+bool read_frame(int fd, FrameReader* reader, int timeout_ms, char* type, std::string* payload) {
+  static const char kKnown[] = {console::kStatus, console::kOutput, console::kNotice,
+                                console::kEnd, '\0'};
+  long long end = now_ms() + timeout_ms;
+  for (;;) {
+    FrameReader::Result r = reader->next(kKnown, type, payload);
+    if (r == FrameReader::kFrame) return true;
+    if (r == FrameReader::kGarbage) return false;
+    long long left = end - now_ms();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    reader->feed(buf, static_cast<std::size_t>(n));
+  }
+}
+
+struct Found {
+  std::string path;
+  std::string status;  // the session's first status ("" when it refused)
+  std::string notice;
+};
+
+// Every session listening in `dir`, with what it says about itself.
+std::vector<Found> find_sessions(const std::string& dir) {
+  std::vector<Found> found;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return found;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.compare(0, 4, "node") == 0 && name.size() > 9 &&
+        name.compare(name.size() - 5, 5, ".sock") == 0) {
+      names.push_back(name);
+    }
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    Found f;
+    f.path = dir + "/" + name;
+    std::string error;
+    int fd = connect_to(f.path, &error);
+    if (fd < 0) continue;  // left by a session that ended badly
+    FrameReader reader;
+    char type;
+    std::string payload;
+    if (read_frame(fd, &reader, 2000, &type, &payload)) {
+      if (type == console::kStatus) f.status = payload;
+      else f.notice = payload;
+    }
+    close(fd);
+    found.push_back(f);
+  }
+  return found;
+}
+
+// CP437 text for the sysop's terminal.
+std::string local_text(const std::string& cp437, bool utf8) {
+  if (!utf8) return cp437;
+  std::string out;
+  for (unsigned char c : cp437) {
+    if (c < 0x80) out.push_back(static_cast<char>(c));
+    else cp437_to_utf8(c, &out);
+  }
+  return out;
+}
+
+std::string describe(const Found& f, bool utf8) {
+  if (f.status.empty()) return f.path + "  (" + f.notice + ")";
+  return "node " + console::status_value(f.status, "node") + "  " +
+         local_text(console::status_value(f.status, "user"), utf8) + "  " +
+         console::status_value(f.status, "minutes") + " min left  " + f.path;
+}
+
+// The sysop's terminal, raw while the console runs.
+class Terminal {
+ public:
+  Terminal() {
+    raw_ = isatty(0) && tcgetattr(0, &saved_) == 0;
+    if (raw_) {
+      termios t = saved_;
+      cfmakeraw(&t);
+      tcsetattr(0, TCSAFLUSH, &t);
+    }
+  }
+  ~Terminal() {
+    if (raw_) tcsetattr(0, TCSAFLUSH, &saved_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void size(int* rows, int* cols) const {
+    winsize ws{};
+    *rows = 25;
+    *cols = 80;
+    if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      *rows = ws.ws_row;
+      *cols = ws.ws_col;
+    }
+  }
+
+ private:
+  bool raw_ = false;
+  termios saved_;
+};
+
+class Watcher {
+ public:
+  // `status` is the session's first status frame; `reader` holds what came
+  // after it.
+  Watcher(int fd, bool utf8, const std::string& status, const FrameReader& reader)
+      : fd_(fd), utf8_(utf8), mirror_(utf8), reader_(reader), status_(status) {
+    mirror_.set_avatar(console::status_value(status_, "emulation") == "avatar");
+  }
+
+  int run();
+
+ private:
+  enum KeyState { kKeyNormal, kKeyEsc, kKeyCsi, kKeySs3 };
+  enum Confirm { kNone, kConfirmHangUp, kConfirmReturn };
+
+  void send(char type, const std::string& payload = "");
+  bool take_session_frames();
+  bool drain_frames();
+  void on_frame(char type, const std::string& payload);
+  void take_keys(const char* data, std::size_t n);
+  void command_key(unsigned char key);
+  void lone_esc();
+  void flush_chat();
+  void draw_status();
+  void begin_screen();
+  void end_screen(const std::string& message);
+  bool chatting() const { return console::status_value(status_, "chat") == "1"; }
+
+  int fd_;
+  bool utf8_;
+  Terminal term_;
+  MirrorRenderer mirror_;
+  FrameReader reader_;
+  std::string status_;
+  std::string notice_;
+  long long notice_until_ = 0;
+  Confirm confirm_ = kNone;
+  KeyState keys_ = kKeyNormal;
+  long long esc_at_ = 0;
+  Utf8Decoder utf8_in_;
+  std::string chat_keys_;
+  bool detach_ = false;
+  bool ended_ = false;
+  std::string end_message_;
+  long long last_bell_ = 0;
+  std::string drawn_;           // the status line as last drawn
+  long long drawn_at_ = 0;
+  int rows_ = 0;                // the terminal's height the scroll region is for
+  bool screen_touched_ = true;  // output came since
+};
+
+void Watcher::send(char type, const std::string& payload) {
+  std::string frame;
+  console::append_frame(type, payload, &frame);
+  if (!write_all(fd_, frame)) ended_ = true;
+}
+
+void Watcher::begin_screen() {
+  int rows, cols;
+  term_.size(&rows, &cols);
+  std::string s = "\x1B[0m\x1B[2J";
+  if (rows >= 3) s += "\x1B[1;" + std::to_string(rows - 1) + "r";
+  s += "\x1B[H";
+  rows_ = rows;
+  write_all(1, s);
+}
+
+void Watcher::end_screen(const std::string& message) {
+  int rows, cols;
+  term_.size(&rows, &cols);
+  std::string s = "\x1B[r\x1B[0m\x1B[" + std::to_string(rows) + ";1H\x1B[K\r\n";
+  if (!message.empty()) s += message + "\r\n";
+  write_all(1, s);
+}
+
+void Watcher::draw_status() {
+  int rows, cols;
+  term_.size(&rows, &cols);
+  if (rows != rows_ && rows >= 3) {
+    // The terminal was resized: the mirror scrolls above the new last row.
+    write_all(1, "\x1B" "7\x1B[1;" + std::to_string(rows - 1) + "r\x1B" "8");
+    screen_touched_ = true;
+  }
+  rows_ = rows;
+  std::string node = console::status_value(status_, "node");
+  std::string user = console::status_value(status_, "user");
+  std::string minutes = console::status_value(status_, "minutes");
+  std::string text;
+  bool paging = console::status_value(status_, "page") == "1";
+  if (confirm_ == kConfirmHangUp) {
+    text = " End the call (errorlevel 2, the line dropped)?  Y / N";
+  } else if (confirm_ == kConfirmReturn) {
+    text = " Return the caller to the BBS (errorlevel 5)?  Y / N";
+  } else if (chatting()) {
+    text = " CHAT with " + user + "  " + minutes + " min left  |  ESC ends the chat";
+  } else {
+    text = " Node " + node + "  " + user + "  " + minutes + " min left  |  ";
+    if (paging) text += "PAGING YOU: A answers  ";
+    text += "C chat  +/- time  H hang up  R return  Q detach";
+  }
+  if (!notice_.empty() && now_ms() < notice_until_) text = " " + notice_ + "  |" + text;
+  if (text.size() > static_cast<std::size_t>(cols)) text.resize(static_cast<std::size_t>(cols));
+  text.append(static_cast<std::size_t>(cols) - text.size(), ' ');
+  std::string s = "\x1B" "7\x1B[" + std::to_string(rows) + ";1H\x1B[0;30;47m" +
+                  local_text(text, utf8_) + "\x1B[0m\x1B" "8";
+  if (paging && now_ms() - last_bell_ >= 2000) {
+    s += "\a";
+    last_bell_ = now_ms();
+  }
+  // Drawn again when it changed, or a moment after the caller's output
+  // may have written over it (not between every two keys of a typist).
+  if (s == drawn_ && (!screen_touched_ || now_ms() - drawn_at_ < kRedrawMs)) return;
+  drawn_ = s;
+  drawn_at_ = now_ms();
+  screen_touched_ = false;
+  write_all(1, s);
+}
+
+void Watcher::on_frame(char type, const std::string& payload) {
+  switch (type) {
+    case console::kStatus:
+      status_ = payload;
+      mirror_.set_avatar(console::status_value(status_, "emulation") == "avatar");
+      if (!chatting()) flush_chat();
+      break;
+    case console::kOutput: {
+      std::string out;
+      mirror_.render(payload.data(), payload.size(), &out);
+      write_all(1, out);
+      screen_touched_ = true;
+      break;
+    }
+    case console::kNotice:
+      notice_ = payload;
+      notice_until_ = now_ms() + kNoticeMs;
+      break;
+    case console::kEnd:
+      ended_ = true;
+      end_message_ = "The session on node " + console::status_value(status_, "node") +
+                     " ended with errorlevel " + payload + ".";
+      break;
+    default:
+      break;
+  }
+}
+
+// Acts on every whole frame the session sent; false once it is gone.
+bool Watcher::take_session_frames() {
+  char buf[8192];
+  ssize_t n = read(fd_, buf, sizeof buf);
+  if (n <= 0) {
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (end_message_.empty()) end_message_ = "The session has ended.";
+    return false;
+  }
+  reader_.feed(buf, static_cast<std::size_t>(n));
+  return drain_frames();
+}
+
+bool Watcher::drain_frames() {
+  static const char kKnown[] = {console::kStatus, console::kOutput, console::kNotice,
+                                console::kEnd, '\0'};
+  for (;;) {
+    char type;
+    std::string payload;
+    FrameReader::Result r = reader_.next(kKnown, &type, &payload);
+    if (r == FrameReader::kNeedMore) break;
+    if (r == FrameReader::kGarbage) {
+      end_message_ = "The session sent something this console cannot read.";
+      return false;
+    }
+    on_frame(type, payload);
+  }
+  return !ended_;
+}
+
+void Watcher::flush_chat() {
+  if (chat_keys_.empty()) return;
+  if (chatting()) send(console::kChatKeys, chat_keys_);
+  chat_keys_.clear();
+}
+
+void Watcher::lone_esc() {
+  if (chatting()) {
+    flush_chat();
+    send(console::kEndChat);
+  } else {
+    confirm_ = kNone;
+  }
+}
+
+void Watcher::command_key(unsigned char key) {
+  if (confirm_ != kNone) {
+    if (key == 'y' || key == 'Y') {
+      send(confirm_ == kConfirmHangUp ? console::kHangUp : console::kReturn);
+    }
+    confirm_ = kNone;
+    return;
+  }
+  switch (key) {
+    case 'c': case 'C': case 'a': case 'A':
+      send(console::kChat);
+      break;
+    case '+': case '=':
+      send(console::kTime, "+" + std::to_string(kMinutesPerKey));
+      break;
+    case '-': case '_':
+      send(console::kTime, "-" + std::to_string(kMinutesPerKey));
+      break;
+    case 'h': case 'H':
+      confirm_ = kConfirmHangUp;
+      break;
+    case 'r': case 'R':
+      confirm_ = kConfirmReturn;
+      break;
+    case 'q': case 'Q': case 3: case 4:
+      detach_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void Watcher::take_keys(const char* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char b = static_cast<unsigned char>(data[i]);
+    switch (keys_) {
+      case kKeyEsc:
+        if (b == '[') {
+          keys_ = kKeyCsi;
+          continue;
+        }
+        if (b == 'O') {
+          keys_ = kKeySs3;
+          continue;
+        }
+        keys_ = kKeyNormal;
+        lone_esc();
+        break;  // and the byte counts on its own
+      case kKeyCsi:
+        if (b >= 0x40 && b <= 0x7E) keys_ = kKeyNormal;
+        continue;
+      case kKeySs3:
+        keys_ = kKeyNormal;
+        continue;
+      case kKeyNormal:
+        break;
+    }
+    if (b == 0x1B) {
+      keys_ = kKeyEsc;
+      esc_at_ = now_ms();
+      continue;
+    }
+    if (!chatting()) {
+      command_key(b);
+      continue;
+    }
+    if (b == '\n') b = '\r';
+    if (b == 127) b = 8;
+    if (utf8_ && b >= 0x80) {
+      unsigned char cp437;
+      if (!utf8_in_.feed(b, &cp437)) continue;
+      b = cp437;
+    }
+    chat_keys_.push_back(static_cast<char>(b));
+  }
+  flush_chat();
+}
+
+int Watcher::run() {
+  begin_screen();
+  if (!drain_frames()) ended_ = true;
+  long long last_poll = 0;
+  while (!g_stop && !detach_ && !ended_) {
+    long long now = now_ms();
+    if (now - last_poll >= 1000) {
+      send(console::kStatus);
+      last_poll = now;
+    }
+    draw_status();
+    int timeout = 1000;
+    if (screen_touched_) timeout = kRedrawMs;
+    if (keys_ == kKeyEsc) timeout = kEscWaitMs;
+    pollfd p[2] = {{fd_, POLLIN, 0}, {0, POLLIN, 0}};
+    int r = poll(p, 2, timeout);
+    if (r < 0 && errno != EINTR) break;
+    if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (!take_session_frames()) break;
+    }
+    if (r > 0 && (p[1].revents & (POLLIN | POLLHUP))) {
+      char buf[256];
+      ssize_t n = read(0, buf, sizeof buf);
+      if (n <= 0) {
+        detach_ = true;  // no more keys: leave the session to itself
+      } else {
+        take_keys(buf, static_cast<std::size_t>(n));
+      }
+    }
+    if (keys_ == kKeyEsc && now_ms() - esc_at_ >= kEscWaitMs) {
+      keys_ = kKeyNormal;
+      lone_esc();
+    }
+  }
+  if (end_message_.empty()) end_message_ = "Detached; the session goes on.";
+  end_screen(end_message_);
+  return 0;
+}
+
+}  // namespace
+
+int od_watch_main(int argc, char** argv) {
+  std::string target;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    const char* name = a[0] == '-' ? (a[1] == '-' ? a + 2 : a + 1) : nullptr;
+    if (name != nullptr && strcasecmp(name, "watch") == 0) {
+      if (i + 1 < argc && argv[i + 1][0] != '-') target = argv[i + 1];
+      break;
+    }
+  }
+  bool utf8 = locale_is_utf8();
+  std::string dir = console::socket_dir();
+  std::string path;
+  if (target.find('/') != std::string::npos) {
+    path = target;
+  } else {
+    std::string error;
+    struct stat st;
+    bool missing = lstat(dir.c_str(), &st) != 0 && errno == ENOENT;
+    if (missing || !console::secure_dir(dir, false, &error)) {
+      if (missing) {
+        std::fprintf(stderr, "vnx: no session is running (none has listened in %s)\n",
+                     dir.c_str());
+      } else {
+        std::fprintf(stderr, "vnx: %s\n", error.c_str());
+      }
+      return 1;
+    }
+    std::vector<Found> all = find_sessions(dir);
+    std::vector<Found> picked;
+    for (const Found& f : all) {
+      if (target.empty() || console::status_value(f.status, "node") == target) {
+        picked.push_back(f);
+      }
+    }
+    if (picked.size() != 1) {
+      if (picked.empty()) {
+        std::fprintf(stderr, "vnx: no session is running%s%s\n",
+                     target.empty() ? "" : " on node ", target.c_str());
+      } else {
+        std::fprintf(stderr, "vnx: %zu sessions are running; name one:\n", picked.size());
+      }
+      for (const Found& f : (picked.empty() ? all : picked)) {
+        std::fprintf(stderr, "  %s\n", describe(f, utf8).c_str());
+      }
+      return 1;
+    }
+    path = picked[0].path;
+  }
+  std::string error;
+  int fd = connect_to(path, &error);
+  if (fd < 0) {
+    std::fprintf(stderr, "vnx: cannot attach to %s\n", error.c_str());
+    return 1;
+  }
+  // The session's first word says whether it takes this console.
+  FrameReader first;
+  char type;
+  std::string payload;
+  if (!read_frame(fd, &first, 5000, &type, &payload) || type != console::kStatus) {
+    std::fprintf(stderr, "vnx: %s: %s\n", path.c_str(),
+                 type == console::kNotice ? payload.c_str() : "the session does not answer");
+    close(fd);
+    return 1;
+  }
+  struct sigaction sa{};
+  sa.sa_handler = on_stop_signal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  Watcher w(fd, utf8, payload, first);
+  int status = w.run();
+  close(fd);
+  return status;
+}
