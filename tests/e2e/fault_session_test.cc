@@ -144,10 +144,15 @@ void expect_whole_files(const std::string& dir, bool killed = false) {
       EXPECT_EQ(harness::read_file(dir + "/" + table).size(), kSlipFileSize) << table;
     }
   }
+  // A table write's temporary is ".NAME.XXXXXX" beside NAME.
+  std::vector<std::string> data_files = {kOwnerFileName, kRequestFileName, kSlipFileName};
+  for (const char* list : UFiles) data_files.push_back(list);
   for (const std::string& n : names_in(dir)) {
     if (killed) break;
-    bool lock = n.size() > 5 && n[0] == '.' && n.compare(n.size() - 5, 5, ".lock") == 0;
-    EXPECT_TRUE(n[0] != '.' || lock) << "an unfinished write left " << n;
+    for (const std::string& f : data_files) {
+      bool temporary = n.rfind("." + f + ".", 0) == 0 && n != "." + f + ".lock";
+      EXPECT_FALSE(temporary) << "an unfinished write left " << n;
+    }
   }
 }
 
