@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 // Takes the fuzzer's bytes front to back.
@@ -37,6 +38,17 @@ class FuzzInput {
   std::size_t n_;
 };
 
+// The scratch directory, and its removal when the fuzzer ends.
+inline std::string& scratch_path() {
+  static std::string path;
+  return path;
+}
+inline void remove_scratch_dir() {
+  std::string cmd = "/bin/rm -rf '" + scratch_path() + "'";
+  if (!scratch_path().empty() && std::system(cmd.c_str()) != 0) {
+  }
+}
+
 // Makes a fresh directory and goes into it, once per fuzzer process.
 inline void enter_scratch_dir() {
   static bool done = false;
@@ -44,6 +56,8 @@ inline void enter_scratch_dir() {
   done = true;
   char tmpl[] = "/tmp/vnxfuzz.XXXXXX";
   if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) abort();
+  scratch_path() = tmpl;
+  std::atexit(remove_scratch_dir);
   setenv("VNX_DELAY_SCALE", "0", 1);
 }
 
