@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,19 +34,24 @@ using door_test::SessionOptions;
 
 // One step of a scripted session: wait for the prompt, then type.
 struct Step {
-  const char* prompt;  // "" for the main menu the session starts at
+  const char* prompt;
   const char* keys;
 };
 
-// A caller's whole visit: a listing created and a file added, the list
-// viewed, an owner searched, the directory loaded, help and information,
-// pausing toggled, and back to the BBS.
+// A caller's whole visit to a board where Bob Owner has a list, has asked
+// her for a file and has answered one of her requests: the log-in scans,
+// a listing created and a file added, lists viewed, an owner searched, a
+// file requested, her slips, the file menu (requests checked, an upload
+// begun and aborted), help, information, pausing, and back to the BBS.
 const std::vector<Step>& full_session() {
   static const std::vector<Step> kSteps = {
-      {"", "c"},
-      {"Create List (Y/N):", "y"},
+      {"Press Any Key To Continue", " "},
+      {"kip Slips", "c"},
+      {"(D)ownload (C)ontinue :", "c"},
       {"Press any key to continue...", " "},
-      {"Command:", "e"},
+      {"VNX (Time", "c"},
+      {"create a listing (Y/n):", "y"},
+      {"VNX (Time", "e"},
       {"Add Some? (Y/n):", "y"},
       {"(Q)uit ->", "a"},
       {"Enter FileName :", "readme.txt\r"},
@@ -53,24 +59,96 @@ const std::vector<Step>& full_session() {
       {"1 Line Desc. 1 :", "A text file for everyone\r"},
       {"Add More? (Y/n):", "n"},
       {"Press any key to continue...", " "},
-      {"Command:", "v"},
-      {"Which List (1-15):", "1\r"},
+      {"VNX (Time", "v"},
+      {"Which List (1-15):", "2\r"},
       {"Press any key to continue...", " "},
-      {"Command:", "s"},
-      {"Enter User Name/Handle :", "nobody at all\r"},
+      {"VNX (Time", "s"},
+      {"Enter User Name/Handle :", "bob owner\r"},
+      {"View Users Listing? (Y/", "n"},
+      {"VNX (Time", "r"},
+      {"option (L)ist (Q)uit :", "l"},
+      {"to request from? ", "1\r"},
+      {"(Y/n):", "y"},
+      {"Enter File To Request:", "game.zip\r"},
+      {"No File Match's Found For [ GAME.ZIP ]", " "},
+      {"Request Another? (Y/n):", "n"},
       {"Press any key to continue...", " "},
-      {"Command:", "l"},
-      {"Command:", "h"},
+      {"VNX (Time", "y"},
+      {"Press any key to continue...", " "},
+      {"VNX (Time", "f"},
+      {"Files (Time", "c"},
+      {"kip Slips", "c"},
+      {"Files (Time", "u"},
+      {"(U)pload (C)ontinue :", "u"},
+      {"Enter Protocol:", "a"},
+      {"VNX (Time", "h"},
       {"Enter Help Topic :", "l"},
       {"Press any key to continue...", " "},
       {"Enter Help Topic :", "q"},
-      {"Command:", "i"},
+      {"VNX (Time", "i"},
       {"Press Any Key To Continue.", " "},
-      {"Command:", "t"},
-      {"Command:", "g"},
+      {"VNX (Time", "t"},
+      {"VNX (Time", "g"},
   };
   return kSteps;
 }
+
+std::string slip(const char* requester, const char* owner, const char* file) {
+  SlipRecord r;
+  std::memset(&r, 0, sizeof r);
+  set_field_text(r.Requester, sizeof r.Requester, requester);
+  set_field_text(r.Owner, sizeof r.Owner, owner);
+  set_field_text(r.RequestedFile, sizeof r.RequestedFile, file);
+  r.Year.set(1994);
+  r.Month.set(3);
+  r.Day.set(23);
+  std::string table(reinterpret_cast<const char*>(&r), sizeof r);
+  return table + std::string(kSlipFileSize - sizeof r, '\0');
+}
+
+// The board of the full session.
+void seed_board(const Board& board) {
+  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
+  harness::write_file(board.file("LIST1.LST"),
+                      door_test::header("Bob Owner") +
+                          door_test::record("GAME.ZIP", "300", "A game of Bob's") +
+                          door_test::record("NOTES.TXT", "12", "Notes"));
+  harness::write_file(board.file("REQUESTS.DAT"), slip("Bob Owner", "Jane Caller", "JANE.TXT"));
+  harness::write_file(board.file("SLIPS.DAT"), slip("Jane Caller", "Bob Owner", "BOB.ZIP"));
+  harness::write_file(board.file("BOB.ZIP"), "the file Bob uploaded for Jane");
+}
+
+// A caller on a node of the board, from the start-up screen on; the
+// caller's screen read as text.
+class Visit {
+ public:
+  Visit(Board& board, const std::string& caller, int emulation) {
+    std::string node = board.file("node" + std::to_string(++board.nodes));
+    mkdir(node.c_str(), 0755);
+    harness::write_file(node + "/DOOR32.SYS",
+                        harness::door32(2, 3, caller, 60, emulation, board.nodes));
+    line_ = std::make_unique<harness::Caller>(harness::program("vnx"),
+                                              std::vector<std::string>{node}, board.dir.path());
+  }
+  harness::Caller& line() { return *line_; }
+  void send(const std::string& keys) { line_->send(keys); }
+  bool see(const std::string& text, int timeout_ms = 10000) {
+    for (int waited = 0;; waited += 5) {
+      std::string screen = harness::strip_ansi(line_->output());
+      std::size_t at = screen.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (waited > timeout_ms || line_->line_closed()) return false;
+      line_->drain(5);
+    }
+  }
+
+ private:
+  std::unique_ptr<harness::Caller> line_;
+  std::size_t seen_ = 0;
+};
 
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
@@ -157,27 +235,35 @@ void expect_whole_files(const std::string& dir, bool killed = false) {
 }
 
 // Runs the steps before `stop`, then waits for the prompt of step `stop`.
-bool run_until(Session& s, std::size_t stop) {
+bool run_until(Visit& v, std::size_t stop) {
   const std::vector<Step>& steps = full_session();
   for (std::size_t i = 0; i <= stop && i < steps.size(); ++i) {
-    if (steps[i].prompt[0] != '\0' && !s.see(steps[i].prompt)) {
+    if (!v.see(steps[i].prompt)) {
       ADD_FAILURE() << "no prompt \"" << steps[i].prompt << "\" at step " << i << ":\n"
-                    << harness::strip_ansi(s.line().output());
+                    << harness::strip_ansi(v.line().output());
       return false;
     }
-    if (i < stop) s.send(steps[i].keys);
+    if (i < stop) v.send(steps[i].keys);
   }
   return true;
+}
+
+// What the board holds after the whole visit.
+void expect_visit_done(const Board& board) {
+  EXPECT_EQ(harness::read_file(board.file("LIST2.LST")),
+            door_test::header("Jane Caller") +
+                door_test::record("README.TXT", "1200", "A text file for everyone"));
+  std::string requests = harness::read_file(board.file("REQUESTS.DAT"));
+  ASSERT_EQ(requests.size(), kSlipFileSize);
+  EXPECT_EQ(requests[0], '\0') << "the aborted upload removed Bob's request";
+  EXPECT_EQ(requests.substr(sizeof(SlipRecord), 11), "Jane Caller") << "her request in slot 1";
+  EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")),
+            slip("Jane Caller", "Bob Owner", "BOB.ZIP"));
 }
 
 class SessionFaults : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override { adopt_orphans(); }
-  SessionOptions style() const {
-    SessionOptions o;
-    o.emulation = GetParam();
-    return o;
-  }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothStyles, SessionFaults, ::testing::Values(0, 1),
@@ -187,15 +273,13 @@ INSTANTIATE_TEST_SUITE_P(BothStyles, SessionFaults, ::testing::Values(0, 1),
 
 TEST_P(SessionFaults, TheWholeScriptRunsToTheEnd) {
   Board board;
-  Session s(board, "Jane Caller", style());
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(run_until(s, full_session().size() - 1));
-  s.send(full_session().back().keys);
-  EXPECT_EQ(s.line().wait_exit(), 10);
+  seed_board(board);
+  Visit v(board, "Jane Caller", GetParam());
+  ASSERT_TRUE(run_until(v, full_session().size() - 1));
+  v.send(full_session().back().keys);
+  EXPECT_EQ(v.line().wait_exit(), 10);
   expect_whole_files(board.dir.path());
-  EXPECT_EQ(harness::read_file(board.file("LIST1.LST")),
-            door_test::header("Jane Caller") +
-                door_test::record("README.TXT", "1200", "A text file for everyone"));
+  expect_visit_done(board);
   EXPECT_EQ(leftover_processes(), 0);
 }
 
@@ -210,17 +294,66 @@ TEST_P(SessionFaults, TheCallerDropsTheLineAtEveryPrompt) {
       if (halfway && (keys.size() < 3 || keys.back() != '\r')) continue;
       SCOPED_TRACE("step " + std::to_string(stop) + (halfway ? ", halfway through" : ""));
       Board board;
-      Session s(board, "Jane Caller", style());
-      ASSERT_TRUE(s.started());
-      ASSERT_TRUE(run_until(s, stop));
+      seed_board(board);
+      Visit v(board, "Jane Caller", GetParam());
+      ASSERT_TRUE(run_until(v, stop));
       if (halfway) {
-        s.send(keys.substr(0, keys.size() / 2));
-        s.line().drain(20);
+        v.send(keys.substr(0, keys.size() / 2));
+        v.line().drain(20);
       }
-      s.line().hang_up();
-      EXPECT_EQ(s.line().wait_exit(), 1);
+      v.line().hang_up();
+      EXPECT_EQ(v.line().wait_exit(), 1);
       expect_whole_files(board.dir.path());
       EXPECT_EQ(leftover_processes(), 0);
+    }
+  }
+}
+
+// The caller hangs up while a transfer runs, in either direction: the
+// door ends with errorlevel 1, the transfer program and lrzsz under it are
+// gone with it, and the slip, the request and the file are all kept.
+TEST_P(SessionFaults, TheCallerDropsTheLineInTheMiddleOfATransfer) {
+  if (!harness::file_exists(harness::program("dsz"))) GTEST_SKIP() << "dsz is not built";
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"download", {{"Press Any Key To Continue", " "}, {"kip Slips", "c"},
+                    {"(D)ownload (C)ontinue :", "d"}, {"Enter Protocol:", "z"}}},
+      {"upload", {{"Press Any Key To Continue", " "}, {"kip Slips", "c"},
+                  {"(D)ownload (C)ontinue :", "c"}, {"Press any key to continue...", " "},
+                  {"VNX (Time", "f"}, {"Files (Time", "u"}, {"(U)pload (C)ontinue :", "u"},
+                  {"Enter Protocol:", "z"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    seed_board(board);
+    std::string big(4u << 20, 'b');
+    harness::write_file(board.file("BOB.ZIP"), big);
+    Visit v(board, "Jane Caller", GetParam());
+    for (const Step& step : c.steps) {
+      ASSERT_TRUE(v.see(step.prompt)) << step.prompt;
+      v.send(step.keys);
+    }
+    ASSERT_TRUE(v.see("to abort"));
+    v.line().drain(200);  // the transfer program is talking to nobody
+    v.line().hang_up();
+    EXPECT_EQ(v.line().wait_exit(30000), 1);
+    EXPECT_EQ(leftover_processes(), 0);
+    expect_whole_files(board.dir.path());
+    EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")),
+              slip("Jane Caller", "Bob Owner", "BOB.ZIP"));
+    EXPECT_EQ(harness::read_file(board.file("REQUESTS.DAT")),
+              slip("Bob Owner", "Jane Caller", "JANE.TXT"));
+    EXPECT_TRUE(harness::read_file(board.file("BOB.ZIP")) == big);
+    EXPECT_FALSE(harness::file_exists(board.file("JANE.TXT")));
+    // Nor a receive directory of the transfer program.
+    for (const std::string& n : names_in(board.dir.path())) {
+      struct stat st;
+      bool dir = stat(board.file(n).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      EXPECT_FALSE(dir && n[0] == '.' && n != ".vnx-consoles") << "left behind: " << n;
     }
   }
 }
@@ -235,21 +368,18 @@ TEST_P(SessionFaults, TelnetCommandsAndEscapeSequencesAtEveryPromptChangeNothing
       std::string("\xFF\xFA\x18\x00\x41\x4E\x53\x49\xFF\xF0", 10) +  // SB TTYPE IS ANSI SE
       "\x1B[A\x1B[1;5C\x1BOP\x1B[2~" + std::string(1, '\0');
   Board board;
-  Session s(board, "Jane Caller", style());
-  ASSERT_TRUE(s.started());
+  seed_board(board);
+  Visit v(board, "Jane Caller", GetParam());
   const std::vector<Step>& steps = full_session();
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].prompt[0] != '\0') {
-      ASSERT_TRUE(s.see(steps[i].prompt)) << "step " << i;
-    }
-    s.send(silent);
-    s.send(steps[i].keys);
+    ASSERT_TRUE(v.see(steps[i].prompt)) << "step " << i << ":\n"
+                                         << harness::strip_ansi(v.line().output());
+    v.send(silent);
+    v.send(steps[i].keys);
   }
-  EXPECT_EQ(s.line().wait_exit(), 10);
+  EXPECT_EQ(v.line().wait_exit(), 10);
   expect_whole_files(board.dir.path());
-  EXPECT_EQ(harness::read_file(board.file("LIST1.LST")),
-            door_test::header("Jane Caller") +
-                door_test::record("README.TXT", "1200", "A text file for everyone"));
+  expect_visit_done(board);
   EXPECT_EQ(leftover_processes(), 0);
 }
 
