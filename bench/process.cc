@@ -14,11 +14,36 @@
 #include <cstdlib>
 #include <cstring>
 
+extern char** environ;
+
 long long now_ns() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
+
+namespace {
+
+// The environment of the program: ours, with VNX_DELAY_SCALE=0, the
+// sysop console's sockets kept in the run's directory (away from any real
+// board's on this machine), no SBBSNODE, and the spec's own entries.
+std::vector<std::string> program_environment(const RunSpec& spec) {
+  std::vector<std::string> extra = {"VNX_DELAY_SCALE=0",
+                                    "VNX_CONSOLE_DIR=" + spec.dir + "/.vnx-consoles"};
+  for (const std::string& e : spec.env) extra.push_back(e);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    bool replaced = name == "SBBSNODE";
+    for (const std::string& x : extra) replaced = replaced || x.compare(0, name.size() + 1, name + "=") == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const std::string& x : extra) env.push_back(x);
+  return env;
+}
+
+}  // namespace
 
 Run::Run(const RunSpec& spec) {
   void* shared = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -27,15 +52,21 @@ Run::Run(const RunSpec& spec) {
   *exec_ns_ = 0;
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) std::abort();
+  // Everything the child needs is made here: between fork and exec it
+  // only makes system calls, so runs may start from several threads.
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(spec.program.c_str()));
   for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> env = program_environment(spec);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) std::abort();
   if (pid_ == 0) {
     if (chdir(spec.dir.c_str()) != 0) _exit(126);
-    int null_fd = open("/dev/null", O_RDWR);
+    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (spec.line_on_fd3) {
       dup2(null_fd, 0);
       dup2(null_fd, 1);
@@ -45,12 +76,12 @@ Run::Run(const RunSpec& spec) {
       dup2(sv[1], 1);
     }
     dup2(null_fd, 2);
-    setenv("VNX_DELAY_SCALE", "0", 1);
-    unsetenv("SBBSNODE");
-    for (const std::string& e : spec.env) putenv(strdup(e.c_str()));
+    for (int fd = spec.line_on_fd3 ? 4 : 3; fd < 1024; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
-    *exec_ns_ = now_ns();
-    execv(spec.program.c_str(), argv.data());
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    *exec_ns_ = ts.tv_sec * 1000000000LL + ts.tv_nsec;
+    execve(spec.program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(sv[1]);
@@ -141,6 +172,21 @@ int Run::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
     if (left <= 0 || !pump(static_cast<int>(left))) {
       if (eof_ || now_ns() >= deadline) return -1;
     }
+  }
+}
+
+bool Run::read_field(const std::string& label, std::string* value, int timeout_ms) {
+  if (!expect(label, timeout_ms)) return false;
+  long long deadline = now_ns() + timeout_ms * 1000000LL;
+  for (;;) {
+    std::size_t end = shown_.find_first_of("\r\n", mark_);
+    if (end != std::string::npos) {
+      *value = shown_.substr(mark_, end - mark_);
+      mark_ = end;
+      return true;
+    }
+    long long left = (deadline - now_ns()) / 1000000;
+    if (left <= 0 || (!pump(static_cast<int>(left)) && eof_)) return false;
   }
 }
 

@@ -46,6 +46,10 @@ class Run {
   // mark moved past it, or -1 on timeout or end of file.
   int expect_any(const std::vector<std::string>& texts, int timeout_ms = 10000);
 
+  // Reads until `label` shows and then the rest of its line; *value gets
+  // the text between (the mark moves past it).  False on timeout.
+  bool read_field(const std::string& label, std::string* value, int timeout_ms = 10000);
+
   // Bytes received so far.
   std::size_t received() const { return received_; }
 
