@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
 #include "bench/line_cost.h"
 #include "bench/report.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
@@ -52,6 +54,11 @@ const std::string& scratch_dir() {
     char tmpl[] = "/tmp/vnxbench.XXXXXX";
     char* p = mkdtemp(tmpl);
     if (p == nullptr) std::abort();
+    std::atexit([] {
+      std::string cmd = "/bin/rm -rf '" + scratch_dir() + "'";
+      if (std::system(cmd.c_str()) != 0) {
+      }
+    });
     return std::string(p);
   }();
   return dir;
@@ -67,6 +74,10 @@ void register_screen(const ScreenCase& c) {
     for (auto _ : state) {
       cap = c.run();
       benchmark::DoNotOptimize(cap.pieces.data());
+    }
+    if (std::getenv("VNX_BENCH_DUMP") != nullptr) {
+      std::fprintf(stderr, "---- %s (errorlevel %d)\n%s\n", c.name.c_str(), cap.errorlevel,
+                   harness::strip_ansi(cap.whole()).c_str());
     }
     // Measure the whole run in order, so that each piece starts from the
     // attribute the earlier ones left; add up the pieces of the screen.

@@ -66,8 +66,48 @@ std::string owner_directory(const std::vector<std::string>& names) {
   return std::string(reinterpret_cast<const char*>(t), sizeof t);
 }
 
+namespace {
+
+// Sends `keys` once `prompt` shows; false when it does not.
+bool step(Run* door, const char* prompt, const char* keys) {
+  if (!door->expect(prompt)) return false;
+  door->send(keys);
+  return true;
+}
+
+}  // namespace
+
 void play_full_session(Run* door, const std::string& dir) {
-  (void)dir;
+  // A board with an owner and a list, where the caller creates a listing,
+  // adds a file, views a list, searches, requests, looks at the file menu
+  // and help, and leaves.
+  if (!harness::file_exists(dir + "/VNX.DAT")) {
+    harness::write_file(dir + "/VNX.DAT", owner_directory({"Bob Owner"}));
+    write_list_file(dir, 200, 10, "Bob Owner");
+  }
   if (!to_main_menu(door)) return;
-  door->send("g");
+  door->send("l");
+  bool ok = step(door, "VNX (Time", "c") && step(door, "(Y/n):", "y") &&
+            step(door, "VNX (Time", "e") && step(door, "Add Some? (Y/n):", "y") &&
+            step(door, "(Q)uit ->", "a") && step(door, "Enter FileName :", "mine.zip\r") &&
+            step(door, "Approx. Size :", "100\r") && step(door, "1 Line Desc. 1 :", "mine\r") &&
+            step(door, "Add More? (Y/n):", "n") &&
+            step(door, "Press any key to continue...", " ") &&
+            step(door, "VNX (Time", "v") && step(door, "Which List (1-15):", "1\r") &&
+            step(door, "Press any key to continue...", " ") &&
+            step(door, "VNX (Time", "s") && step(door, "Enter User Name/Handle :", "bob owner\r") &&
+            step(door, "View Users Listing? (Y/", "n") &&
+            step(door, "VNX (Time", "r") && step(door, "option (L)ist (Q)uit :", "l") &&
+            step(door, "to request from? ", "1\r") && step(door, "(Y/n):", "y") &&
+            step(door, "Enter File To Request:", "wanted.zip\r") &&
+            step(door, "Press any key to continue...", " ") &&
+            step(door, "Request Another? (Y/n):", "n") &&
+            step(door, "Press any key to continue...", " ") &&
+            step(door, "VNX (Time", "y") && step(door, "VNX (Time", "f") &&
+            step(door, "Files (Time", "q") && step(door, "VNX (Time", "h") &&
+            step(door, "Enter Help Topic :", "r") &&
+            step(door, "Press any key to continue...", " ") &&
+            step(door, "Enter Help Topic :", "q") && step(door, "VNX (Time", "i") &&
+            step(door, "Press Any Key To Continue.", " ");
+  if (ok) step(door, "VNX (Time", "g");
 }

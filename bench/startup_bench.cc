@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,14 +17,6 @@
 #include "tests/harness/harness.h"
 
 namespace {
-
-RunSpec vnx_spec(const std::string& dir) {
-  RunSpec spec;
-  spec.program = harness::program("vnx");
-  spec.args = {dir};
-  spec.dir = dir;
-  return spec;
-}
 
 double median(std::vector<long long> v) {
   std::sort(v.begin(), v.end());
@@ -64,15 +58,22 @@ void BM_StartUp(benchmark::State& state) {
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_SessionMemory(benchmark::State& state) {
-  harness::TempDir dir;
-  prepare_door_dir(dir.path());
   long peak_kib = 0;
   int status = 0;
   for (auto _ : state) {
+    harness::TempDir dir;  // each session on a fresh board
+    prepare_door_dir(dir.path());
     Run door(vnx_spec(dir.path()));
     play_full_session(&door, dir.path());
     struct rusage ru;
     status = door.finish(&ru);
+    if (status != 10) {
+      if (std::getenv("VNX_BENCH_DEBUG") != nullptr) {
+        std::fprintf(stderr, "%s\n", harness::strip_ansi(door.output()).c_str());
+      }
+      state.SkipWithError("the session did not end through the menu");
+      return;
+    }
     peak_kib = std::max(peak_kib, ru.ru_maxrss);
   }
   double mib = peak_kib / 1024.0;
