@@ -423,7 +423,6 @@ void flush() {
 int wait_key(int timeout_ms) {
   ensure_started();
   Session& s = S();
-  flush();
   long long deadline = timeout_ms < 0 ? -1 : s.clock->now_ms() + timeout_ms;
   for (;;) {
     run_checks();
@@ -432,7 +431,10 @@ int wait_key(int timeout_ms) {
       s.pushed_keys.pop_front();
       return k;
     }
+    // Keys typed ahead are taken without sending first: their echoes then
+    // go out together once the door really waits.
     if (s.keys.has_key()) return s.keys.take_key();
+    flush();
     long long now = s.clock->now_ms();
     if (deadline >= 0 && now >= deadline) return 0;
     // Wake at least every second to keep the time and the idle limit.
