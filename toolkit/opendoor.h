@@ -108,7 +108,8 @@ extern OdControl od_control;
 // Takes the toolkit's own command-line options (-local, -socket N, -stdio,
 // -serial DEV, -connect PORT, -telnet, -raw, -realname, -utf8, -cp437,
 // -idle SECONDS, -log FILE) and the drop-file path: the first argument that
-// is not an option, when it is argv[1].  Unknown options are ignored.
+// is neither an option nor an option's value, taken whole.  Unknown options
+// are ignored.
 // Prints usage and returns false on -help; true otherwise.
 bool od_parse_cmd_line(int argc, char** argv);
 
