@@ -144,8 +144,8 @@ void od_putch(int character);
 void od_set_cursor(int row, int column);
 
 // Draws a single-line frame in the current colour, blank inside.  Needs
-// ANSI or AVATAR; does nothing beyond column 80 or row 25 or when the box
-// has no inside.
+// ANSI or AVATAR; does nothing beyond column 80 or row 25, before column
+// or row 1, or when right is not past left or bottom not below top.
 void od_draw_box(int left, int top, int right, int bottom);
 
 // Returns the next key (a CP437 byte; Enter is '\r').  With wait true
