@@ -280,16 +280,21 @@ void check_time() {
     log_event(kLogTimeExpired);
     od_exit(od_control.errorlevel_time, false);
   }
+  // One warning for the lowest mark reached: a check that finds several
+  // marks passed at once (a caller who comes in with a minute left) tells
+  // the caller once.
+  int reached = 0;
   for (int mark : kTimeMarks) {
-    if (left <= mark * 60L && mark < s.warned_mark) {
-      s.warned_mark = mark;
-      long minutes = (left + 59) / 60;
-      char text[80];
-      std::snprintf(text, sizeof text, "\a\r\n [ %ld minute%s left ]\r\n", minutes,
-                    minutes == 1 ? "" : "s");
-      od_disp_str(text);
-      flush();
-    }
+    if (left <= mark * 60L && mark < s.warned_mark) reached = mark;
+  }
+  if (reached != 0) {
+    s.warned_mark = reached;
+    long minutes = (left + 59) / 60;
+    char text[80];
+    std::snprintf(text, sizeof text, "\a\r\n [ %ld minute%s left ]\r\n", minutes,
+                  minutes == 1 ? "" : "s");
+    od_disp_str(text);
+    flush();
   }
 }
 

@@ -107,6 +107,23 @@ TEST(Startup, PlainFormOverStandardInputAndOutput) {
   EXPECT_EQ(c.output().find('\x1b'), std::string::npos) << "a plain caller gets no colour";
 }
 
+TEST(Startup, TheKeyAtTheStartPromptIsUsedUpThere) {
+  Node node(0);
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  ASSERT_TRUE(c.expect(kPlainPress));
+  c.send("g");  // a menu key, pressed at the start-up prompt
+  ASSERT_TRUE(c.expect("Press any key to continue..."));
+  c.drain(300);
+  EXPECT_EQ(c.output().find("Command:"), std::string::npos) << "the return-slip scan waits";
+  c.send("x");
+  ASSERT_TRUE(c.expect(" Command:"));
+  c.send("?");  // the menu still answers: the start-up key never reached it
+  ASSERT_TRUE(c.expect("?\f"));
+  ASSERT_TRUE(c.expect(" Command:"));
+  c.send("g");
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
 TEST(Startup, StartScreenPicksTheCallersVariantAndLeavesSauceOut) {
   Node node(1);
   harness::write_file(node.dir.file("vnx.ans"), "ANSI SCREEN\r\n\x1aSAUCE-COMMENT" +
