@@ -271,3 +271,16 @@ TEST(Startup, LocalSessionAsksForTheCallersName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Startup, ConfigurationThatCannotBeReadIsTreatedAsMissing) {
+  harness::TempDir dir;
+  harness::write_file(dir.file("DOOR32.SYS"), harness::door32(2, 3, "Jane", 60, 0));
+  ASSERT_EQ(mkdir(dir.file("VNXCFG.DAT").c_str(), 0755), 0);
+  harness::Caller c(harness::program("vnx"), {dir.path()}, dir.path());
+  EXPECT_TRUE(c.expect("\n\r File was not found!!! Alert System Operator..."));
+  EXPECT_EQ(c.wait_exit(), 20);
+}
+
+}  // namespace
