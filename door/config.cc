@@ -8,21 +8,33 @@
 
 ConfigRecord Config;
 
+namespace {
+
+[[noreturn]] void config_missing() {
+  // The first output starts the toolkit, which reads the drop file, so
+  // the system name is known for the second line.
+  od_printf("\n\r File was not found!!! Alert System Operator...");
+  od_printf("\n\r Returning To %s", od_control.system_name);
+  od_sleep(3000);
+  od_exit(20, false);
+}
+
+}  // namespace
+
 void Read_Config() {
   std::memset(&Config, 0, sizeof Config);
   FILE* f = std::fopen(kConfigFileName, "rb");
-  if (f == nullptr) {
-    // The first output starts the toolkit, which reads the drop file, so
-    // the system name is known for the second line.
-    od_printf("\n\r File was not found!!! Alert System Operator...");
-    od_printf("\n\r Returning To %s", od_control.system_name);
-    od_sleep(3000);
-    od_exit(20, false);
-  }
+  if (f == nullptr) config_missing();
   // A short file leaves the rest of the record zero; a long one is cut.
-  std::size_t got = std::fread(&Config, 1, sizeof Config, f);
-  (void)got;
+  // One that cannot be read at all (a directory of that name) is as good
+  // as missing: the door must not run on settings it never read.
+  std::fread(&Config, 1, sizeof Config, f);
+  bool unreadable = std::ferror(f) != 0;
   std::fclose(f);
+  if (unreadable) {
+    std::memset(&Config, 0, sizeof Config);
+    config_missing();
+  }
 
   od_control.list_title_col = Config.HeaderColour.b[0];
   od_control.list_name_col = Config.NameColour.b[0];

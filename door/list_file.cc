@@ -22,16 +22,6 @@ std::string padded(const std::string& text, std::size_t columns) {
 
 std::string rule() { return kRecordStart + std::string(" ") + std::string(74, '-'); }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 void lock_file(int fd, int how) {
   while (flock(fd, how) != 0 && errno == EINTR) {

@@ -47,12 +47,6 @@ int chosen_slot(const char* answer) {
   return number - 1;
 }
 
-// The owner's list file: a plain name, else none.
-std::string list_file_of(int slot) {
-  std::string name = owner_list_file(slot);
-  if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos) return "";
-  return name;
-}
 
 void full_notice() {
   od_set_attrib(12);
@@ -123,8 +117,9 @@ void Request_File() {
       if (view == 'N') {
         Write_Request(slot);
       } else {
-        std::string list = list_file_of(slot);
-        if (list.empty() || !od_list_files(list.c_str())) {
+        // The list file is the one UFiles names for the slot, whatever
+        // the entry's ListFile holds.
+        if (!od_list_files(UFiles[slot])) {
           od_printf("\n\r User does not have any files in listing...");
         } else {
           Write_Request(slot);

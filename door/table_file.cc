@@ -14,6 +14,9 @@ namespace {
 
 TableWriteHook g_write_hook = nullptr;
 
+
+}  // namespace
+
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -24,8 +27,6 @@ bool write_all(int fd, const char* data, std::size_t size) {
   }
   return true;
 }
-
-}  // namespace
 
 TableRead read_table(const char* name, void* image, std::size_t size) {
   std::memset(image, 0, size);

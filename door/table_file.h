@@ -31,6 +31,9 @@ TableRead read_table(const char* name, void* image, std::size_t size);
 // directory, disk full).
 bool write_table(const char* name, const void* image, std::size_t size);
 
+// Writes all `size` bytes to `fd`, through short writes and interruptions.
+bool write_all(int fd, const char* data, std::size_t size);
+
 // Whether file `name` could be opened for reading now.
 bool table_exists(const char* name);
 

@@ -34,9 +34,7 @@ uint32_t cp437_code_point(unsigned char c) {
   return c < 0x7F ? c : kHigh[c - 0x7F];
 }
 
-void cp437_to_utf8(unsigned char c, std::string* out) {
-  uint32_t cp = cp437_code_point(c);
-  // Every code point of the table lies below U+10000.
+void append_utf8(uint32_t cp, std::string* out) {
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -47,6 +45,11 @@ void cp437_to_utf8(unsigned char c, std::string* out) {
     out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+void cp437_to_utf8(unsigned char c, std::string* out) {
+  // Every code point of the table lies below U+10000.
+  append_utf8(cp437_code_point(c), out);
 }
 
 unsigned char code_point_to_cp437(uint32_t code_point) {

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+// Appends the UTF-8 form of code point `cp` (below U+10000) to *out.
+void append_utf8(uint32_t cp, std::string* out);
+
 // Appends the UTF-8 form of CP437 byte `c` to *out (0x7F is the house
 // sign U+2302, 0xFF the no-break space U+00A0).
 void cp437_to_utf8(unsigned char c, std::string* out);

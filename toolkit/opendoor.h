@@ -108,7 +108,8 @@ extern OdControl od_control;
 // Takes the toolkit's own command-line options (-local, -socket N, -stdio,
 // -serial DEV, -connect PORT, -telnet, -raw, -realname, -utf8, -cp437,
 // -idle SECONDS, -log FILE) and the drop-file path: the first argument that
-// is not an option, when it is argv[1].  Unknown options are ignored.
+// is neither an option nor an option's value, taken whole.  Unknown options
+// are ignored.
 // Prints usage and returns false on -help; true otherwise.
 bool od_parse_cmd_line(int argc, char** argv);
 
@@ -143,8 +144,8 @@ void od_putch(int character);
 void od_set_cursor(int row, int column);
 
 // Draws a single-line frame in the current colour, blank inside.  Needs
-// ANSI or AVATAR; does nothing beyond column 80 or row 25 or when the box
-// has no inside.
+// ANSI or AVATAR; does nothing beyond column 80 or row 25, before column
+// or row 1, or when right is not past left or bottom not below top.
 void od_draw_box(int left, int top, int right, int bottom);
 
 // Returns the next key (a CP437 byte; Enter is '\r').  With wait true

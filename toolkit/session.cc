@@ -280,16 +280,21 @@ void check_time() {
     log_event(kLogTimeExpired);
     od_exit(od_control.errorlevel_time, false);
   }
+  // One warning for the lowest mark reached: a check that finds several
+  // marks passed at once (a caller who comes in with a minute left) tells
+  // the caller once.
+  int reached = 0;
   for (int mark : kTimeMarks) {
-    if (left <= mark * 60L && mark < s.warned_mark) {
-      s.warned_mark = mark;
-      long minutes = (left + 59) / 60;
-      char text[80];
-      std::snprintf(text, sizeof text, "\a\r\n [ %ld minute%s left ]\r\n", minutes,
-                    minutes == 1 ? "" : "s");
-      od_disp_str(text);
-      flush();
-    }
+    if (left <= mark * 60L && mark < s.warned_mark) reached = mark;
+  }
+  if (reached != 0) {
+    s.warned_mark = reached;
+    long minutes = (left + 59) / 60;
+    char text[80];
+    std::snprintf(text, sizeof text, "\a\r\n [ %ld minute%s left ]\r\n", minutes,
+                  minutes == 1 ? "" : "s");
+    od_disp_str(text);
+    flush();
   }
 }
 
@@ -423,7 +428,6 @@ void flush() {
 int wait_key(int timeout_ms) {
   ensure_started();
   Session& s = S();
-  flush();
   long long deadline = timeout_ms < 0 ? -1 : s.clock->now_ms() + timeout_ms;
   for (;;) {
     run_checks();
@@ -432,7 +436,10 @@ int wait_key(int timeout_ms) {
       s.pushed_keys.pop_front();
       return k;
     }
+    // Keys typed ahead are taken without sending first: their echoes then
+    // go out together once the door really waits.
     if (s.keys.has_key()) return s.keys.take_key();
+    flush();
     long long now = s.clock->now_ms();
     if (deadline >= 0 && now >= deadline) return 0;
     // Wake at least every second to keep the time and the idle limit.

@@ -388,6 +388,93 @@ TEST_F(Listings, ShortDirectoryReadsAsEmptyEntries) {
   EXPECT_EQ(read_bytes("VNX.DAT").size(), 795u);
 }
 
+// Each command's fixed pauses, on the toolkit's clock: every key is typed
+// ahead, so the clock moves only while the door pauses.
+TEST_F(Listings, EachCommandPausesExactlyAsLongAsItShould) {
+  const std::string three = directory({"Bob", "Carol", "Dave"});
+  struct Case {
+    const char* what;
+    std::string vnx_dat;  // "" for none
+    bool colour;
+    std::vector<std::string> keys;
+    void (*op)();
+    long long ms;
+  };
+  const Case cases[] = {
+      {"load, directory there", three, false, {}, Load_Database, 400},
+      {"load, none, plain", "", false, {}, Load_Database, 0},
+      {"load, none, colour", "", true, {}, Load_Database, 3000},
+      {"create, none, declined", "", false, {"n"}, Create, 1000},
+      {"create, none, accepted", "", false, {"y", "x"}, Create, 200},
+      {"new caller declines", three, false, {"n"}, Check_Data, 15 * 700 + 300},
+      {"new caller accepts", three, false, {"\r"}, Check_Data, 15 * 700},
+      {"owner in slot 2 greeted", directory({"Bob", "Jane Caller"}), false, {"x"}, Check_Data,
+       700 + 200},
+      {"check, no directory", "", false, {"x"}, Check_Data, 3000},
+      {"edit, not an owner", three, true, {"x"}, Edit_Listing, 0},
+      {"edit, no directory", "", false, {}, Edit_Listing, 3000},
+      {"view, invalid", "", false, {"16\r"}, View_Files, 1000},
+      {"view, missing list", "", false, {"5\r", "x"}, View_Files, 0},
+      {"search, nobody", three, false, {"eve\r", "x"}, Search_User, 15 * 700},
+      {"search, third owner", three, true, {"dave\r", "n"}, Search_User, 2 * 700},
+      {"search, yourself", three, false, {"jane CALLER\r"}, Search_User, 1000},
+  };
+  for (const Case& c : cases) {
+    unlink("VNX.DAT");
+    if (!c.vnx_dat.empty()) write_bytes("VNX.DAT", c.vnx_dat);
+    state_ = FakeState();
+    start("Jane Caller", c.colour);
+    odk::set_delay_scale_for_testing(1);
+    for (const std::string& k : c.keys) type(k);
+    long long before = state_.clock.now;
+    c.op();
+    EXPECT_EQ(state_.clock.now - before, c.ms) << c.what;
+    EXPECT_TRUE(state_.input.empty()) << c.what << ": every key was taken";
+  }
+}
+
+// The counter lines of the three searches: where the cursor goes, and
+// whether each line begins with a line break.
+TEST_F(Listings, CounterLinesStandWhereEachSearchPutsThem) {
+  const std::string three = directory({"Bob", "Carol", "Dave"});
+  struct Case {
+    const char* what;
+    bool colour;
+    std::vector<std::string> keys;
+    void (*op)();
+    std::string first, last, never;
+  };
+  const Case cases[] = {
+      {"create, colour", true, {"n"}, Check_Data,
+       "\n\r Searching...\x1b[10;1H\n\r Searching... [ 0]\x1b[10;1H\n\r Searching... [ 1]",
+       "\x1b[10;1H\n\r Searching... [14]\x1b[0;1m\n\r You were not found", "[15]"},
+      {"create, plain", false, {"n"}, Check_Data,
+       "\n\r Searching...\n\r Searching... [ 0]\n\r Searching... [ 1]",
+       "\n\r Searching... [14]\n\r You were not found", "\x1b"},
+      {"edit, colour", true, {"x"}, Edit_Listing,
+       "\x1b[10;1H\n\r Searching... [ 0]\x1b[10;1H\n\r Searching... [ 1]",
+       "\x1b[10;1H\n\r Searching... [14]\x1b[0;1m\n\r You were not found", "Searching...\x1b"},
+      {"search, colour", true, {"eve\r", "x"}, Search_User,
+       "\x1b[13;1H Searching...\x1b[13;1H Searching... [ 0]\x1b[13;1H Searching... [ 1]",
+       "\x1b[13;1H Searching... [14]\x1b[0;31m\n\r [EVE                 ] Was not found",
+       "\n\r Searching... ["},
+      {"search, plain", false, {"eve\r", "x"}, Search_User,
+       " Searching... Searching... [ 0] Searching... [ 1]",
+       " Searching... [14]\n\r [EVE                 ] Was not found", "\n\r Searching... ["},
+  };
+  for (const Case& c : cases) {
+    write_bytes("VNX.DAT", three);
+    state_ = FakeState();
+    start("Jane Caller", c.colour);
+    for (const std::string& k : c.keys) type(k);
+    c.op();
+    std::string o = out();
+    EXPECT_NE(o.find(c.first), std::string::npos) << c.what << "\n" << o;
+    EXPECT_NE(o.find(c.last), std::string::npos) << c.what << "\n" << o;
+    EXPECT_EQ(o.find(c.never), std::string::npos) << c.what;
+  }
+}
+
 class MainMenu : public Listings {
  protected:
   template <typename F>

@@ -204,6 +204,39 @@ TEST_F(RequestFileTest, ShownListLeadsToTheNamePrompt) {
                       list));
 }
 
+TEST_F(RequestFileTest, ListShownIsTheSlotsOwnWhateverTheEntryNames) {
+  // A damaged entry whose ListFile names another file of the directory:
+  // the list shown is still LIST1.LST, and a missing LIST1.LST shows none.
+  save_owners({"Bob Jones"});
+  std::string d = read_file(kOwnerFileName);
+  OwnerEntry e;
+  std::memcpy(&e, d.data(), sizeof e);
+  set_field_text(e.ListFile, sizeof e.ListFile, "SECRET.TXT");
+  std::memcpy(&d[0], &e, sizeof e);
+  write_file(kOwnerFileName, d);
+  write_file("SECRET.TXT", "PASSWORD.TXT  The sysop's secret\r\n");
+  for (bool with_list : {true, false}) {
+    out_.clear();
+    if (with_list) {
+      write_file("LIST1.LST", " Bob's files\r\nGAME.ZIP  A game of skill\r\n");
+    } else {
+      unlink("LIST1.LST");
+    }
+    keys("l");
+    keys("1\r");
+    keys("y");
+    keys("\r");
+    keys("x");
+    ASSERT_TRUE(run(Request_File));
+    std::string seen = shown();
+    EXPECT_EQ(std::string::npos, seen.find("secret")) << seen;
+    EXPECT_EQ(with_list, seen.find("A game of skill") != std::string::npos) << seen;
+    EXPECT_EQ(!with_list,
+              seen.find("\n\r User does not have any files in listing...") != std::string::npos)
+        << seen;
+  }
+}
+
 TEST_F(RequestFileTest, EmptyNameRecordsNothing) {
   to_name_prompt();
   keys("\r");

@@ -24,6 +24,31 @@
 
 namespace {
 
+// The mirrored screen without the status line, which the client redraws
+// (between ESC 7 and ESC 8) whenever it changes, even inside a word.
+std::string mirrored_screen(const std::string& out) {
+  std::string r;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out.compare(i, 2, "\x1b" "7") == 0) {
+      std::size_t end = out.find("\x1b" "8", i + 2);
+      if (end == std::string::npos) break;
+      i = end + 1;
+      continue;
+    }
+    r += out[i];
+  }
+  return r;
+}
+
+bool mirror_shows(harness::Caller& w, const std::string& text, int timeout_ms = 10000) {
+  for (int waited = 0; waited < timeout_ms; waited += 50) {
+    if (mirrored_screen(w.output()).find(text) != std::string::npos) return true;
+    w.drain(50);
+  }
+  return false;
+}
+
+
 using harness::Caller;
 using harness::Link;
 using harness::Options;
@@ -222,7 +247,7 @@ TEST_F(Console, PageAnsweredIntoChatAndBackToTheMenu) {
   ASSERT_TRUE(door_->expect("Reason for chat"));
   door_->send("need help\r");
   ASSERT_TRUE(door_->expect("Paging the sysop"));
-  EXPECT_TRUE(w->expect("need help")) << "the reason is on the mirrored screen";
+  EXPECT_TRUE(mirror_shows(*w, "need help")) << "the reason is on the mirrored screen";
   ASSERT_TRUE(w->expect("PAGING YOU"));
   door_->set_mark();
   w->send("a");

@@ -107,6 +107,23 @@ TEST(Startup, PlainFormOverStandardInputAndOutput) {
   EXPECT_EQ(c.output().find('\x1b'), std::string::npos) << "a plain caller gets no colour";
 }
 
+TEST(Startup, TheKeyAtTheStartPromptIsUsedUpThere) {
+  Node node(0);
+  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  ASSERT_TRUE(c.expect(kPlainPress));
+  c.send("g");  // a menu key, pressed at the start-up prompt
+  ASSERT_TRUE(c.expect("Press any key to continue..."));
+  c.drain(300);
+  EXPECT_EQ(c.output().find("Command:"), std::string::npos) << "the return-slip scan waits";
+  c.send("x");
+  ASSERT_TRUE(c.expect(" Command:"));
+  c.send("?");  // the menu still answers: the start-up key never reached it
+  ASSERT_TRUE(c.expect("?\f"));
+  ASSERT_TRUE(c.expect(" Command:"));
+  c.send("g");
+  EXPECT_EQ(c.wait_exit(), 10);
+}
+
 TEST(Startup, StartScreenPicksTheCallersVariantAndLeavesSauceOut) {
   Node node(1);
   harness::write_file(node.dir.file("vnx.ans"), "ANSI SCREEN\r\n\x1aSAUCE-COMMENT" +
@@ -251,6 +268,19 @@ TEST(Startup, LocalSessionAsksForTheCallersName) {
   c.send("x");
   c.send("g");  // back to the BBS from the main menu
   EXPECT_EQ(c.wait_exit(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, ConfigurationThatCannotBeReadIsTreatedAsMissing) {
+  harness::TempDir dir;
+  harness::write_file(dir.file("DOOR32.SYS"), harness::door32(2, 3, "Jane", 60, 0));
+  ASSERT_EQ(mkdir(dir.file("VNXCFG.DAT").c_str(), 0755), 0);
+  harness::Caller c(harness::program("vnx"), {dir.path()}, dir.path());
+  EXPECT_TRUE(c.expect("\n\r File was not found!!! Alert System Operator..."));
+  EXPECT_EQ(c.wait_exit(), 20);
 }
 
 }  // namespace

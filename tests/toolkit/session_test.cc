@@ -96,6 +96,32 @@ TEST_F(Session, TimeUsedUpWarnsThenEndsWithErrorlevelThree) {
   EXPECT_NE(o.find("Your time is up"), std::string::npos) << o;
 }
 
+// How often `text` occurs in `s`.
+int occurrences(const std::string& s, const std::string& text) {
+  int n = 0;
+  for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Session, EachTimeMarkWarnsOnceAndAFirstCheckPastSeveralWarnsOnce) {
+  start(false, 6, 0);
+  EXPECT_EQ(ends([] { od_get_key(true); }).errorlevel, 3);
+  std::string o = out();
+  std::size_t last = 0;
+  for (const char* mark : {"[ 5 minutes left ]", "[ 3 minutes left ]", "[ 2 minutes left ]",
+                           "[ 1 minute left ]"}) {
+    EXPECT_EQ(occurrences(o, mark), 1) << mark << "\n" << o;
+    EXPECT_GE(o.find(mark), last) << mark;
+    last = o.find(mark);
+  }
+  // A caller who comes in with a minute left is told once, not at every mark.
+  odk::reset_for_testing();
+  state_ = FakeState();
+  start(false, 1, 0);
+  EXPECT_EQ(ends([] { od_get_key(true); }).errorlevel, 3);
+  EXPECT_EQ(occurrences(out(), "left ]"), 1) << out();
+}
+
 TEST_F(Session, TimeLeftCountsDownInMinutes) {
   start(false, 10);
   od_sleep(61000);
