@@ -94,13 +94,13 @@ void BM_ListDisplay(benchmark::State& state) {
     seconds = (t1 - t0) / 1e9;
     bytes = door.received() - before;
     state.SetIterationTime(seconds);
+    peak = std::max(peak, door.peak_rss_kib());
     door.forget_output();
     door.send(" ");
     door.expect("Command:");
     door.send("g");
     struct rusage ru;
     door.finish(&ru);
-    peak = std::max(peak, ru.ru_maxrss);
   }
   peaks()[records] = peak;
   state.counters["records/s"] = records / seconds;

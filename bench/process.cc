@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -173,6 +174,19 @@ int Run::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
       if (eof_ || now_ns() >= deadline) return -1;
     }
   }
+}
+
+long Run::peak_rss_kib() const {
+  std::string path = "/proc/" + std::to_string(pid_) + "/status";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  }
+  std::fclose(f);
+  return kib;
 }
 
 bool Run::read_field(const std::string& label, std::string* value, int timeout_ms) {

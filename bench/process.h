@@ -64,6 +64,12 @@ class Run {
   // resource use.
   int finish(struct rusage* usage, int timeout_ms = 20000);
 
+  // The program's peak resident memory so far, in KiB (VmHWM): its own,
+  // since its exec.  (wait4's ru_maxrss would also count the pages of
+  // this process that the child had between fork and exec.)  -1 when it
+  // cannot be read.
+  long peak_rss_kib() const;
+
   const std::string& output() const { return out_; }
   // Forgets the output received so far (for long runs); what is shown
   // after the mark is still looked in.

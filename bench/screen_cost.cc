@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "bench/line_cost.h"
@@ -54,8 +55,12 @@ const std::string& scratch_dir() {
     char tmpl[] = "/tmp/vnxbench.XXXXXX";
     char* p = mkdtemp(tmpl);
     if (p == nullptr) std::abort();
+    // Removed at the end; the path is kept apart from this string, which
+    // is gone by then.
+    static char path[sizeof tmpl];
+    std::memcpy(path, p, sizeof tmpl);
     std::atexit([] {
-      std::string cmd = "/bin/rm -rf '" + scratch_dir() + "'";
+      std::string cmd = std::string("/bin/rm -rf '") + path + "'";
       if (std::system(cmd.c_str()) != 0) {
       }
     });

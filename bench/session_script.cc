@@ -77,7 +77,8 @@ bool step(Run* door, const char* prompt, const char* keys) {
 
 }  // namespace
 
-void play_full_session(Run* door, const std::string& dir) {
+void play_full_session(Run* door, const std::string& dir, long* peak_kib) {
+  *peak_kib = -1;
   // A board with an owner and a list, where the caller creates a listing,
   // adds a file, views a list, searches, requests, looks at the file menu
   // and help, and leaves.
@@ -109,5 +110,8 @@ void play_full_session(Run* door, const std::string& dir) {
             step(door, "Press any key to continue...", " ") &&
             step(door, "Enter Help Topic :", "q") && step(door, "VNX (Time", "i") &&
             step(door, "Press Any Key To Continue.", " ");
-  if (ok) step(door, "VNX (Time", "g");
+  if (ok && door->expect("VNX (Time")) {
+    *peak_kib = door->peak_rss_kib();
+    door->send("g");
+  }
 }

@@ -32,7 +32,8 @@ void write_list_file(const std::string& dir, long records, int present_every,
 std::string owner_directory(const std::vector<std::string>& names);
 
 // Plays a caller through a session from the start-up screen to leaving
-// the door; the door ends it.
-void play_full_session(Run* door, const std::string& dir);
+// the door; the door ends it.  *peak_kib gets the door's peak resident
+// memory just before the caller leaves (-1 when the session went astray).
+void play_full_session(Run* door, const std::string& dir, long* peak_kib);
 
 #endif  // VORNIX_BENCH_SESSION_SCRIPT_H_

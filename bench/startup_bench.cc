@@ -64,7 +64,8 @@ void BM_SessionMemory(benchmark::State& state) {
     harness::TempDir dir;  // each session on a fresh board
     prepare_door_dir(dir.path());
     Run door(vnx_spec(dir.path()));
-    play_full_session(&door, dir.path());
+    long peak = -1;
+    play_full_session(&door, dir.path(), &peak);
     struct rusage ru;
     status = door.finish(&ru);
     if (status != 10) {
@@ -74,7 +75,7 @@ void BM_SessionMemory(benchmark::State& state) {
       state.SkipWithError("the session did not end through the menu");
       return;
     }
-    peak_kib = std::max(peak_kib, ru.ru_maxrss);
+    peak_kib = std::max(peak_kib, peak);
   }
   double mib = peak_kib / 1024.0;
   state.counters["peak_KiB"] = double(peak_kib);
