@@ -40,6 +40,17 @@ std::string format(const char* fmt, ...) {
 
 void print_figures(std::FILE* out) {
   if (figures().empty()) return;
+  // Grouped, the groups in a fixed order, each in the order first recorded.
+  static const char* const kOrder[] = {"Start-up", "Bytes on the line", "List display",
+                                       "Transfers", "Many nodes"};
+  auto rank = [](const Figure& f) {
+    for (int i = 0; i < 5; ++i) {
+      if (f.group == kOrder[i]) return i;
+    }
+    return 5;
+  };
+  std::stable_sort(figures().begin(), figures().end(),
+                   [&](const Figure& a, const Figure& b) { return rank(a) < rank(b); });
   std::size_t w[3] = {6, 6, 6};
   for (const Figure& f : figures()) {
     w[0] = std::max(w[0], f.group.size() + 2 + f.name.size());

@@ -117,9 +117,10 @@ class BinaryTelnet {
   int state_ = 0;
 };
 
-// The caller's telnet: data bytes to and from `plain`, telnet on `coded`.
-// Every other descriptor is closed, so that each end sees the other close.
-pid_t start_telnet_relay(int coded, int plain) {
+// The caller's telnet: data bytes to and from `plain`, telnet on `coded`;
+// with `code` false a plain copy both ways.  Every other descriptor is
+// closed, so that each end sees the other close.
+pid_t start_relay(int coded, int plain, bool code) {
   pid_t pid = fork();
   if (pid != 0) return pid;
   for (int fd = 3; fd < 256; ++fd) {
@@ -139,7 +140,11 @@ pid_t start_telnet_relay(int coded, int plain) {
         shutdown(plain, SHUT_WR);
       } else {
         std::string out;
-        decoder.decode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
+        if (code) {
+          decoder.decode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
+        } else {
+          out.assign(buf, static_cast<std::size_t>(n));
+        }
         if (!out.empty() && write(plain, out.data(), out.size()) < 0) {}
       }
     }
@@ -150,7 +155,11 @@ pid_t start_telnet_relay(int coded, int plain) {
         shutdown(coded, SHUT_WR);
       } else {
         std::string out;
-        telnet_encode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
+        if (code) {
+          telnet_encode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
+        } else {
+          out.assign(buf, static_cast<std::size_t>(n));
+        }
         if (write(coded, out.data(), out.size()) < 0) {}
       }
     }
@@ -168,11 +177,15 @@ struct PairResult {
 // When the file is whole at the receiving end.
 enum class WholeWhen { kCallerEnds, kDoorEnds, kFileAppears };
 
+// What stands in front of the caller's program.
+enum class Front { kNone, kTelnet, kCopy };
+
 // Runs `door` and `caller` on the two ends of a socket pair; the caller's
-// end goes through a telnet relay when `telnet`.  For kFileAppears the
-// file is whole when `done_path` exists.
-PairResult run_pair(const Side& door, const Side& caller, bool telnet, WholeWhen when,
+// end goes through a telnet relay or a plain copying relay as `front`
+// says.  For kFileAppears the file is whole when `done_path` exists.
+PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen when,
                     const std::string& done_path) {
+  bool telnet = front != Front::kNone;
   int sv[2];
   socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
   int caller_fd = sv[1];
@@ -180,7 +193,7 @@ PairResult run_pair(const Side& door, const Side& caller, bool telnet, WholeWhen
   pid_t relay = -1;
   if (telnet) {
     socketpair(AF_UNIX, SOCK_STREAM, 0, relay_fds);
-    relay = start_telnet_relay(sv[1], relay_fds[0]);
+    relay = start_relay(sv[1], relay_fds[0], front == Front::kTelnet);
     caller_fd = relay_fds[1];
   }
   long long t0 = now_ns();
@@ -253,13 +266,16 @@ std::map<Key, PairResult>& baselines() {
 
 const char kName[] = "PAYLOAD.BIN";
 
-// One transfer.  `dsz_line`: "" for lrzsz alone, else VNX_LINE for dsz.
-PairResult transfer(int protocol, bool send, const std::string& dsz_line, bool* intact) {
+// One transfer.  `dsz_line`: "" for lrzsz alone ("copy" for lrzsz alone
+// with a plain copying relay in the line), else VNX_LINE for dsz.
+PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact) {
+  Front front = dsz_line == "telnet" ? Front::kTelnet : dsz_line == "copy" ? Front::kCopy
+                                                                          : Front::kNone;
+  if (dsz_line == "copy") dsz_line = "";
   harness::TempDir src, dst;
   harness::write_file(src.file(kName), payload());
   Side door, caller;
   std::string letter(1, kProtocolLetters[protocol]);
-  bool telnet = dsz_line == "telnet";
   std::string done;  // a receive by dsz: the final name
   if (send) {
     door.dir = src.path();
@@ -280,7 +296,7 @@ PairResult transfer(int protocol, bool send, const std::string& dsz_line, bool* 
   if (!dsz_line.empty()) door.env = {"VNX_LINE=" + dsz_line};
   WholeWhen when = send ? WholeWhen::kCallerEnds
                   : dsz_line.empty() ? WholeWhen::kDoorEnds : WholeWhen::kFileAppears;
-  PairResult r = run_pair(door, caller, telnet, when, done);
+  PairResult r = run_pair(door, caller, front, when, done);
   *intact = harness::read_file(dst.file(kName)) == payload();
   return r;
 }
@@ -317,6 +333,22 @@ void BM_Lrzsz(benchmark::State& state) {
   if (!intact) state.SkipWithError("the file did not arrive intact");
   baselines()[Key{protocol, send}] = r;
   state.counters["MiB/s"] = kFileSize / 1048576.0 / r.whole_s;
+}
+
+// lrzsz alone with a plain copying relay between the two: what any relay
+// in the line costs.
+void BM_LrzszCopied(benchmark::State& state) {
+  int protocol = static_cast<int>(state.range(0));
+  bool send = state.range(1) != 0;
+  bool intact = false;
+  PairResult r = median_run(state, protocol, send, "copy", &intact);
+  if (!intact) state.SkipWithError("the file did not arrive intact");
+  auto base = baselines().find(Key{protocol, send});
+  if (base == baselines().end()) return;
+  double ratio = base->second.whole_s / r.whole_s;
+  state.counters["ratio"] = ratio;
+  add_figure("Transfers", label(protocol, send) + ", lrzsz alone through a plain copy",
+             format("%.1f MiB/s, ratio %.2f", kFileSize / 1048576.0 / r.whole_s, ratio));
 }
 
 void BM_Dsz(benchmark::State& state) {
@@ -357,6 +389,11 @@ int register_transfers() {
           ->Args({protocol, send})->Iterations(iterations_for(protocol))
           ->UseManualTime()->Unit(benchmark::kMillisecond);
     }
+  }
+  for (int send : {1, 0}) {
+    benchmark::RegisterBenchmark("BM_LrzszCopied", BM_LrzszCopied)
+        ->Args({2, send})->Iterations(iterations_for(2))
+        ->UseManualTime()->Unit(benchmark::kMillisecond);
   }
   for (int protocol : {2, 1, 0}) {
     for (int send : {1, 0}) {
