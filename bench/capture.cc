@@ -1,8 +1,13 @@
 #include "bench/capture.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <set>
 
 #include "toolkit/line.h"
 #include "toolkit/opendoor.h"
@@ -58,6 +63,20 @@ struct SessionEnded {
   int errorlevel;
 };
 
+// The descriptors open now.
+std::set<int> open_fds() {
+  std::set<int> fds;
+  DIR* d = opendir("/proc/self/fd");
+  if (d == nullptr) return fds;
+  int own = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') fds.insert(std::atoi(e->d_name));
+  }
+  closedir(d);
+  fds.erase(own);
+  return fds;
+}
+
 void end_session(int errorlevel, bool) { throw SessionEnded{errorlevel}; }
 
 }  // namespace
@@ -95,11 +114,18 @@ Captured capture(CallerStyle style, const std::vector<std::string>& input,
   odk::start_for_testing(std::make_unique<ScriptLine>(&script), &script.clock);
   odk::set_exit_hook(end_session);
   Captured result;
+  std::set<int> before = open_fds();
   try {
     body();
     odk::flush();
   } catch (const SessionEnded& e) {
     result.errorlevel = e.errorlevel;
+  }
+  // A session that ends inside a toolkit call never returns from it, so
+  // a file it had open (a list being shown) stays open: in a door the
+  // process ends there, here the run goes on.
+  for (int fd : open_fds()) {
+    if (before.count(fd) == 0) close(fd);
   }
   odk::set_exit_hook(nullptr);
   odk::reset_for_testing();
