@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,6 +123,13 @@ void seed_board(const Board& board) {
 // caller's screen read as text.
 class Visit {
  public:
+  // A caller on node `node_dir` of a board in `work_dir`.
+  Visit(const std::string& work_dir, const std::string& node_dir, const std::string& caller,
+        int emulation) {
+    harness::write_file(node_dir + "/DOOR32.SYS", harness::door32(2, 3, caller, 60, emulation));
+    line_ = std::make_unique<harness::Caller>(
+        harness::program("vnx"), std::vector<std::string>{node_dir}, work_dir);
+  }
   Visit(Board& board, const std::string& caller, int emulation) {
     std::string node = board.file("node" + std::to_string(++board.nodes));
     mkdir(node.c_str(), 0755);
@@ -415,6 +423,68 @@ TEST(SessionKills, KilledWhileAddingFilesLeavesWholeFiles) {
   EXPECT_GT(records, 0);
   EXPECT_LE(count, records);
   EXPECT_GE(count, records - kKills);
+  EXPECT_EQ(leftover_processes(), 0);
+}
+
+// A full disk (a small tmpfs, filled): the door tells the caller what it
+// could not write, and every file it had stays exactly as it was.
+TEST(SessionDiskFull, TheCallerIsToldAndTheOldFilesStay) {
+  adopt_orphans();
+  harness::TempDir outer;
+  std::string disk = outer.file("disk");
+  ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  std::string node = disk + "/node1";
+  mkdir(node.c_str(), 0755);
+  harness::write_file(disk + "/VNXCFG.DAT", harness::default_config());
+  std::string owners = door_test::directory({"Bob Owner"});
+  harness::write_file(disk + "/VNX.DAT", owners);
+  std::string requests = slip("Bob Owner", "Someone Else", "JANE.TXT");
+  harness::write_file(disk + "/REQUESTS.DAT", requests);
+  harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, "Jane Caller", 60, 0));
+  {
+    FILE* filler = std::fopen((disk + "/filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    std::string block(4096, 'f');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+    }
+    std::fclose(filler);
+  }
+  {
+    Visit v(disk, node, "Jane Caller", 0);
+    const Step steps[] = {
+        {"Press Any Key To Continue", " "},
+        {"Press any key to continue...", " "},
+        {"VNX (Time", "c"},
+        {"create a listing (Y/n):", "y"},
+        {"Unable to Access DATA. ERROR!! line [102]", ""},
+        {"Press any key to continue...", " "},
+        {"VNX (Time", "r"},
+        {"option (L)ist (Q)uit :", "l"},
+        {"to request from? ", "1\r"},
+        {"(Y/n):", "n"},
+        {"Enter File To Request:", "game.zip\r"},
+        {"Press any key to continue...", " "},
+        {"Error: Could not update REQUESTS.DAT, Inform Sysop!!!", ""},
+        {"Press any key to continue...", " "},
+        {"VNX (Time", "g"},
+    };
+    for (const Step& step : steps) {
+      ASSERT_TRUE(v.see(step.prompt)) << step.prompt << ":\n"
+                                      << harness::strip_ansi(v.line().output());
+      v.send(step.keys);
+    }
+    EXPECT_EQ(v.line().wait_exit(), 10);
+  }
+  EXPECT_EQ(harness::read_file(disk + "/VNX.DAT"), owners);
+  EXPECT_EQ(harness::read_file(disk + "/REQUESTS.DAT"), requests);
+  expect_whole_files(disk);
   EXPECT_EQ(leftover_processes(), 0);
 }
 
