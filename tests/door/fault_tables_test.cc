@@ -212,6 +212,13 @@ TEST_F(TableFaults, AFullFilesystemLeavesTheOldFile) {
     rmdir(mnt.c_str());
     GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
   }
+  struct Unmount {
+    std::string path;
+    ~Unmount() {
+      umount2(path.c_str(), MNT_DETACH);
+      rmdir(path.c_str());
+    }
+  } unmount{mnt};
   const std::string old_image = image(kSlipFileSize, 0);
   const std::string new_image = image(kSlipFileSize, 1);
   ASSERT_TRUE(in_child(mnt, [&] {
@@ -234,8 +241,6 @@ TEST_F(TableFaults, AFullFilesystemLeavesTheOldFile) {
   for (const std::string& n : hidden_names(mnt)) {
     EXPECT_NE(n.rfind("." + std::string(kSlipFileName) + ".", 0), 0u) << "left behind: " << n;
   }
-  umount2(mnt.c_str(), MNT_DETACH);
-  rmdir(mnt.c_str());
 }
 
 }  // namespace
