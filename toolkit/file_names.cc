@@ -1,5 +1,6 @@
 #include "toolkit/file_names.h"
 
+#include <ctype.h>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -34,4 +35,41 @@ std::string find_file_nocase(const std::string& path) {
   }
   closedir(d);
   return found;
+}
+
+namespace {
+
+std::string upper(const std::string& s) {
+  std::string u = s;
+  for (char& c : u) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+}  // namespace
+
+void DirectoryNames::load() {
+  loaded_ = true;
+  DIR* d = opendir(dir_.empty() ? "." : dir_.c_str());
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    by_upper_[upper(e->d_name)].push_back(e->d_name);
+  }
+  closedir(d);
+}
+
+std::string DirectoryNames::find(const std::string& name) {
+  if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos) return "";
+  if (!loaded_) load();
+  auto it = by_upper_.find(upper(name));
+  if (it == by_upper_.end()) return "";
+  std::string prefix = dir_.empty() ? "" : dir_ + "/";
+  // An exact match wins over the others, as in find_file_nocase.
+  for (const std::string& n : it->second) {
+    if (n == name && is_regular(prefix + n)) return prefix + n;
+  }
+  for (const std::string& n : it->second) {
+    if (is_regular(prefix + n)) return prefix + n;
+  }
+  return "";
 }

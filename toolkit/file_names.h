@@ -5,11 +5,32 @@
 #define VORNIX_TOOLKIT_FILE_NAMES_H_
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // Looks for `path` (a bare name or one with a directory part; only the last
 // part is matched without regard to case) and returns the path of the
 // regular file found, or "" when there is none.  An exact match wins over
 // others; a name beginning with a dot is never found.
 std::string find_file_nocase(const std::string& path);
+
+// The same lookups, many of them in one directory: the directory is read
+// once, at the first lookup, so a long list costs one directory read
+// rather than one per name.
+class DirectoryNames {
+ public:
+  // `dir` is the directory's path, "" for the current one.
+  explicit DirectoryNames(std::string dir) : dir_(std::move(dir)) {}
+
+  // What find_file_nocase(dir + "/" + name) finds, for a bare `name`.
+  std::string find(const std::string& name);
+
+ private:
+  void load();
+
+  std::string dir_;
+  bool loaded_ = false;
+  std::unordered_map<std::string, std::vector<std::string>> by_upper_;
+};
 
 #endif  // VORNIX_TOOLKIT_FILE_NAMES_H_

@@ -46,7 +46,7 @@ long rows_for(std::size_t columns) {
 
 class ListDisplay {
  public:
-  explicit ListDisplay(const std::string& dir) : dir_(dir) {
+  explicit ListDisplay(const std::string& dir) : names_(dir) {
     page_ = od_control.user_screen_length > 1 ? od_control.user_screen_length - 1 : 23;
   }
 
@@ -65,7 +65,8 @@ class ListDisplay {
   std::string find_listed() const;
   bool count_rows(long rows);
 
-  std::string dir_;  // "" for the current directory
+  // The list's directory ("" for the current one), read once.
+  mutable DirectoryNames names_;
   State state_ = State::kLineStart;
   std::string title_run_;  // title text not yet sent
   std::size_t title_columns_ = 0;
@@ -176,7 +177,7 @@ void ListDisplay::finish() {
 // The path of the listed file when it is present, else "".
 std::string ListDisplay::find_listed() const {
   if (name_unusable_ || name_.empty()) return "";
-  return find_file_nocase(dir_.empty() ? name_ : dir_ + "/" + name_);
+  return names_.find(name_);
 }
 
 void ListDisplay::show_file_line() {
