@@ -27,7 +27,7 @@ namespace {
 
 // The environment of the program: ours, with VNX_DELAY_SCALE=0, the
 // sysop console's sockets kept in the run's directory (away from any real
-// board's on this machine), no SBBSNODE, and the spec's own entries.
+// board's on this machine), no SBBSNODE, and the run's own entries.
 std::vector<std::string> program_environment(const RunSpec& spec) {
   std::vector<std::string> extra = {"VNX_DELAY_SCALE=0",
                                     "VNX_CONSOLE_DIR=" + spec.dir + "/.vnx-consoles"};
