@@ -147,6 +147,20 @@ void Relay::drop_line(LrzszProcess* program) {
   line_up_ = false;
   dropped_at_ = now_ms();
   to_caller_.clear();
+  // What the caller sent before hanging up still reaches the program (it
+  // may be the last acknowledgement of the file), for a second at most.
+  const int fd = program->line_fd();
+  const long long give_up = now_ms() + 1000;
+  while (!to_program_.empty() && now_ms() < give_up) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t w = send(fd, to_program_.data(), to_program_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (w > 0) {
+      to_program_.consume(static_cast<std::size_t>(w));
+    } else if (w < 0 && !would_block(errno)) {
+      break;
+    }
+  }
   to_program_.clear();
   program->close_line();  // the program reads end of file and gets EPIPE
 }

@@ -554,3 +554,62 @@ TEST_F(DszTest, UnusableFileNamesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// An XModem receiver played by hand that hangs up the moment it has sent
+// its last acknowledgement, as a terminal program that quits at once does.
+TEST(DszHangUp, LastAcknowledgementBeforeTheHangUpStillCounts) {
+  if (!transfer_test::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
+  for (int round = 0; round < 5; ++round) {
+    harness::TempDir dir;
+    harness::write_file(dir.file("FILE.BIN"), std::string(300, 'x'));
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(sv[1], 0);
+      dup2(sv[1], 1);
+      for (int fd = 3; fd < 256; ++fd) close(fd);
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      setenv("VNX_LINE", "raw", 1);
+      execl(harness::program("dsz").c_str(), "dsz", "port", "1", "sx", "FILE.BIN",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(sv[1]);
+    int fd = sv[0];
+    auto read_exact = [fd](std::size_t n) {
+      std::string got;
+      while (got.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) break;
+        char buf[256];
+        ssize_t r = read(fd, buf, std::min(sizeof buf, n - got.size()));
+        if (r <= 0) break;
+        got.append(buf, static_cast<std::size_t>(r));
+      }
+      return got;
+    };
+    ASSERT_EQ(write(fd, "\x15", 1), 1);  // NAK: checksum XModem, go
+    std::string data;
+    for (;;) {
+      std::string head = read_exact(1);
+      ASSERT_EQ(head.size(), 1u);
+      if (head[0] == '\x04') break;  // EOT
+      ASSERT_EQ(head[0], '\x01');    // SOH
+      std::string block = read_exact(131);
+      ASSERT_EQ(block.size(), 131u);
+      data += block.substr(2, 128);
+      ASSERT_EQ(write(fd, "\x06", 1), 1);
+    }
+    ASSERT_EQ(write(fd, "\x06", 1), 1);  // the last ACK, and gone
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    EXPECT_EQ(data.substr(0, 300), std::string(300, 'x'));
+  }
+}
+
+}  // namespace
