@@ -10,7 +10,7 @@
 #include <set>
 
 #include "toolkit/line.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace {

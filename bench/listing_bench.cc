@@ -18,7 +18,7 @@
 #include "bench/session_script.h"
 #include "door/vornix.h"
 #include "tests/harness/harness.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void BM_ListDisplay(benchmark::State& state) {
   std::size_t bytes = 0;
   long peak = 0;
   for (auto _ : state) {
-    Run door(vnx_spec(list.dir.path()));
+    Run door(vnx_launch(list.dir.path()));
     if (!to_main_menu(&door)) {
       state.SkipWithError("no main menu");
       return;

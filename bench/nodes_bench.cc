@@ -86,13 +86,13 @@ void note(Shared* s, std::set<std::string>* set, const std::string& name, double
 
 double ms_since(long long t0) { return (now_ns() - t0) / 1e6; }
 
-RunSpec node_spec(const Shared& s, int node) {
-  RunSpec spec;
-  spec.program = harness::program("vnx");
-  spec.args = {s.dir + "/node" + std::to_string(node)};
-  spec.dir = s.dir;
-  spec.line_on_fd3 = false;
-  return spec;
+Launch node_launch(const Shared& s, int node) {
+  Launch launch;
+  launch.program = harness::program("vnx");
+  launch.args = {s.dir + "/node" + std::to_string(node)};
+  launch.dir = s.dir;
+  launch.line_on_fd3 = false;
+  return launch;
 }
 
 // The log-in: start-up screen, the caller's requests (skipped), the
@@ -229,7 +229,7 @@ bool answer_all(Run* door, Shared* s) {
 void node_loop(Shared* s, int node) {
   bool owner = node <= kOwners;
   for (int serial = 0; now_ns() < s->deadline_ns; ++serial) {
-    Run door(node_spec(*s, node));
+    Run door(node_launch(*s, node));
     bool ok = log_in(&door, s);
     if (ok) ok = owner ? answer_all(&door, s) : request_one(&door, s, node, serial);
     if (ok) door.send("g");

@@ -28,10 +28,10 @@ namespace {
 // The environment of the program: ours, with VNX_DELAY_SCALE=0, the
 // sysop console's sockets kept in the run's directory (away from any real
 // board's on this machine), no SBBSNODE, and the run's own entries.
-std::vector<std::string> program_environment(const RunSpec& spec) {
+std::vector<std::string> program_environment(const Launch& launch) {
   std::vector<std::string> extra = {"VNX_DELAY_SCALE=0",
-                                    "VNX_CONSOLE_DIR=" + spec.dir + "/.vnx-consoles"};
-  for (const std::string& e : spec.env) extra.push_back(e);
+                                    "VNX_CONSOLE_DIR=" + launch.dir + "/.vnx-consoles"};
+  for (const std::string& e : launch.env) extra.push_back(e);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -46,7 +46,7 @@ std::vector<std::string> program_environment(const RunSpec& spec) {
 
 }  // namespace
 
-Run::Run(const RunSpec& spec) {
+Run::Run(const Launch& launch) {
   void* shared = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) std::abort();
   exec_ns_ = static_cast<long long*>(shared);
@@ -56,19 +56,19 @@ Run::Run(const RunSpec& spec) {
   // Everything the child needs is made here: between fork and exec it
   // only makes system calls, so runs may start from several threads.
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(spec.program.c_str()));
-  for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(const_cast<char*>(launch.program.c_str()));
+  for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> env = program_environment(spec);
+  std::vector<std::string> env = program_environment(launch);
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) std::abort();
   if (pid_ == 0) {
-    if (chdir(spec.dir.c_str()) != 0) _exit(126);
+    if (chdir(launch.dir.c_str()) != 0) _exit(126);
     int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (spec.line_on_fd3) {
+    if (launch.line_on_fd3) {
       dup2(null_fd, 0);
       dup2(null_fd, 1);
       dup2(sv[1], 3);
@@ -77,12 +77,12 @@ Run::Run(const RunSpec& spec) {
       dup2(sv[1], 1);
     }
     dup2(null_fd, 2);
-    for (int fd = spec.line_on_fd3 ? 4 : 3; fd < 1024; ++fd) close(fd);
+    for (int fd = launch.line_on_fd3 ? 4 : 3; fd < 1024; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     *exec_ns_ = ts.tv_sec * 1000000000LL + ts.tv_nsec;
-    execve(spec.program.c_str(), argv.data(), envp.data());
+    execve(launch.program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(sv[1]);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-struct RunSpec {
+struct Launch {
   std::string program;
   std::vector<std::string> args;
   std::string dir;                // working directory
@@ -25,7 +25,7 @@ long long now_ns();
 
 class Run {
  public:
-  explicit Run(const RunSpec& spec);
+  explicit Run(const Launch& launch);
   ~Run();  // kills and reaps a program still running
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;

@@ -11,12 +11,12 @@ void prepare_door_dir(const std::string& dir, const std::string& user, int emula
   harness::write_file(dir + "/DOOR32.SYS", harness::door32(2, 3, user, 60, emulation));
 }
 
-RunSpec vnx_spec(const std::string& dir) {
-  RunSpec spec;
-  spec.program = harness::program("vnx");
-  spec.args = {dir};
-  spec.dir = dir;
-  return spec;
+Launch vnx_launch(const std::string& dir) {
+  Launch launch;
+  launch.program = harness::program("vnx");
+  launch.args = {dir};
+  launch.dir = dir;
+  return launch;
 }
 
 bool to_main_menu(Run* door) {

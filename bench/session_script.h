@@ -14,8 +14,8 @@
 void prepare_door_dir(const std::string& dir, const std::string& user = "Quiet Reader",
                       int emulation = 1);
 
-// The spec for running vnx in `dir` with the drop file there.
-RunSpec vnx_spec(const std::string& dir);
+// The launch for running vnx in `dir` with the drop file there.
+Launch vnx_launch(const std::string& dir);
 
 // Takes the caller from the start-up screen to the main menu's prompt,
 // answering the log-in scans' key prompts.  False when the menu did not

@@ -29,15 +29,15 @@ void BM_StartUp(benchmark::State& state) {
   std::vector<long long> door_ns, yard_ns;
   for (auto _ : state) {
     {
-      RunSpec spec;
-      spec.program = harness::program("first_byte");
-      spec.dir = dir.path();
-      Run yard(spec);
+      Launch launch;
+      launch.program = harness::program("first_byte");
+      launch.dir = dir.path();
+      Run yard(launch);
       yard_ns.push_back(yard.first_byte_ns());
       struct rusage ru;
       yard.finish(&ru);
     }
-    Run door(vnx_spec(dir.path()));
+    Run door(vnx_launch(dir.path()));
     long long ns = door.first_byte_ns();
     door_ns.push_back(ns);
     state.SetIterationTime(double(ns) / 1e9);
@@ -63,7 +63,7 @@ void BM_SessionMemory(benchmark::State& state) {
   for (auto _ : state) {
     harness::TempDir dir;  // each session on a fresh board
     prepare_door_dir(dir.path());
-    Run door(vnx_spec(dir.path()));
+    Run door(vnx_launch(dir.path()));
     long peak = -1;
     play_full_session(&door, dir.path(), &peak);
     struct rusage ru;

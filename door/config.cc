@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "door/vornix.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 ConfigRecord Config;
 

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 bool colour_caller() { return od_control.user_ansi || od_control.user_rip; }
 

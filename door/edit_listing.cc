@@ -17,7 +17,7 @@
 #include "door/listings.h"
 #include "door/owners_file.h"
 #include "door/vornix.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "door/display.h"
 #include "door/slips_file.h"
 #include "door/vornix.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

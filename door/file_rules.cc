@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "door/vornix.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

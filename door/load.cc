@@ -3,7 +3,7 @@
 #include "door/display.h"
 #include "door/owners_file.h"
 #include "door/vornix.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 void Load_Database() {
   if (load_owners() == TableRead::kOk) {

@@ -8,7 +8,7 @@
 
 #include "door/display.h"
 #include "door/vornix.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/watch.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "door/table_file.h"
 #include "door/vornix.h"
 #include "toolkit/file_names.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 SlipRecord Requests[kSlipSlots];
 SlipRecord RSlips[kSlipSlots];

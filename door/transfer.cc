@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "door/display.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

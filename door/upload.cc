@@ -16,7 +16,7 @@
 #include "door/transfer.h"
 #include "door/vornix.h"
 #include "toolkit/file_names.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

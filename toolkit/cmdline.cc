@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/options.h"
 
 namespace odk {

@@ -1,4 +1,4 @@
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 OdControl od_control = [] {
   OdControl c{};

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace {

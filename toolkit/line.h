@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 class Line {
  public:
@@ -51,7 +51,7 @@ class Line {
 };
 
 // What open_line needs to know.
-struct LineSpec {
+struct LineChoice {
   OdLineKind kind = kLineStdio;
   int fd = -1;                 // kLineSocket, kLineSerial: an inherited descriptor
   std::string device;          // kLineSerial: a device to open
@@ -67,7 +67,7 @@ struct LineSpec {
 // serial driver owns the interrupt, so the value has no effect here.
 
 // Opens the line.  Null with a one-line reason in *error when it cannot be had.
-std::unique_ptr<Line> open_line(const LineSpec& spec, std::string* error);
+std::unique_ptr<Line> open_line(const LineChoice& choice, std::string* error);
 
 // True when `fd` is an open socket / terminal.
 bool fd_is_socket(int fd);

@@ -258,18 +258,18 @@ void restore_terminals_from_signal() {
   restore_slot(1);
 }
 
-std::unique_ptr<Line> open_line(const LineSpec& spec, std::string* error) {
-  switch (spec.kind) {
+std::unique_ptr<Line> open_line(const LineChoice& choice, std::string* error) {
+  switch (choice.kind) {
     case kLineSocket: {
-      int fd = spec.fd;
-      if (spec.connect_port > 0) {
+      int fd = choice.fd;
+      if (choice.connect_port > 0) {
         fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(spec.connect_port));
+        a.sin_port = htons(static_cast<uint16_t>(choice.connect_port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-          *error = "cannot connect to local port " + std::to_string(spec.connect_port) + ": " +
+          *error = "cannot connect to local port " + std::to_string(choice.connect_port) + ": " +
                    std::strerror(errno);
           if (fd >= 0) close(fd);
           return nullptr;
@@ -282,18 +282,18 @@ std::unique_ptr<Line> open_line(const LineSpec& spec, std::string* error) {
       return std::make_unique<FdLine>(kLineSocket, fd, fd);
     }
     case kLineSerial: {
-      int fd = spec.fd;
-      bool own = !spec.device.empty();
+      int fd = choice.fd;
+      bool own = !choice.device.empty();
       if (own) {
         // Without O_NONBLOCK the open would wait for carrier on a port
         // whose settings still ask for it.
-        fd = open(spec.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        fd = open(choice.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
-          *error = "cannot open serial line " + spec.device + ": " + std::strerror(errno);
+          *error = "cannot open serial line " + choice.device + ": " + std::strerror(errno);
           return nullptr;
         }
         if (!fd_is_terminal(fd)) {
-          *error = spec.device + " is not a serial line";
+          *error = choice.device + " is not a serial line";
           close(fd);
           return nullptr;
         }
@@ -304,7 +304,7 @@ std::unique_ptr<Line> open_line(const LineSpec& spec, std::string* error) {
       }
       auto line = std::make_unique<FdLine>(kLineSerial, fd, fd);
       line->set_serial(own);
-      line->make_raw_now(true, spec.baud);
+      line->make_raw_now(true, choice.baud);
       return line;
     }
     case kLineLocal:
@@ -315,7 +315,7 @@ std::unique_ptr<Line> open_line(const LineSpec& spec, std::string* error) {
         *error = "standard input or output is not open";
         return nullptr;
       }
-      auto line = std::make_unique<FdLine>(spec.kind, 0, 1);
+      auto line = std::make_unique<FdLine>(choice.kind, 0, 1);
       line->make_raw_now(false, 0);
       return line;
     }

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "toolkit/file_names.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "toolkit/attr.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace {

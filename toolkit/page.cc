@@ -2,7 +2,7 @@
 // bounded time, and the caller hears whether the sysop came.  The sysop's
 // console answers through the answerer it sets (session.h).
 
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace {

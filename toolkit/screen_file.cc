@@ -10,7 +10,7 @@
 
 #include "toolkit/attr.h"
 #include "toolkit/file_names.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace {

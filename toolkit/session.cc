@@ -155,35 +155,35 @@ void fill_from_drop(const DropInfo& d) {
 }
 
 // How the caller is connected: an option wins, else the drop file decides.
-LineSpec choose_line(const DropInfo* drop) {
+LineChoice choose_line(const DropInfo* drop) {
   const Options& o = options();
-  LineSpec spec;
+  LineChoice choice;
   if (o.local) {
-    spec.kind = kLineLocal;
+    choice.kind = kLineLocal;
   } else if (o.connect_port > 0) {
-    spec.kind = kLineSocket;
-    spec.connect_port = o.connect_port;
+    choice.kind = kLineSocket;
+    choice.connect_port = o.connect_port;
   } else if (o.socket_fd >= 0) {
-    spec.kind = kLineSocket;
-    spec.fd = o.socket_fd;
+    choice.kind = kLineSocket;
+    choice.fd = o.socket_fd;
   } else if (!o.serial.empty()) {
-    spec.kind = kLineSerial;
-    spec.device = o.serial;
+    choice.kind = kLineSerial;
+    choice.device = o.serial;
   } else if (o.stdio || drop == nullptr) {
-    spec.kind = kLineStdio;
+    choice.kind = kLineStdio;
   } else if (drop->comm_type == 2 && drop->comm_handle > 0 &&
              fd_is_socket(static_cast<int>(drop->comm_handle))) {
-    spec.kind = kLineSocket;
-    spec.fd = static_cast<int>(drop->comm_handle);
+    choice.kind = kLineSocket;
+    choice.fd = static_cast<int>(drop->comm_handle);
   } else if (drop->comm_type == 1 && drop->comm_handle > 0 &&
              fd_is_terminal(static_cast<int>(drop->comm_handle))) {
-    spec.kind = kLineSerial;
-    spec.fd = static_cast<int>(drop->comm_handle);
+    choice.kind = kLineSerial;
+    choice.fd = static_cast<int>(drop->comm_handle);
   } else {
-    spec.kind = kLineStdio;  // comm type 0, a handle that is not open, COM0:, ...
+    choice.kind = kLineStdio;  // comm type 0, a handle that is not open, COM0:, ...
   }
-  if (drop != nullptr) spec.baud = drop->baud;
-  return spec;
+  if (drop != nullptr) choice.baud = drop->baud;
+  return choice;
 }
 
 bool locale_is_utf8() {
@@ -567,12 +567,12 @@ void od_init() {
     have_drop = true;
   }
 
-  LineSpec spec = odk::choose_line(have_drop ? &drop : nullptr);
+  LineChoice choice = odk::choose_line(have_drop ? &drop : nullptr);
   std::string error;
-  s.line = open_line(spec, &error);
+  s.line = open_line(choice, &error);
   if (!s.line) odk::fatal(error);
-  od_control.line_kind = spec.kind;
-  if (spec.kind == kLineSocket) {
+  od_control.line_kind = choice.kind;
+  if (choice.kind == kLineSocket) {
     // The BBS does the telnet work itself when it says so (Synchronet) or
     // bridges the caller through a port of its own (ENiGMA); otherwise the
     // socket is the caller's own telnet connection.
@@ -581,14 +581,14 @@ void od_init() {
   } else {
     od_control.telnet = 0;
   }
-  od_control.utf8 = o.utf8 >= 0 ? o.utf8 : (spec.kind == kLineLocal && odk::locale_is_utf8());
+  od_control.utf8 = o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && odk::locale_is_utf8());
 
   odk::install_signals();
   odk::apply_default_colours();
   // A local session without a drop file has an hour.
-  if (spec.kind == kLineLocal && !have_drop) s.seconds_at_start = 60 * 60;
+  if (choice.kind == kLineLocal && !have_drop) s.seconds_at_start = 60 * 60;
   odk::begin_clock();
-  if (spec.kind == kLineLocal) {
+  if (choice.kind == kLineLocal) {
     odk::start_local_caller();
     odk::begin_clock();  // the time counts from when the caller is in
   }

@@ -21,7 +21,7 @@
 #include "toolkit/attr.h"
 #include "toolkit/chat.h"
 #include "toolkit/console_protocol.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace odk {

@@ -8,7 +8,7 @@
 #include "bench/capture.h"
 #include "bench/fuzz/fuzz_support.h"
 #include "toolkit/attr.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   enter_scratch_dir();

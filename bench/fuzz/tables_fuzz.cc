@@ -19,7 +19,7 @@
 #include "common/records.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

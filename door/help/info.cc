@@ -1,7 +1,7 @@
 // Info: the credits screen, the same for every caller.
 
 #include "door/vornix.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

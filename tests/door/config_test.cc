@@ -9,7 +9,7 @@
 
 #include "door/vornix.h"
 #include "tests/toolkit/fake_line.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "door/transfer.h"
 #include "door/vornix.h"
 #include "toolkit/line.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace doortest {

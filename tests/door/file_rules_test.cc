@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "door/vornix.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

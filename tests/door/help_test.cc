@@ -21,7 +21,7 @@
 #include "door/help/screens.h"
 #include "door/vornix.h"
 #include "toolkit/line.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace {

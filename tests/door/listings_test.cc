@@ -25,7 +25,7 @@
 #include "door/table_file.h"
 #include "door/vornix.h"
 #include "tests/toolkit/fake_line.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

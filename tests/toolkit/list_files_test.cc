@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/toolkit/fake_line.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/toolkit/fake_line.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

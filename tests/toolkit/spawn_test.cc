@@ -18,7 +18,7 @@
 
 #include "toolkit/attr.h"
 #include "toolkit/line.h"
-#include "toolkit/opendoor.h"
+#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
 namespace {

@@ -19,8 +19,8 @@
 // Text is code page 437 throughout; translation to UTF-8 for a UTF-8
 // terminal happens at the line.
 
-#ifndef VORNIX_TOOLKIT_OPENDOOR_H_
-#define VORNIX_TOOLKIT_OPENDOOR_H_
+#ifndef VORNIX_TOOLKIT_TOOLKIT_H_
+#define VORNIX_TOOLKIT_TOOLKIT_H_
 
 #include <cstdint>
 
@@ -204,4 +204,4 @@ void od_sleep(int milliseconds);
 // console and exits with `errorlevel`.
 [[noreturn]] void od_exit(int errorlevel, bool hang_up);
 
-#endif  // VORNIX_TOOLKIT_OPENDOOR_H_
+#endif  // VORNIX_TOOLKIT_TOOLKIT_H_
