@@ -52,11 +52,10 @@ void Create() {
   if (load_owners() == TableRead::kMissing) {
     styled(kNoAttr, "\n\r No user files exist... You may create one!...",
            "\n\r `bright white`No vornix exist`white`... `bright white`You may create one`white`...");
-    styled(kNoAttr, "\n\r Create List (Y/N):",
-           "\n\r `bright yellow`Create List `bright blue`(`bright white`Y`bright yellow`/`bright "
-           "white`N`bright blue`)`bright white`:");
-    char answer = od_get_answer("YN");
-    od_printf("%c", answer);
+    char answer =
+        ask("YN", kNoAttr, "\n\r Create List (Y/N):",
+            "\n\r `bright yellow`Create List `bright blue`(`bright white`Y`bright yellow`/`bright "
+            "white`N`bright blue`)`bright white`:");
     if (answer == 'N') {
       od_printf("\n\r\n\r No list was created...");
       od_sleep(1000);

@@ -16,4 +16,9 @@ bool colour_caller();
 void styled(int plain_attr, const char* plain_format, const char* colour_format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Asks a one-key question: prints it as styled() does, waits for one of
+// `keys` (either letter case; '\r' is Enter) and echoes the key as listed.
+char ask(const char* keys, int plain_attr, const char* plain_format, const char* colour_format, ...)
+    __attribute__((format(printf, 4, 5)));
+
 #endif  // VORNIX_DOOR_DISPLAY_H_

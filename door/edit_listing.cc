@@ -152,23 +152,21 @@ void Edit_Listing() {
   if (!list_exists(slot)) {
     styled(kNoAttr, "\n\r You have no file listing yet...",
            "\n\r `bright yellow`You have no file listing yet`bright white`...");
-    styled(kNoAttr, "\n\r Add Some? (Y/n):",
-           "\n\r `bright yellow`Add Some`bright white`? `bright blue`(`bright yellow`Y`bright "
-           "white`/`bright yellow`n`bright blue`)`bright white`:");
-    char answer = od_get_answer("YN\r");
-    od_printf("%c", answer);
+    char answer =
+        ask("YN\r", kNoAttr, "\n\r Add Some? (Y/n):",
+            "\n\r `bright yellow`Add Some`bright white`? `bright blue`(`bright yellow`Y`bright "
+            "white`/`bright yellow`n`bright blue`)`bright white`:");
     if (answer == 'N') return;
     CreateList(slot);
   }
 
   od_set_attrib(15);
-  styled(kNoAttr, "\n\r (A)dd Files (V)iew Files (K)ill (Q)uit ->",
-         "\n\r `bright blue`(`bright white`A`bright blue`)`bright yellow`dd Files `bright "
-         "blue`(`bright white`V`bright blue`)`bright yellow`iew Files `bright blue`(`bright "
-         "white`K`bright blue`)`bright yellow`ill `bright blue`(`bright white`Q`bright "
-         "blue`)`bright yellow`uit `bright white`->`white`");
-  char action = od_get_answer("AVKQ");
-  od_printf("%c", action);
+  char action =
+      ask("AVKQ", kNoAttr, "\n\r (A)dd Files (V)iew Files (K)ill (Q)uit ->",
+          "\n\r `bright blue`(`bright white`A`bright blue`)`bright yellow`dd Files `bright "
+          "blue`(`bright white`V`bright blue`)`bright yellow`iew Files `bright blue`(`bright "
+          "white`K`bright blue`)`bright yellow`ill `bright blue`(`bright white`Q`bright "
+          "blue`)`bright yellow`uit `bright white`->`white`");
   switch (action) {
     case 'A':
       Add_Files(slot);
@@ -196,11 +194,10 @@ void CreateList(int slot) {
 void Add_Files(int slot) {
   for (;;) {
     if (!add_one_file(slot)) return;
-    styled(kNoAttr, "\n\r Add More? (Y/n):",
-           "\n\r `bright yellow`Add More`bright white`? `bright blue`(`bright white`Y`bright "
-           "yellow`/`bright white`n`bright blue`)`bright yellow`:");
-    char answer = od_get_answer("YN\r");
-    od_printf("%c", answer);
+    char answer =
+        ask("YN\r", kNoAttr, "\n\r Add More? (Y/n):",
+            "\n\r `bright yellow`Add More`bright white`? `bright blue`(`bright white`Y`bright "
+            "yellow`/`bright white`n`bright blue`)`bright yellow`:");
     if (answer == 'N') return;
   }
 }

@@ -75,16 +75,15 @@ void refuse_name(NameCheck why) {
 }  // namespace
 
 void Request_File() {
-  styled(kNoAttr,
-         "\n\r\n\r You are requesting file, Choose Request"
-         "\n\r option (L)ist (Q)uit :",
-         "\n\r\n\r `bright yellow`You are requesting file`bright white`, `bright yellow`Choose "
-         "Request"
-         "\n\r `bright yellow`option `bright blue`(`bright white`L`bright blue`)`bright "
-         "yellow`ist `bright blue`(`bright white`Q`bright blue`)`bright yellow`uit `bright "
-         "white`:");
-  char key = od_get_answer("LQ");
-  od_putch(key);
+  char key =
+      ask("LQ", kNoAttr,
+          "\n\r\n\r You are requesting file, Choose Request"
+          "\n\r option (L)ist (Q)uit :",
+          "\n\r\n\r `bright yellow`You are requesting file`bright white`, `bright yellow`Choose "
+          "Request"
+          "\n\r `bright yellow`option `bright blue`(`bright white`L`bright blue`)`bright "
+          "yellow`ist `bright blue`(`bright white`Q`bright blue`)`bright yellow`uit `bright "
+          "white`:");
   if (key == 'Q') {
     od_printf("\n\r No request data recorded/saved...");
   } else if (load_owners() != TableRead::kOk) {
@@ -108,12 +107,10 @@ void Request_File() {
       od_set_attrib(15);
       od_sleep(700);
     } else {
-      styled(kNoAttr, "\n\r Would you like to view the list? (Y/n):",
-             "\n\r `bright yellow`Would you like to view the list`bright white`? `bright "
-             "blue`(`bright white`Y`bright yellow`/`bright white`n`bright blue`)`bright "
-             "white`:");
-      char view = od_get_answer("YN\r");
-      od_putch(view);
+      char view = ask("YN\r", kNoAttr, "\n\r Would you like to view the list? (Y/n):",
+                      "\n\r `bright yellow`Would you like to view the list`bright white`? `bright "
+                      "blue`(`bright white`Y`bright yellow`/`bright white`n`bright blue`)`bright "
+                      "white`:");
       if (view == 'N') {
         Write_Request(slot);
       } else {
@@ -177,14 +174,12 @@ void Write_Request(int ownerSlot) {
       return;
     }
 
-    styled(kNoAttr,
-           "\n\r\n\r Sending Request Slip To Owner..."
-           "\n\r Request Another? (Y/n):",
-           "\n\r\n\r `bright yellow`Sending Request Slip To Owner`bright white`..."
-           "\n\r `bright yellow`Request Another`bright white`? `bright blue`(`bright "
-           "white`Y`bright yellow`/`bright white`n`bright blue`)`bright yellow`:");
-    char again = od_get_answer("YN\r");
-    od_putch(again);
+    char again = ask("YN\r", kNoAttr,
+                     "\n\r\n\r Sending Request Slip To Owner..."
+                     "\n\r Request Another? (Y/n):",
+                     "\n\r\n\r `bright yellow`Sending Request Slip To Owner`bright white`..."
+                     "\n\r `bright yellow`Request Another`bright white`? `bright blue`(`bright "
+                     "white`Y`bright yellow`/`bright white`n`bright blue`)`bright yellow`:");
     if (again == 'N') return;
   }
 }

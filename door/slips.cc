@@ -56,12 +56,10 @@ void Request_SlipsFunc(const char* user_name) {
       const SlipRecord& r = RSlips[slot];
       if (!slip_for(r, user_name)) continue;
       show_slip(slot, r);
-      styled(kNoAttr, "\n\r\n\r (D)ownload (C)ontinue :",
-             "\n\r\n\r `bright blue`(`bright white`D`bright blue`)`bright green`ownload "
-             "`bright blue`(`bright white`C`bright blue`)`bright green`ontinue `bright "
-             "white`:");
-      char key = od_get_answer("DC");
-      od_putch(key);
+      char key = ask("DC", kNoAttr, "\n\r\n\r (D)ownload (C)ontinue :",
+                     "\n\r\n\r `bright blue`(`bright white`D`bright blue`)`bright green`ownload "
+                     "`bright blue`(`bright white`C`bright blue`)`bright green`ontinue `bright "
+                     "white`:");
       if (key == 'D') {
         std::string file = slip_file(r);
         Download(slot, file.c_str(), 'G');

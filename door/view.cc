@@ -95,11 +95,10 @@ void Search_User() {
     od_printf("\n\r\n\r Owner Of Files : %s", capitals(owner_name(found)).c_str());
     od_printf("\n\r Current List # : %d", e.ListNumber.get());
     od_printf("\n\r Total File's   : %d", e.FileCount.get());
-    styled(kNoAttr, "\n\r\n\r View Users Listing? (Y/N):",
-           "\n\r\n\r `bright yellow`View Users Listing`bright white`? `bright blue`(`bright "
-           "white`Y`bright yellow`/`bright white`n`bright blue`)`bright white`:");
-    char yes = od_get_answer("YN\r");
-    od_printf("%c", yes);
+    char yes =
+        ask("YN\r", kNoAttr, "\n\r\n\r View Users Listing? (Y/N):",
+            "\n\r\n\r `bright yellow`View Users Listing`bright white`? `bright blue`(`bright "
+            "white`Y`bright yellow`/`bright white`n`bright blue`)`bright white`:");
     if (yes == 'N') return;
     if (!od_list_files(UFiles[found])) {
       od_printf("\n\r %s does not contain any files in list yet...", answer.c_str());
