@@ -25,8 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/cp437.h"
+#include "base/write_all.h"
 #include "toolkit/console_protocol.h"
-#include "toolkit/cp437.h"
 #include "toolkit/mirror.h"
 
 namespace {
@@ -43,22 +45,7 @@ volatile sig_atomic_t g_stop = 0;
 
 void on_stop_signal(int) { g_stop = 1; }
 
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-bool write_all(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    ssize_t w = ::write(fd, s.data() + done, s.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<std::size_t>(w);
-  }
-  return true;
-}
+long long now_ms() { return monotonic_ms(); }
 
 bool locale_is_utf8() {
   setlocale(LC_CTYPE, "");
