@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/cp437.h"
+#include "base/text.h"
 #include "base/write_all.h"
 
 namespace terminal {
@@ -48,7 +49,7 @@ void at_exit() { finish(); }
 bool locale_is_utf8() {
   const char* set = nl_langinfo(CODESET);
   if (set == nullptr) return false;
-  return strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0;
+  return same_ignoring_case(set, "UTF-8") || same_ignoring_case(set, "UTF8");
 }
 
 // PC colour numbers 0-7 as ANSI colour digits.

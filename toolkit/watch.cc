@@ -9,7 +9,6 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +26,7 @@
 
 #include "base/clock.h"
 #include "base/cp437.h"
+#include "base/text.h"
 #include "base/write_all.h"
 #include "toolkit/console_protocol.h"
 #include "toolkit/mirror.h"
@@ -50,7 +50,7 @@ long long now_ms() { return monotonic_ms(); }
 bool locale_is_utf8() {
   setlocale(LC_CTYPE, "");
   const char* cs = nl_langinfo(CODESET);
-  return cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
+  return cs != nullptr && (same_ignoring_case(cs, "UTF-8") || same_ignoring_case(cs, "utf8"));
 }
 
 // Connects to a session's socket; -1 with a reason in *error.
@@ -505,7 +505,7 @@ int od_watch_main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     const char* name = a[0] == '-' ? (a[1] == '-' ? a + 2 : a + 1) : nullptr;
-    if (name != nullptr && strcasecmp(name, "watch") == 0) {
+    if (name != nullptr && same_ignoring_case(name, "watch")) {
       if (i + 1 < argc && argv[i + 1][0] != '-') target = argv[i + 1];
       break;
     }
