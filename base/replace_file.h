@@ -37,10 +37,10 @@ enum class Replace {
 // REQUIRES: where another process may replace the same file, a FileLock of
 // `path` alive in this process, named the same way.
 //
-// Fails, with the file as it was, when that lock could not be had, the file is
-// there but may not be written (even though the directory would let a
-// rename replace it), `replace` is kNever and something of that name is
-// there, the directory may not be written, or the disk is full.
+// Fails, with the file as it was, when that lock could not be had, the
+// file is there but may not be written (even though the directory would
+// let a rename replace it), `replace` is kNever and something of that name
+// is there, the directory may not be written, or the disk is full.
 Status replace_file(const char* path, const void* data, std::size_t size,
                     Replace replace = Replace::kAllowed);
 

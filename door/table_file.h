@@ -17,6 +17,7 @@
 #include <cstddef>
 
 #include "base/file_lock.h"
+#include "base/replace_file.h"
 
 enum class TableRead {
   kOk,       // read (a short file leaves the rest of the image zero)
@@ -50,7 +51,7 @@ class TableLock {
 
 // For tests: called between writing the temporary file and renaming it.
 // Returning false makes the write fail there.
-using TableWriteHook = bool (*)();
+using TableWriteHook = ReplaceHook;
 void set_table_write_hook(TableWriteHook hook);
 
 #endif  // VORNIX_DOOR_TABLE_FILE_H_
