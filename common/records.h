@@ -16,7 +16,6 @@ struct LE16 {
   unsigned char b[2];
 
   int16_t get() const { return static_cast<int16_t>(b[0] | (b[1] << 8)); }
-  uint16_t get_unsigned() const { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
   void set(int v) {
     b[0] = static_cast<unsigned char>(v & 0xFF);
     b[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
@@ -92,7 +91,6 @@ static_assert(offsetof(SlipRecord, Day) == 89, "");
 constexpr int kOwnerSlots = 15;   // VNX.DAT holds 15 entries
 constexpr int kSlipSlots = 50;    // REQUESTS.DAT and SLIPS.DAT hold 50 records each
 
-constexpr std::size_t kConfigFileSize = sizeof(ConfigRecord);                // 248
 constexpr std::size_t kOwnerFileSize = kOwnerSlots * sizeof(OwnerEntry);     // 795
 constexpr std::size_t kSlipFileSize = kSlipSlots * sizeof(SlipRecord);       // 4550
 static_assert(kOwnerFileSize == 795, "");

@@ -25,9 +25,6 @@ namespace {
 constexpr int kKillFailedCode = 262;
 constexpr int kMaxCount = 32767;
 
-// The owner's running count of files while the listing is edited.
-int16_t TotalFiles = 0;
-
 std::string caller() { return od_control.user_name; }
 
 bool list_exists(int slot) {
@@ -51,12 +48,10 @@ bool change_own_entry(int slot, Change change) {
 // One more file in entry `slot`: the count on disk now, plus one, so
 // another node's additions are kept.
 void count_added_file(int slot) {
-  if (TotalFiles < kMaxCount) ++TotalFiles;
   change_own_entry(slot, [](OwnerEntry& e) {
     int count = e.FileCount.get();
     if (count < kMaxCount) ++count;
     e.FileCount.set(count);
-    TotalFiles = static_cast<int16_t>(count);
   });
 }
 
@@ -142,7 +137,6 @@ void Edit_Listing() {
   styled(2, "\n\r Personal File  : %s\n\r",
          "\n\r `bright yellow`Personal File  `bright white`: `bright blue`%s\n\r",
          owner_list_file(slot).c_str());
-  TotalFiles = e.FileCount.get();
 
   if (!list_exists(slot)) {
     styled(kNoAttr, "\n\r You have no file listing yet...",

@@ -103,5 +103,4 @@ int main(int argc, char** argv) {
   Request_SlipsFunc(od_control.user_name);
 
   Run_Main();
-  od_exit(10, false);
 }

@@ -28,13 +28,6 @@ TableRead read_table(const char* name, void* image, std::size_t size) {
   return TableRead::kOk;
 }
 
-bool table_exists(const char* name) {
-  int fd = open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
 bool write_table(const char* name, const void* image, std::size_t size) {
   return replace_file(name, image, size).ok();
 }

@@ -123,7 +123,6 @@ class FdLine : public Line {
     modem_lines_ = c != kNoModemLines;
     watch_carrier_ = c == kCarrierUp;
   }
-  bool watches_carrier() const { return watch_carrier_; }
   ~FdLine() override { restore_terminal(); }
 
   int read(unsigned char* buffer, std::size_t n, int timeout_ms,
