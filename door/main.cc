@@ -9,7 +9,6 @@
 #include "door/display.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
-#include "toolkit/watch.h"
 
 namespace {
 

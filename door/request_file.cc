@@ -13,7 +13,6 @@
 #include "door/slips_file.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
-#include "toolkit/file_names.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -186,7 +185,7 @@ void Write_Request(int ownerSlot) {
 }
 
 int Scan(const char* name) {
-  std::string found = find_file_nocase(name);
+  std::string found = od_find_file(name);
   if (!found.empty() && check_traffic_name(found) == NameCheck::kOk) {
     styled(kNoAttr,
            "\n\r Found File [ %s ], Requested file already exist's,"

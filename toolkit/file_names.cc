@@ -1,4 +1,5 @@
 #include "toolkit/file_names.h"
+#include "toolkit/toolkit.h"
 #include "base/text.h"
 
 #include <ctype.h>
@@ -14,6 +15,8 @@ bool is_regular(const std::string& path) {
 }
 
 }  // namespace
+
+std::string od_find_file(const std::string& path) { return find_file_nocase(path); }
 
 std::string find_file_nocase(const std::string& path) {
   std::string::size_type slash = path.rfind('/');

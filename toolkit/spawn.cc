@@ -1,18 +1,5 @@
-// Child programs: a transfer program takes over the caller's line while the
-// session waits for it.
-//
-// The command line is split into words at blanks; no shell ever sees it,
-// so nothing in it is expanded or run but the one program.  The program is
-// looked for first beside the running executable, then in the absolute
-// directories of PATH (a relative PATH entry would let a file in the
-// working directory, where callers' uploads land, be run).
-//
-// The child gets the line as standard input and output, standard error
-// only when it is not the line too (else /dev/null), no other descriptor,
-// default signal dispositions with nothing blocked, VNX_LINE naming the
-// line's kind, and a process group of its own.  While it runs, the session
-// does not read the line; it watches its signals: a hang-up or shutdown
-// stops the whole group and ends the session as a lost carrier.
+// Child programs (od_spawn, whose contract is in toolkit.h): a transfer
+// program takes over the caller's line while the session waits for it.
 
 #include <dirent.h>
 #include <fcntl.h>

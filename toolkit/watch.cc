@@ -1,7 +1,7 @@
 // The sysop's console client: finds a session's socket, mirrors the
 // caller's screen and sends the sysop's keys.
 
-#include "toolkit/watch.h"
+#include "toolkit/toolkit.h"
 
 #include <dirent.h>
 #include <errno.h>
