@@ -13,9 +13,9 @@
 #include <string>
 
 #include "door/display.h"
-#include "door/list_file.h"
-#include "door/listings.h"
-#include "door/owners_file.h"
+#include "door/list_writer.h"
+#include "door/listing_commands.h"
+#include "door/owner_directory.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
 #include "base/text.h"
@@ -37,11 +37,11 @@ bool list_exists(int slot) {
 // could not be read.
 template <typename Change>
 bool change_own_entry(int slot, Change change) {
-  TableLock lock(kOwnerFileName);
-  if (load_owners() != TableRead::kOk) return false;
+  TableLock lock(kOwnerDirectoryFileName);
+  if (load_owner_directory() != TableRead::kOk) return false;
   if (owner_empty(slot) || !same_name(owner_name(slot), caller())) return true;
   change(FData[slot]);
-  store_owners();  // a failed write leaves the old directory; nothing is shown
+  store_owner_directory();  // a failed write leaves the old directory; nothing is shown
   return true;
 }
 
@@ -99,22 +99,14 @@ bool add_one_file(int slot) {
 }  // namespace
 
 void Edit_Listing() {
-  if (load_owners() != TableRead::kOk) {
+  if (load_owner_directory() != TableRead::kOk) {
     styled(kNoAttr, "\n\r File was not found!!! Database may not exist...",
            "\n\r `bright white`File was not found`white`!!! `bright white`Database may not "
            "exist`white`...");
     od_sleep(3000);
     return;
   }
-  int slot = -1;
-  for (int i = 0; i < kOwnerSlots; ++i) {
-    if (same_name(owner_name(i), caller())) {
-      slot = i;
-      break;
-    }
-    od_set_cursor(10, 1);
-    od_printf("\n\r Searching... [%2d]", i);
-  }
+  int slot = search_owner(caller(), {10, true, 0});
   if (slot < 0) {
     od_set_attrib(15);
     od_printf("\n\r You were not found in our database...");

@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "door/display.h"
 #include "door/file_rules.h"
-#include "door/owners_file.h"
+#include "door/owner_directory.h"
 #include "door/slips_file.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
@@ -34,17 +34,6 @@ void show_owners() {
       od_get_key(true);
     }
   }
-}
-
-// The list number typed: "1" to "15" exactly, naming a used entry; the
-// slot (from 0), or -1.
-int chosen_slot(const char* answer) {
-  std::size_t n = std::strlen(answer);
-  if (n == 0 || n > 2 || answer[0] == '0') return -1;
-  int number = 0;
-  for (std::size_t i = 0; i < n; ++i) number = number * 10 + (answer[i] - '0');
-  if (number < 1 || number > kOwnerSlots || owner_empty(number - 1)) return -1;
-  return number - 1;
 }
 
 
@@ -86,7 +75,7 @@ void Request_File() {
           "white`:");
   if (key == 'Q') {
     od_printf("\n\r No request data recorded/saved...");
-  } else if (load_owners() != TableRead::kOk) {
+  } else if (load_owner_directory() != TableRead::kOk) {
     od_set_attrib(9);
     od_printf("\n\r File Database was not found, may not exist...");
     od_set_attrib(7);
@@ -97,7 +86,9 @@ void Request_File() {
            "`bright yellow`to request from`bright white`? ");
     char answer[4];
     od_input_str(answer, 3, '0', '9');
-    int slot = chosen_slot(answer);
+    // The slot (from 0) of a used entry, or -1.
+    int number = list_number(answer);
+    int slot = number == 0 || owner_empty(number - 1) ? -1 : number - 1;
     if (slot < 0) {
       od_printf("\n\r Invalid Choice....");
       od_sleep(1000);

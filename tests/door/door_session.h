@@ -317,7 +317,7 @@ inline void save_owners(const std::vector<std::string>& names) {
     e[i].ListNumber.set(static_cast<int>(i) + 1);
     set_field_text(e[i].ListFile, sizeof e[i].ListFile, UFiles[i]);
   }
-  write_file(kOwnerFileName, std::string(reinterpret_cast<const char*>(e), sizeof e));
+  write_file(kOwnerDirectoryFileName, std::string(reinterpret_cast<const char*>(e), sizeof e));
 }
 
 }  // namespace doortest

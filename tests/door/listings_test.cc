@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "common/records.h"
-#include "door/list_file.h"
-#include "door/listings.h"
-#include "door/owners_file.h"
+#include "door/list_writer.h"
+#include "door/listing_commands.h"
+#include "door/owner_directory.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
 #include "tests/toolkit/fake_line.h"

@@ -209,7 +209,7 @@ int leftover_processes() {
 void expect_whole_files(const std::string& dir, bool killed = false) {
   std::string vnx = harness::read_file(dir + "/VNX.DAT");
   if (harness::file_exists(dir + "/VNX.DAT")) {
-    ASSERT_EQ(vnx.size(), kOwnerFileSize);
+    ASSERT_EQ(vnx.size(), kOwnerDirectoryFileSize);
     for (int slot = 0; slot < kOwnerSlots; ++slot) {
       OwnerEntry e = door_test::entry(vnx, slot);
       if (e.Name[0] == '\0') continue;
@@ -231,7 +231,7 @@ void expect_whole_files(const std::string& dir, bool killed = false) {
     }
   }
   // A table write's temporary is ".NAME.XXXXXX" beside NAME.
-  std::vector<std::string> data_files = {kOwnerFileName, kRequestFileName, kSlipFileName};
+  std::vector<std::string> data_files = {kOwnerDirectoryFileName, kRequestFileName, kSlipFileName};
   for (const char* list : UFiles) data_files.push_back(list);
   for (const std::string& n : names_in(dir)) {
     if (killed) break;

@@ -1,4 +1,4 @@
-#include "door/list_file.h"
+#include "door/list_writer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
