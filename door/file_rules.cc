@@ -39,7 +39,7 @@ bool door_owns_file(const std::string& name) {
   for (const auto& list : UFiles) {
     if (same(name, list)) return true;
   }
-  if (name.size() > 11 && strncasecmp(name.c_str(), "DORINFO", 7) == 0 &&
+  if (name.size() > 11 && same_ignoring_case(name.substr(0, 7), "DORINFO") &&
       ends_with_nocase(name, ".DEF")) {
     return true;
   }

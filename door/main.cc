@@ -1,11 +1,11 @@
 // vnx: the door's start-up.
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "base/text.h"
 #include "door/display.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
@@ -34,12 +34,6 @@ bool reserved_option(const char* arg) {
   if (std::strlen(arg) < 2 || std::strchr("mMoO", arg[1]) == nullptr) return false;
   struct stat st;
   return stat(arg, &st) != 0;
-}
-
-// True when `arg` is the option `name` (one or two dashes, any case).
-bool is_option(const char* arg, const char* name) {
-  if (arg[0] != '-') return false;
-  return strcasecmp(arg[1] == '-' ? arg + 2 : arg + 1, name) == 0;
 }
 
 // The word after one of these is the option's value, never an option of

@@ -6,6 +6,7 @@
 
 #include "toolkit/toolkit.h"
 #include "toolkit/options.h"
+#include "base/text.h"
 
 namespace odk {
 
@@ -36,13 +37,8 @@ const char kUsage[] =
     "                  the caller, give or take time, end the call\n"
     "  -help           this text\n";
 
-bool is(const char* arg, const char* name) {
-  // Options are taken with one or two dashes, in any letter case.
-  if (arg[0] != '-') return false;
-  const char* a = arg + 1;
-  if (*a == '-') ++a;
-  return strcasecmp(a, name) == 0;
-}
+// Options are taken with one or two dashes, in any letter case.
+bool is(const char* arg, const char* name) { return is_option(arg, name); }
 
 // The number after an option, or `fallback` when it is missing or bad.
 long number_at(int argc, char** argv, int* i, long fallback) {

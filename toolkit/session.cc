@@ -4,8 +4,6 @@
 
 #include "toolkit/session.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -20,6 +18,7 @@
 
 #include "base/clock.h"
 #include "base/cp437.h"
+#include "base/locale.h"
 #include "toolkit/attr.h"
 #include "toolkit/dropfile.h"
 #include "toolkit/keys.h"
@@ -181,12 +180,6 @@ LineChoice choose_line(const DropInfo* drop) {
   }
   if (drop != nullptr) choice.baud = drop->baud;
   return choice;
-}
-
-bool locale_is_utf8() {
-  setlocale(LC_CTYPE, "");
-  const char* cs = nl_langinfo(CODESET);
-  return cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
 }
 
 void start_local_caller() {
@@ -578,7 +571,7 @@ void od_init() {
   } else {
     od_control.telnet = 0;
   }
-  od_control.utf8 = o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && odk::locale_is_utf8());
+  od_control.utf8 = o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && locale_is_utf8());
 
   odk::install_signals();
   odk::apply_default_colours();

@@ -5,8 +5,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -26,6 +24,7 @@
 
 #include "base/clock.h"
 #include "base/cp437.h"
+#include "base/locale.h"
 #include "base/text.h"
 #include "base/write_all.h"
 #include "toolkit/console_protocol.h"
@@ -46,12 +45,6 @@ volatile sig_atomic_t g_stop = 0;
 void on_stop_signal(int) { g_stop = 1; }
 
 long long now_ms() { return monotonic_ms(); }
-
-bool locale_is_utf8() {
-  setlocale(LC_CTYPE, "");
-  const char* cs = nl_langinfo(CODESET);
-  return cs != nullptr && (same_ignoring_case(cs, "UTF-8") || same_ignoring_case(cs, "utf8"));
-}
 
 // Connects to a session's socket; -1 with a reason in *error.
 int connect_to(const std::string& path, std::string* error) {

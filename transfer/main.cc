@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "transfer/stop_signals.h"
 #include "transfer/transfer.h"
 
@@ -50,15 +51,6 @@ bool all_digits(const char* s) {
   return true;
 }
 
-bool equals_ignoring_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
-
 // A whole number of seconds from the environment, or `fallback`.
 int seconds_from_env(const char* name, int fallback) {
   const char* v = std::getenv(name);
@@ -86,21 +78,21 @@ void ensure_standard_fds() {
 int main(int argc, char** argv) {
   ensure_standard_fds();
   if (argc != 5) return usage("expected 4 arguments, got " + std::to_string(argc - 1));
-  if (!equals_ignoring_case(argv[1], "port")) return usage("the first argument must be \"port\"");
+  if (!same_ignoring_case(argv[1], "port")) return usage("the first argument must be \"port\"");
   if (!all_digits(argv[2])) return usage("the port must be a number");
   const char* command = argv[3];
   if (std::strlen(command) != 2) return usage("unknown command \"" + std::string(command) + "\"");
 
   dsz::TransferRequest request;
-  switch (std::tolower(static_cast<unsigned char>(command[0]))) {
-    case 's': request.direction = dsz::Direction::kSend; break;
-    case 'r': request.direction = dsz::Direction::kReceive; break;
+  switch (ascii_upper(command[0])) {
+    case 'S': request.direction = dsz::Direction::kSend; break;
+    case 'R': request.direction = dsz::Direction::kReceive; break;
     default: return usage("unknown command \"" + std::string(command) + "\"");
   }
-  switch (std::tolower(static_cast<unsigned char>(command[1]))) {
-    case 'x': request.protocol = dsz::Protocol::kXModem; break;
-    case 'y': request.protocol = dsz::Protocol::kYModem; break;
-    case 'z': request.protocol = dsz::Protocol::kZModem; break;
+  switch (ascii_upper(command[1])) {
+    case 'X': request.protocol = dsz::Protocol::kXModem; break;
+    case 'Y': request.protocol = dsz::Protocol::kYModem; break;
+    case 'Z': request.protocol = dsz::Protocol::kZModem; break;
     default: return usage("unknown protocol in \"" + std::string(command) + "\"");
   }
   request.file = argv[4];
