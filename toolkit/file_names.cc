@@ -2,7 +2,6 @@
 #include "toolkit/toolkit.h"
 #include "base/text.h"
 
-#include <ctype.h>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -30,7 +29,7 @@ std::string find_file_nocase(const std::string& path) {
   std::string found;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
+    if (!same_ignoring_case(e->d_name, name.c_str())) continue;
     std::string candidate = prefix + e->d_name;
     if (is_regular(candidate)) {
       found = candidate;
