@@ -45,7 +45,7 @@ const std::string& payload() {
     std::mt19937 random(20);
     std::string d(kFileSize, '\0');
     for (std::size_t i = 0; i < d.size(); ++i) {
-      unsigned r = random();
+      unsigned r = static_cast<unsigned>(random());
       d[i] = static_cast<char>((r & 0x100) ? (r & 0xFF) : special[(r >> 9) % sizeof special]);
     }
     return d;
@@ -214,7 +214,7 @@ PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen
     int status;
     pid_t p = waitpid(-1, &status, when == WholeWhen::kFileAppears ? WNOHANG : 0);
     if (p == 0) {
-      if (r.whole_s == 0 && access(done_path.c_str(), F_OK) == 0) r.whole_s = (now_ns() - t0) / 1e9;
+      if (r.whole_s == 0 && access(done_path.c_str(), F_OK) == 0) r.whole_s = static_cast<double>(now_ns() - t0) / 1e9;
       usleep(500);
       continue;
     }
@@ -222,17 +222,17 @@ PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (p == d) {
       r.door_status = code;
-      if (when == WholeWhen::kDoorEnds) r.whole_s = (now_ns() - t0) / 1e9;
+      if (when == WholeWhen::kDoorEnds) r.whole_s = static_cast<double>(now_ns() - t0) / 1e9;
       close(hold);
       hold = -1;
       --running;
     } else if (p == c) {
       r.caller_status = code;
-      if (when == WholeWhen::kCallerEnds) r.whole_s = (now_ns() - t0) / 1e9;
+      if (when == WholeWhen::kCallerEnds) r.whole_s = static_cast<double>(now_ns() - t0) / 1e9;
       --running;
     }
   }
-  r.end_s = (now_ns() - t0) / 1e9;
+  r.end_s = static_cast<double>(now_ns() - t0) / 1e9;
   if (hold >= 0) close(hold);
   if (r.whole_s == 0) r.whole_s = r.end_s;
   if (relay > 0) waitpid(relay, nullptr, 0);

@@ -567,11 +567,12 @@ void od_init() {
     // bridges the caller through a port of its own (ENiGMA); otherwise the
     // socket is the caller's own telnet connection.
     bool bbs_does_telnet = std::getenv("SBBSNODE") != nullptr || o.connect_port > 0;
-    od_control.telnet = o.telnet >= 0 ? o.telnet : !bbs_does_telnet;
+    od_control.telnet = static_cast<uint8_t>(o.telnet >= 0 ? o.telnet : !bbs_does_telnet);
   } else {
     od_control.telnet = 0;
   }
-  od_control.utf8 = o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && locale_is_utf8());
+  od_control.utf8 =
+      static_cast<uint8_t>(o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && locale_is_utf8()));
 
   odk::install_signals();
   odk::apply_default_colours();
