@@ -28,7 +28,7 @@ struct Script {
   ScriptClock clock;
 };
 
-class ScriptLine : public Line {
+class ScriptLine : public odk::Line {
  public:
   explicit ScriptLine(Script* s) : s_(s) {}
   int read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t*) override {

@@ -156,7 +156,7 @@ pid_t start_relay(int coded, int plain, bool code) {
       } else {
         std::string out;
         if (code) {
-          telnet_encode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
+          odk::telnet_encode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
         } else {
           out.assign(buf, static_cast<std::size_t>(n));
         }

@@ -29,6 +29,8 @@
 
 #include <string>
 
+namespace odk {
+
 enum class DropKind { kDoor32, kDoorSys, kDorinfo, kChain };
 
 // What a drop file says about the caller and the line.
@@ -100,5 +102,7 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
 // other when the chosen one is empty; cut to 35 bytes, trailing blanks of
 // the cut dropped.
 std::string drop_caller_name(const DropInfo& info, bool use_real_name);
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_DROPFILE_H_

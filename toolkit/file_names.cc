@@ -6,6 +6,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+namespace odk {
+
 namespace {
 
 bool is_regular(const std::string& path) {
@@ -14,8 +16,6 @@ bool is_regular(const std::string& path) {
 }
 
 }  // namespace
-
-std::string od_find_file(const std::string& path) { return find_file_nocase(path); }
 
 std::string find_file_nocase(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
@@ -67,3 +67,7 @@ std::string DirectoryNames::find(const std::string& name) {
   }
   return "";
 }
+
+}  // namespace odk
+
+std::string od_find_file(const std::string& path) { return odk::find_file_nocase(path); }

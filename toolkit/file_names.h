@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace odk {
+
 // Looks for `path` (a bare name or one with a directory part; only the last
 // part is matched without regard to case) and returns the path of the
 // regular file found, or "" when there is none.  An exact match wins over
@@ -32,5 +34,7 @@ class DirectoryNames {
   bool loaded_ = false;
   std::unordered_map<std::string, std::vector<std::string>> by_upper_;
 };
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_FILE_NAMES_H_

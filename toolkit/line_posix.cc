@@ -17,6 +17,8 @@
 
 #include "toolkit/line.h"
 
+namespace odk {
+
 namespace {
 
 // Terminals made raw, kept where a signal handler can reach them.
@@ -320,3 +322,5 @@ std::unique_ptr<Line> open_line(const LineChoice& choice, std::string* error) {
     }
   }
 }
+
+}  // namespace odk

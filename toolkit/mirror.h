@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <string>
 
+namespace odk {
+
 class MirrorRenderer {
  public:
   explicit MirrorRenderer(bool utf8) : utf8_(utf8) {}
@@ -42,5 +44,7 @@ class MirrorRenderer {
   std::string args_;
   std::size_t args_needed_ = 0;
 };
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_MIRROR_H_

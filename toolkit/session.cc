@@ -548,18 +548,18 @@ void od_init() {
   s.started = true;  // output from here on goes through the line opened below
 
   const odk::Options& o = odk::options();
-  DropInfo drop;
+  odk::DropInfo drop;
   bool have_drop = false;
   if (!o.local || od_control.info_path[0] != '\0') {
     std::string error;
-    if (!read_drop_file(od_control.info_path, &drop, &error)) odk::fatal(error);
+    if (!odk::read_drop_file(od_control.info_path, &drop, &error)) odk::fatal(error);
     odk::fill_from_drop(drop);
     have_drop = true;
   }
 
-  LineChoice choice = odk::choose_line(have_drop ? &drop : nullptr);
+  odk::LineChoice choice = odk::choose_line(have_drop ? &drop : nullptr);
   std::string error;
-  s.line = open_line(choice, &error);
+  s.line = odk::open_line(choice, &error);
   if (!s.line) odk::fatal(error);
   od_control.line_kind = choice.kind;
   if (choice.kind == kLineSocket) {

@@ -186,7 +186,7 @@ bool wait_child(pid_t pid, const sigset_t* mask, bool* stopped) {
 
 // Drops what the child left unread on the line: the tail of a transfer
 // must not be taken for keys.
-void discard_input(Line* line, const sigset_t* mask) {
+void discard_input(odk::Line* line, const sigset_t* mask) {
   if (line == nullptr) return;
   unsigned char buf[1024];
   for (int i = 0; i < 64; ++i) {
@@ -205,7 +205,7 @@ bool od_spawn(const char* command_line) {
 
   // Before od_init the program's own standard input and output are all
   // there is; a line that is gone has nothing to give.
-  Line* line = odk::line();
+  odk::Line* line = odk::line();
   if (line != nullptr) {
     if (line->in_fd() < 0 || line->out_fd() < 0) return false;
     plan.in = line->in_fd();
@@ -249,7 +249,7 @@ bool od_spawn(const char* command_line) {
 
   // The child may have left the terminal in any mode and colour.
   if (line != nullptr) line->make_raw();
-  odk::current_attr() = kAttrUnknown;
+  odk::current_attr() = odk::kAttrUnknown;
   if (stopped) odk::poll_line();  // ends the session as a lost carrier
   discard_input(line, &wait_mask);
   odk::note_activity();

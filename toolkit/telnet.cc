@@ -1,5 +1,7 @@
 #include "toolkit/telnet.h"
 
+namespace odk {
+
 namespace {
 constexpr unsigned char kIacByte = 255;
 constexpr unsigned char kSbByte = 250;
@@ -56,3 +58,5 @@ void telnet_encode(const unsigned char* in, std::size_t n, std::string* out) {
     if (in[i] == kIacByte) out->push_back(static_cast<char>(kIacByte));
   }
 }
+
+}  // namespace odk

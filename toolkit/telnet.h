@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string>
 
+namespace odk {
+
 class TelnetDecoder {
  public:
   // Decodes `n` bytes from the line, appending the data bytes to *out.
@@ -25,5 +27,7 @@ class TelnetDecoder {
 
 // Appends the telnet form of `n` data bytes to *out.
 void telnet_encode(const unsigned char* in, std::size_t n, std::string* out);
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_TELNET_H_

@@ -33,6 +33,7 @@
 namespace {
 
 using odk::console::FrameReader;
+using odk::MirrorRenderer;
 namespace console = odk::console;
 
 constexpr int kMinutesPerKey = 5;

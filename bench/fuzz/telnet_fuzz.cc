@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string line = in.rest();
 
   // Raw bytes off the line: never more data than bytes.
-  TelnetDecoder decoder;
+  odk::TelnetDecoder decoder;
   std::string out;
   for (std::size_t at = 0; at < line.size(); at += piece) {
     std::size_t n = std::min(piece, line.size() - at);
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // The same bytes as data: coded, then decoded in pieces.
   std::string coded;
-  telnet_encode(reinterpret_cast<const unsigned char*>(line.data()), line.size(), &coded);
-  TelnetDecoder back;
+  odk::telnet_encode(reinterpret_cast<const unsigned char*>(line.data()), line.size(), &coded);
+  odk::TelnetDecoder back;
   std::string decoded;
   for (std::size_t at = 0; at < coded.size(); at += piece) {
     std::size_t n = std::min(piece, coded.size() - at);

@@ -41,7 +41,7 @@ struct SessionEnded {
   int errorlevel;
 };
 
-class ScriptLine : public Line {
+class ScriptLine : public odk::Line {
  public:
   struct Step {
     std::string keys;

@@ -406,7 +406,7 @@ TEST(Colouring, EndInAddsACodeOnlyWhenNeeded) {
 
 // A line that hands out scripted keys one at a time, keeps what is sent,
 // and is gone once the script has run out.
-class FakeLine : public Line {
+class FakeLine : public odk::Line {
  public:
   FakeLine(std::string input, std::string* output) : input_(std::move(input)), output_(output) {}
   int read(unsigned char* buffer, std::size_t n, int, const sigset_t*) override {

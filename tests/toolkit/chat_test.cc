@@ -25,7 +25,7 @@ struct Step {
   long long ms = 0;
 };
 
-class ChatLine : public Line {
+class ChatLine : public odk::Line {
  public:
   ChatLine(FakeState* state, std::deque<Step>* script) : s_(state), script_(script) {}
   int read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t*) override {

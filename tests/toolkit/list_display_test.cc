@@ -206,7 +206,7 @@ long peak_kb() {
 }
 
 // A line that only counts what it is sent.
-class CountingLine : public Line {
+class CountingLine : public odk::Line {
  public:
   explicit CountingLine(long long* sent) : sent_(sent) {}
   int read(unsigned char*, std::size_t, int, const sigset_t*) override { return 0; }

@@ -41,7 +41,7 @@ TEST(Mirror, TurnsTheCallersStreamIntoTheConsolesForm) {
       {"avatar argument 0x0C is no clear", true, true, {"\x16\x01\x0C" "x"}, "\x1B[0;1;31mx"},
   };
   for (const Case& c : cases) {
-    MirrorRenderer m(c.utf8);
+    odk::MirrorRenderer m(c.utf8);
     m.set_avatar(c.avatar);
     std::string out;
     for (const std::string& chunk : c.chunks) m.render(chunk.data(), chunk.size(), &out);

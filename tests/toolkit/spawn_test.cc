@@ -24,7 +24,7 @@
 namespace {
 
 // A line over one end of a socket pair; the test holds the other end.
-class SocketLine : public Line {
+class SocketLine : public odk::Line {
  public:
   explicit SocketLine(int fd) : fd_(fd) {}
   ~SocketLine() override { close(fd_); }
@@ -126,7 +126,7 @@ TEST_F(SpawnTest, OutputIsFlushedBeforeAndTheAttributeForgottenAfter) {
   odk::current_attr() = 0x1F;
   EXPECT_TRUE(od_spawn("printf after"));
   EXPECT_EQ("before|after", received());
-  EXPECT_EQ(kAttrUnknown, odk::current_attr());
+  EXPECT_EQ(odk::kAttrUnknown, odk::current_attr());
 }
 
 TEST_F(SpawnTest, ChildGetsOnlyTheThreeStandardDescriptors) {
@@ -272,7 +272,7 @@ TEST_F(SpawnTest, ProgramBesideTheExecutableComesBeforePath) {
 namespace {
 
 // A line that has no descriptors to hand over (one already hung up).
-class ClosedLine : public Line {
+class ClosedLine : public odk::Line {
  public:
   int read(unsigned char*, std::size_t, int, const sigset_t*) override { return -1; }
   bool write(const unsigned char*, std::size_t, int, const sigset_t*) override { return false; }

@@ -7,7 +7,7 @@
 namespace {
 
 std::string decode_all(const std::string& in, std::size_t split = 0) {
-  TelnetDecoder d;
+  odk::TelnetDecoder d;
   std::string out;
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   if (split == 0) {
@@ -48,7 +48,7 @@ TEST(Telnet, DecodesCommandsAwayAndKeepsData) {
 TEST(Telnet, EncodingDoublesEveryIac) {
   std::string in("\xFF\x01\xFF\xFF", 4);
   std::string out;
-  telnet_encode(reinterpret_cast<const unsigned char*>(in.data()), in.size(), &out);
+  odk::telnet_encode(reinterpret_cast<const unsigned char*>(in.data()), in.size(), &out);
   EXPECT_EQ(out, std::string("\xFF\xFF\x01\xFF\xFF\xFF\xFF", 7));
   // What is encoded decodes back to itself.
   EXPECT_EQ(decode_all(out), in);
