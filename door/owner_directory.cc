@@ -54,6 +54,12 @@ int list_number(const char* typed) {
   return 0;
 }
 
+int read_list_number() {
+  char typed[4];
+  od_input_str(typed, 3, '0', '9');
+  return list_number(typed);
+}
+
 int search_owner(const std::string& name, const SearchCounter& counter) {
   for (int i = 0; i < kOwnerSlots; ++i) {
     if (same_name(owner_name(i), name)) return i;

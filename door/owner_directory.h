@@ -43,6 +43,10 @@ int first_empty_slot();
 // else 0.
 int list_number(const char* typed);
 
+// Reads a list number from the caller: at most three digits, echoed, then
+// Enter.  What list_number makes of them.
+int read_list_number();
+
 // How a search shows its progress: after each entry passed, " Searching...
 // [NN]" (NN the slot) at column 1 of `row`, on the line below it when
 // `next_line`, then a pause of `pause_ms` (none when 0).

@@ -84,10 +84,8 @@ void Request_File() {
     styled(kNoAttr, "\n\r\n\r Which 'List #' to request from? ",
            "\n\r\n\r `bright yellow`Which `bright white`'`bright yellow`List #`bright white`' "
            "`bright yellow`to request from`bright white`? ");
-    char answer[4];
-    od_input_str(answer, 3, '0', '9');
     // The slot (from 0) of a used entry, or -1.
-    int number = list_number(answer);
+    int number = read_list_number();
     int slot = number == 0 || owner_empty(number - 1) ? -1 : number - 1;
     if (slot < 0) {
       od_printf("\n\r Invalid Choice....");

@@ -15,9 +15,7 @@ void View_Files() {
   styled(kNoAttr, "\n\r Which List (1-15):",
          "\n\r `bright yellow`Which List `bright white`(`bright blue`1`bright white`-`bright "
          "blue`15`bright white`)`bright yellow`: ");
-  char answer[4];
-  od_input_str(answer, 3, '0', '9');
-  int n = list_number(answer);
+  int n = read_list_number();
   if (n == 0) {
     od_printf("\n\r Invalid Choice....");
     od_sleep(1000);
