@@ -497,9 +497,7 @@ int Watcher::run() {
 int od_watch_main(int argc, char** argv) {
   std::string target;
   for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    const char* name = a[0] == '-' ? (a[1] == '-' ? a + 2 : a + 1) : nullptr;
-    if (name != nullptr && same_ignoring_case(name, "watch")) {
+    if (is_option(argv[i], "watch")) {
       if (i + 1 < argc && argv[i + 1][0] != '-') target = argv[i + 1];
       break;
     }
