@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/file_rules.h"
 #include "door/owners_file.h"
 #include "door/slips_file.h"
@@ -165,6 +166,7 @@ void Write_Request(int ownerSlot) {
     int slot = 0;
     bool created = false;
     SlipAdd added = add_slip(kRequestFileName, Requests, request, &slot, &created);
+    log_request(name, owner, added);
     if (added == SlipAdd::kFull) {
       full_notice();
       return;

@@ -248,6 +248,15 @@ void change_time(const std::string& text) {
   // its own.
   if (delta < 0 && minutes < 1) minutes = now < 1 ? now : 1;
   od_control.user_timelimit = static_cast<int16_t>(minutes);
+  if (minutes != now) {
+    std::string name = od_control.user_name;
+    for (char& c : name) c = c == '"' ? '\'' : c;
+    std::string line = std::string("console ") + (minutes > now ? "time-given" : "time-taken") +
+                       " caller=\"" + name + "\" minutes=" +
+                       std::to_string(minutes > now ? minutes - now : now - minutes) +
+                       " left=" + std::to_string(minutes);
+    log_event(line.c_str());
+  }
 }
 
 void start_chat(Console* c) {

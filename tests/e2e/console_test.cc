@@ -331,6 +331,15 @@ TEST_F(Console, TimeGivenAndTakenShowsAndNeverTakesTheLastMinute) {
   EXPECT_GE(shown_minutes(w->output()), 0);
   door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10) << "taking time never ends the call";
+  // Each change is in the log with the caller, how much and what is left.
+  for (const std::string& line :
+       {"console time-given caller=\"Jane Caller\" minutes=5 left=" + std::to_string(before + 5),
+        "console time-given caller=\"Jane Caller\" minutes=5 left=" + std::to_string(before + 15),
+        // The last take leaves the one minute that is never taken.
+        "console time-taken caller=\"Jane Caller\" minutes=" +
+            std::to_string((before + 15 - 2) % 5 + 1) + " left=1\n"}) {
+    EXPECT_NE(log().find(line), std::string::npos) << line << "\n" << log();
+  }
 }
 
 struct SysopExit {
