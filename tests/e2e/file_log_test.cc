@@ -40,6 +40,8 @@ struct StandInDsz {
   TempDir bin;
 };
 
+using Steps = std::vector<std::pair<std::string, std::string>>;
+
 // One plain-text caller on standard input and output, logging to vnx.log
 // in the door's directory.
 class Visit {
@@ -61,6 +63,13 @@ class Visit {
   void at(const std::string& text, const std::string& keys) {
     ASSERT_TRUE(caller_->expect(text)) << text << "\n" << harness::strip_ansi(caller_->output());
     caller_->send(keys);
+  }
+  // Each step in turn: the text to wait for, the keys to send then.
+  void walk(const Steps& steps) {
+    for (const auto& step : steps) {
+      at(step.first, step.second);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
   }
   int wait_exit() { return caller_->wait_exit(); }
 
@@ -92,58 +101,35 @@ TEST(FileLog, EachFileEventIsOneLineWithCallerFileSizeAndOutcome) {
   harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
   StandInDsz dsz;
 
-  {  // Jane becomes an owner, adds a file, kills her list, requests a file.
-    Visit jane(board, dsz, "Jane Caller");
-    jane.at("Press Any Key To Continue", " ");
-    jane.at("have been filled...", " ");
-    jane.at("Command:", "c");
-    jane.at("create a listing (Y/n):", "y");
-    jane.at("Command:", "e");
-    jane.at("Add Some? (Y/n):", "y");
-    jane.at("(Q)uit ->", "a");
-    jane.at("Enter FileName :", "game.zip\r");
-    jane.at("Approx. Size :", "1234\r");
-    jane.at("Line Desc. 1 :", "a game\r");
-    jane.at("Add More? (Y/n):", "n");
-    jane.at("Press any key to continue...", " ");
-    jane.at("Command:", "e");
-    jane.at("(Q)uit ->", "k");
-    jane.at("Press any key to continue...", " ");
-    jane.at("Command:", "r");
-    jane.at("(L)ist (Q)uit :", "l");
-    jane.at("to request from? ", "1\r");
-    jane.at("(Y/n):", "n");
-    jane.at("Enter File To Request:", "tools.zip\r");
-    jane.at("No File Match's Found For [ TOOLS.ZIP ]", " ");
-    jane.at("Request Another? (Y/n):", "n");
-    jane.at("Press any key to continue...", " ");
-    jane.at("Command:", "g");
-    EXPECT_EQ(jane.wait_exit(), 10);
-  }
-  {  // Bob uploads it.
-    Visit bob(board, dsz, "Bob Owner");
-    bob.at("Press Any Key To Continue", " ");
-    bob.at("(S)kip Slips (C)ontinue :", "c");
-    bob.at("have been filled...", " ");
-    bob.at("Command:", "f");
-    bob.at("Files (Time", "u");
-    bob.at("(U)pload (C)ontinue :", "u");
-    bob.at("Enter Protocol:", "z");
-    bob.at("Creating completed request slip of [TOOLS.ZIP]", "");
-    bob.at("Press any key to continue...", " ");
-    bob.at("Command:", "g");
-    EXPECT_EQ(bob.wait_exit(), 10);
-  }
-  {  // Jane fetches it, and the door deletes it.
-    Visit jane(board, dsz, "Jane Caller");
-    jane.at("Press Any Key To Continue", " ");
-    jane.at("(D)ownload (C)ontinue :", "d");
-    jane.at("Enter Protocol:", "y");
-    jane.at("Termination of file completed...", "");
-    jane.at("Search Completed...", " ");
-    jane.at("Command:", "g");
-    EXPECT_EQ(jane.wait_exit(), 10);
-  }
+  // Jane becomes an owner, adds a file, kills her list, requests a file.
+  Visit jane(board, dsz, "Jane Caller");
+  jane.walk({{"Press Any Key To Continue", " "}, {"have been filled...", " "},
+             {"Command:", "c"}, {"create a listing (Y/n):", "y"},
+             {"Command:", "e"}, {"Add Some? (Y/n):", "y"},
+             {"(Q)uit ->", "a"}, {"Enter FileName :", "game.zip\r"},
+             {"Approx. Size :", "1234\r"}, {"Line Desc. 1 :", "a game\r"},
+             {"Add More? (Y/n):", "n"}, {"Press any key to continue...", " "},
+             {"Command:", "e"}, {"(Q)uit ->", "k"},
+             {"Press any key to continue...", " "}, {"Command:", "r"},
+             {"(L)ist (Q)uit :", "l"}, {"to request from? ", "1\r"},
+             {"(Y/n):", "n"}, {"Enter File To Request:", "tools.zip\r"},
+             {"No File Match's Found For [ TOOLS.ZIP ]", " "}, {"Request Another? (Y/n):", "n"},
+             {"Press any key to continue...", " "}, {"Command:", "g"}});
+  EXPECT_EQ(jane.wait_exit(), 10);
+  // Bob uploads it.
+  Visit bob(board, dsz, "Bob Owner");
+  bob.walk({{"Press Any Key To Continue", " "}, {"(S)kip Slips (C)ontinue :", "c"},
+            {"have been filled...", " "}, {"Command:", "f"},
+            {"Files (Time", "u"}, {"(U)pload (C)ontinue :", "u"},
+            {"Enter Protocol:", "z"}, {"Creating completed request slip of [TOOLS.ZIP]", ""},
+            {"Press any key to continue...", " "}, {"Command:", "g"}});
+  EXPECT_EQ(bob.wait_exit(), 10);
+  // Jane fetches it, and the door deletes it.
+  Visit again(board, dsz, "Jane Caller");
+  again.walk({{"Press Any Key To Continue", " "}, {"(D)ownload (C)ontinue :", "d"},
+              {"Enter Protocol:", "y"}, {"Termination of file completed...", ""},
+              {"Search Completed...", " "}, {"Command:", "g"}});
+  EXPECT_EQ(again.wait_exit(), 10);
   EXPECT_FALSE(harness::file_exists(board.file("TOOLS.ZIP")));
 
   const std::vector<std::string> expected = {
@@ -178,32 +164,16 @@ TEST(FileLog, FailedAndDeclinedTransfersGiveTheirOutcome) {
     std::string slips;                // SLIPS.DAT for Jane, or none
     std::vector<std::string> env;
     const char* caller;
-    std::vector<std::pair<std::string, std::string>> walk;
+    Steps walk;
     const char* event;
   };
-  auto slip = [](const char* requester, const char* owner, const char* file) {
-    SlipRecord r;
-    std::memset(&r, 0, sizeof r);
-    set_field_text(r.Requester, sizeof r.Requester, requester);
-    set_field_text(r.Owner, sizeof r.Owner, owner);
-    set_field_text(r.RequestedFile, sizeof r.RequestedFile, file);
-    r.Year.set(2026);
-    r.Month.set(12);
-    r.Day.set(22);
-    return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-  };
-  auto table = [](const std::vector<std::string>& records) {
-    std::string t;
-    for (const std::string& r : records) t += r;
-    t.resize(kSlipFileSize, '\0');
-    return t;
-  };
-  const std::vector<std::pair<std::string, std::string>> to_upload = {
+  using door_test::slip;
+  auto table = door_test::slip_table;
+  const Steps to_upload = {
       {"Press Any Key To Continue", " "}, {"(S)kip Slips (C)ontinue :", "c"},
       {"have been filled...", " "},      {"Command:", "f"},
       {"Files (Time", "u"},              {"(U)pload (C)ontinue :", "u"}};
-  auto with = [](std::vector<std::pair<std::string, std::string>> walk,
-                 std::vector<std::pair<std::string, std::string>> more) {
+  auto with = [](Steps walk, const Steps& more) {
     walk.insert(walk.end(), more.begin(), more.end());
     return walk;
   };
@@ -255,13 +225,7 @@ TEST(FileLog, FailedAndDeclinedTransfersGiveTheirOutcome) {
     if (!c.requests.empty()) harness::write_file(board.file("REQUESTS.DAT"), c.requests);
     if (!c.slips.empty()) harness::write_file(board.file("SLIPS.DAT"), c.slips);
     harness::write_file(board.file("KEPT.ZIP"), "data");
-    {
-      Visit v(board, dsz, c.caller, c.env);
-      for (const auto& step : c.walk) {
-        v.at(step.first, step.second);
-        if (::testing::Test::HasFatalFailure()) break;
-      }
-    }  // the caller hangs up
+    Visit(board, dsz, c.caller, c.env).walk(c.walk);  // then the caller hangs up
     std::vector<std::string> events = file_events(harness::read_file(board.file("vnx.log")));
     ASSERT_FALSE(events.empty()) << c.name;
     EXPECT_TRUE(std::regex_match(events.back(), std::regex(c.event)))
