@@ -1,10 +1,10 @@
 #include "door/file_log.h"
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include <cctype>
 
+#include "base/clock.h"
 #include "door/transfer.h"
 #include "toolkit/toolkit.h"
 
@@ -23,12 +23,6 @@ const char* protocol_name(char protocol) {
     case 'Z': return "ZModem";
     default: return "unknown";
   }
-}
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -78,9 +72,9 @@ bool logged_transfer(Transfer kind, char protocol, const std::string& file, cons
                      const std::string& peer) {
   const bool upload = kind == Transfer::kUpload;
   long long bytes_before = file_bytes(file);
-  long long start = now_ms();
+  long long start = monotonic_ms();
   bool done = run_dsz(upload ? dsz_receive_line(protocol, file) : dsz_send_line(protocol, file));
-  long long seconds = (now_ms() - start + 500) / 1000;
+  long long seconds = (monotonic_ms() - start + 500) / 1000;
 
   FileEvent e(upload ? "upload" : "download", file);
   if (!peer.empty()) e.text(peer_key, peer);

@@ -19,8 +19,10 @@
 #include <deque>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/cp437.h"
+#include "base/write_all.h"
 #include "toolkit/attr.h"
-#include "toolkit/cp437.h"
 #include "toolkit/dropfile.h"
 #include "toolkit/keys.h"
 #include "toolkit/options.h"
@@ -39,11 +41,7 @@ constexpr int kTimeMarks[] = {5, 3, 2, 1};
 
 class RealClock : public Clock {
  public:
-  long long now_ms() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-  }
+  long long now_ms() override { return monotonic_ms(); }
 };
 
 volatile sig_atomic_t g_hangup_signal = 0;
@@ -487,8 +485,7 @@ void log_event(const char* text) {
   // writes the file.
   int fd = open(od_control.log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return;
-  ssize_t ignored = write(fd, line.data(), line.size());
-  (void)ignored;
+  write_all(fd, line);  // a log that cannot take the line loses it, nothing more
   close(fd);
 }
 
