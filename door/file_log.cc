@@ -1,8 +1,11 @@
 #include "door/file_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 
 #include "base/clock.h"
 #include "door/transfer.h"
@@ -24,6 +27,44 @@ const char* protocol_name(char protocol) {
     default: return "unknown";
   }
 }
+
+// A private file the transfer program writes its reason for a failure
+// into (VNX_DSZ_REASON), for the time of one transfer.
+class ReasonFile {
+ public:
+  ReasonFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    path_ = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/vnx-dsz-XXXXXX";
+    int fd = mkstemp(&path_[0]);
+    if (fd < 0) {
+      path_.clear();
+      return;
+    }
+    close(fd);
+    setenv("VNX_DSZ_REASON", path_.c_str(), 1);
+  }
+  ~ReasonFile() {
+    unsetenv("VNX_DSZ_REASON");
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+  ReasonFile(const ReasonFile&) = delete;
+  ReasonFile& operator=(const ReasonFile&) = delete;
+
+  // The first line the program wrote, at most 200 bytes; "" when none.
+  std::string text() const {
+    if (path_.empty()) return "";
+    char buf[201];
+    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    std::string t(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return t.substr(0, t.find('\n'));
+  }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
@@ -72,6 +113,7 @@ bool logged_transfer(Transfer kind, char protocol, const std::string& file, cons
                      const std::string& peer) {
   const bool upload = kind == Transfer::kUpload;
   long long bytes_before = file_bytes(file);
+  ReasonFile reason;
   long long start = monotonic_ms();
   bool done = run_dsz(upload ? dsz_receive_line(protocol, file) : dsz_send_line(protocol, file));
   long long seconds = (monotonic_ms() - start + 500) / 1000;
@@ -82,7 +124,8 @@ bool logged_transfer(Transfer kind, char protocol, const std::string& file, cons
   e.number("bytes", upload ? file_bytes(file) : bytes_before);
   e.number("seconds", seconds);
   if (!done) {
-    e.failed("the transfer did not complete");
+    std::string why = reason.text();
+    e.failed(why.empty() ? "the transfer did not complete" : why);
   } else if (upload && file_bytes(file) < 0) {
     e.failed("no file arrived");
   } else {

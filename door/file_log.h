@@ -42,7 +42,10 @@ long long file_bytes(const std::string& path);
 // with `protocol`, and logs it with the protocol, the bytes (of the file
 // after a receive, before a send), the seconds it took and the outcome;
 // `peer_key`="peer" names the other caller.  A receive counts as done
-// only when the file is there after it.  Returns what run_dsz returned.
+// only when the file is there after it.  The reason of a failure is the
+// one the program wrote into the private file named to it in
+// VNX_DSZ_REASON, else "the transfer did not complete".  Returns what
+// run_dsz returned.
 enum class Transfer { kUpload, kDownload };
 bool logged_transfer(Transfer kind, char protocol, const std::string& file, const char* peer_key,
                      const std::string& peer);

@@ -25,14 +25,16 @@ using harness::Caller;
 using harness::TempDir;
 
 // vnx beside a dsz that receives 1000 bytes into the file it is given and
-// "sends" by doing nothing; with FAIL set it fails at once.
+// "sends" by doing nothing; with FAIL set it fails at once, with FAIL=say
+// giving its reason where the door asks for it.
 struct StandInDsz {
   StandInDsz() {
     harness::write_file(bin.file("vnx"), harness::read_file(harness::program("vnx")));
     chmod(bin.file("vnx").c_str(), 0755);
     harness::write_file(bin.file("dsz"),
                         "#!/bin/sh\n"
-                        "[ -n \"$FAIL\" ] && { echo 'dsz: the caller cancelled' >&2; exit 1; }\n"
+                        "[ \"$FAIL\" = say ] && echo 'the caller cancelled' > \"$VNX_DSZ_REASON\"\n"
+                        "[ -n \"$FAIL\" ] && exit 1\n"
                         "case \"$3\" in r*|R*) head -c 1000 /dev/zero > \"$4\" ;; esac\n"
                         "exit 0\n");
     chmod(bin.file("dsz").c_str(), 0755);
@@ -181,11 +183,11 @@ TEST(FileLog, FailedAndDeclinedTransfersGiveTheirOutcome) {
       {"upload fails",
        table({slip("Jane Caller", "Bob Owner", "OTHER.ZIP")}),
        "",
-       {"FAIL=1"},
+       {"FAIL=say"},
        "Bob Owner",
        with(to_upload, {{"Enter Protocol:", "x"}, {"was not completed", ""}}),
        R"(file upload caller="Bob Owner" file=OTHER\.ZIP for="Jane Caller" protocol=XModem )"
-       R"(seconds=S outcome=failed reason="the transfer did not complete")"},
+       R"(seconds=S outcome=failed reason="the caller cancelled")"},
       {"upload declined",
        table({slip("Jane Caller", "Bob Owner", "OTHER.ZIP")}),
        "",
