@@ -55,7 +55,12 @@ TEST(Setup, MakesADoorDirectoryTheDoorRunsIn) {
   // The help screen would replace the door's own help topics: only on request.
   EXPECT_FALSE(harness::file_exists(dir + "/VNXHLP.ANS"));
   EXPECT_EQ(mode_of(dir), 0755u);
-  EXPECT_EQ(mode_of(dir + "/vnx-door"), 0755u);
+  // Just these (and the editor's hidden lock file), each one the door
+  // keeps out of its file traffic (tests/door/setup_files_test.cc).
+  std::string listing;
+  ASSERT_EQ(harness::run_piped("/bin/ls", {dir}, "/", "", &listing, {"LC_ALL=C"}), 0);
+  EXPECT_EQ(listing, "VNX.ANS\nVNX.ASC\nVNXCFG.DAT\nVNXOFF.ANS\nVNXOFF.ASC\nvnx.sh\n");
+  EXPECT_EQ(mode_of(dir + "/vnx.sh"), 0755u);
 
   // Every BBS's entry, with this directory and this vnx filled in.
   char vnx[4096];
@@ -67,11 +72,11 @@ TEST(Setup, MakesADoorDirectoryTheDoorRunsIn) {
   for (const std::string& line : {
            "Start-up Directory          " + d,                   // Synchronet
            "Command Line                " + v + " %f",           //
-           "Data                        " + d + "/vnx-door %P",  // Mystic
+           "Data                        " + d + "/vnx.sh %P",  // Mystic
            "cmd: " + v,                                          // ENiGMA
            "cwd: " + d,                                          //
            "cd " + d + " && " + v + " %R -socket %H",            // WWIV
-           d + "/vnx-door /opt/talisman/temp/NODE/door32.sys -socket SOCKET",  // Talisman
+           d + "/vnx.sh /opt/talisman/temp/NODE/door32.sys -socket SOCKET",  // Talisman
        }) {
     EXPECT_TRUE(contains(out, line)) << line << "\n" << out;
   }
@@ -82,7 +87,7 @@ TEST(Setup, MakesADoorDirectoryTheDoorRunsIn) {
   harness::write_file(node.file("DOOR32.SYS"), harness::door32(2, 3, "Jane", 30, 1));
   Options o;
   o.env = {"VNX_CONSOLE_DIR=" + base.file("consoles")};
-  Caller door(dir + "/vnx-door", {node.file("DOOR32.SYS")}, node.path(), o);
+  Caller door(dir + "/vnx.sh", {node.file("DOOR32.SYS")}, node.path(), o);
   ASSERT_TRUE(door.expect("Press Any Key")) << door.output();
   EXPECT_TRUE(contains(door.output(), "V O R N I X")) << door.output();
   EXPECT_FALSE(contains(door.output(), "SAUCE00"));
@@ -100,12 +105,12 @@ TEST(Setup, NeverReplacesAFileThatIsThere) {
   // The sysop's own files, one of them in other letters.
   harness::write_file(dir.file("VNXCFG.DAT"), "the sysop's configuration");
   harness::write_file(dir.file("vnx.ans"), "the sysop's screen");
-  harness::write_file(dir.file("vnx-door"), "the sysop's wrapper");
+  harness::write_file(dir.file("vnx.sh"), "the sysop's wrapper");
   std::string out;
   ASSERT_EQ(setup({"--user", me(), "--help-screen", dir.path()}, &out), 0) << out;
   EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), "the sysop's configuration");
   EXPECT_EQ(harness::read_file(dir.file("vnx.ans")), "the sysop's screen");
-  EXPECT_EQ(harness::read_file(dir.file("vnx-door")), "the sysop's wrapper");
+  EXPECT_EQ(harness::read_file(dir.file("vnx.sh")), "the sysop's wrapper");
   EXPECT_FALSE(harness::file_exists(dir.file("VNX.ANS")));
   EXPECT_TRUE(contains(out, "kept   " + dir.file("vnx.ans"))) << out;
   EXPECT_EQ(harness::read_file(dir.file("VNXHLP.ASC")), harness::read_file(kScreens + "VNXHLP.ASC"));
@@ -158,7 +163,7 @@ TEST(Setup, AsRootGivesTheFilesToTheBbsUser) {
   const std::string dir = base.file("door");
   std::string out;
   ASSERT_EQ(setup({"--user", "nobody", dir}, &out), 0) << out;
-  for (const char* f : {"", "/VNXCFG.DAT", "/VNX.ANS", "/VNXOFF.ASC", "/vnx-door"}) {
+  for (const char* f : {"", "/VNXCFG.DAT", "/VNX.ANS", "/VNXOFF.ASC", "/vnx.sh"}) {
     struct stat st;
     ASSERT_EQ(stat((dir + f).c_str(), &st), 0) << f;
     EXPECT_EQ(st.st_uid, pw->pw_uid) << f;
