@@ -59,6 +59,7 @@ bool send_file(const std::string& file, bool sysop, bool* aborted) {
   if (*aborted) return false;
   if (sysop) {
     od_printf("\n\r\n\r Local User Downloading....");
+    FileEvent("download", file).word("protocol", "local").bytes_of(file).ok();
     od_sleep(300);
     return true;
   }
