@@ -94,10 +94,10 @@ bool add_one_file(int slot) {
   char description[50];
   od_input_str(description, 49, ' ', 127);
 
-  // The whole record goes in one write once all three answers are in: a
-  // caller who drops the line halfway leaves no part of a record behind.
   FileEvent added("added", name);
   added.word("list", UFiles[slot]).number("bytes", size[0] ? std::atoll(size) : -1);
+  // The whole record goes in one write once all three answers are in: a
+  // caller who drops the line halfway leaves no part of a record behind.
   if (list.append(list_record(name, size, description))) {
     count_added_file(slot);
     added.ok();
