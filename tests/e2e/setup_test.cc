@@ -123,6 +123,25 @@ TEST(Setup, NeverReplacesAFileThatIsThere) {
   EXPECT_FALSE(contains(again, "made ")) << again;
 }
 
+// A directory with blanks and quotes in its name: the wrapper and the
+// shell command lines it prints quote it.
+TEST(Setup, AwkwardDirectoryNamesAreQuoted) {
+  TempDir base;
+  const std::string dir = base.file("door dir's");
+  std::string out;
+  ASSERT_EQ(setup({"--user", me(), dir}, &out), 0) << out;
+  char real_dir[4096];
+  ASSERT_NE(realpath(dir.c_str(), real_dir), nullptr);
+  std::string quoted = std::string(real_dir);
+  quoted.replace(quoted.find('\''), 1, "'\\''");
+  EXPECT_TRUE(contains(out, "cd '" + quoted + "' && ")) << out;
+  std::string usage;
+  EXPECT_EQ(harness::run_piped(dir + "/vnx.sh", {"-help"}, "/", "", &usage), 0) << usage;
+  EXPECT_TRUE(contains(usage, "-watch")) << usage;
+  std::string wrapper = harness::read_file(dir + "/vnx.sh");
+  EXPECT_TRUE(contains(wrapper, "cd '" + quoted + "' || exit 0")) << wrapper;
+}
+
 TEST(Setup, RefusesWhatItCannotDo) {
   TempDir base;
   harness::write_file(base.file("plain"), "a file");
