@@ -71,8 +71,9 @@ TEST(Install, DebianPackageDependsOnLrzsz) {
   }
 }
 
-// The package as lintian judges it, pedantic tags and all: no error and no
-// warning.  What it overrides carries its reason in the package.
+// The package as lintian judges it, pedantic tags and all: no error, no
+// warning, no informational or pedantic tag.  What it overrides carries
+// its reason in the package.
 TEST(Install, DebianPackageIsLintianClean) {
   if (!have("cpack") || !have("dpkg-deb")) GTEST_SKIP() << "no cpack or dpkg-deb";
   if (!have("lintian")) GTEST_SKIP() << "no lintian (scripts/install-deps installs it)";
@@ -89,7 +90,11 @@ TEST(Install, DebianPackageIsLintianClean) {
     std::string::size_type end = report.find('\n', at);
     if (end == std::string::npos) end = report.size();
     std::string line = report.substr(at, end - at);
-    if (line.compare(0, 3, "E: ") == 0 || line.compare(0, 3, "W: ") == 0) findings += line + "\n";
+    // Errors and warnings, and the informational and pedantic tags too:
+    // the hardening flags and the stripped sections show only there.
+    for (const char* kind : {"E: ", "W: ", "I: ", "P: "}) {
+      if (line.compare(0, 3, kind) == 0) findings += line + "\n";
+    }
     at = end + 1;
   }
   EXPECT_EQ(findings, "") << report;
