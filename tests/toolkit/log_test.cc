@@ -2,33 +2,24 @@
 // holds, appended, and safe when the file is rotated away between lines.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "tests/base/base_test_dir.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using base_test::read;
 
-class Log : public ::testing::Test {
+class Log : public base_test::TempDirTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vnx-log-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/vnx.log";
+    TempDirTest::SetUp();
+    path_ = path("vnx.log");
     saved_ = od_control;
     std::snprintf(od_control.log_path, sizeof od_control.log_path, "%s", path_.c_str());
     std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "Kelvane v1.00");
@@ -36,11 +27,8 @@ class Log : public ::testing::Test {
   }
   void TearDown() override {
     od_control = saved_;
-    unlink(path_.c_str());
-    unlink((path_ + ".1").c_str());
-    rmdir(dir_.c_str());
+    TempDirTest::TearDown();
   }
-  std::string dir_;
   std::string path_;
   OdControl saved_;
 };
@@ -60,7 +48,7 @@ TEST_F(Log, EachTextIsOneStampedLineWhateverItHolds) {
       {"", ""},
   };
   for (const Case& c : cases) od_log_write(c.text);
-  std::istringstream log(slurp(path_));
+  std::istringstream log(read(path_));
   std::string line;
   const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Kelvane v1\.00 node 3: (.*)$)");
   for (const Case& c : cases) {
@@ -73,13 +61,13 @@ TEST_F(Log, EachTextIsOneStampedLineWhateverItHolds) {
 }
 
 TEST_F(Log, AppendsAndFollowsARotation) {
-  std::ofstream(path_) << "kept from before\n";
+  base_test::write(path_, "kept from before\n");
   od_log_write("first");
   // logrotate moves the file away; the next line starts a new one.
   ASSERT_EQ(rename(path_.c_str(), (path_ + ".1").c_str()), 0);
   od_log_write("second");
-  std::string old_log = slurp(path_ + ".1");
-  std::string new_log = slurp(path_);
+  std::string old_log = read(path_ + ".1");
+  std::string new_log = read(path_);
   EXPECT_EQ(old_log.compare(0, 17, "kept from before\n"), 0) << old_log;
   EXPECT_NE(old_log.find(": first\n"), std::string::npos) << old_log;
   EXPECT_EQ(old_log.find("second"), std::string::npos) << old_log;
@@ -90,7 +78,7 @@ TEST_F(Log, AppendsAndFollowsARotation) {
 TEST_F(Log, NoPathNoLog) {
   od_control.log_path[0] = '\0';
   od_log_write("nothing");
-  EXPECT_NE(access(path_.c_str(), F_OK), 0);
+  EXPECT_FALSE(base_test::exists(path_));
 }
 
 }  // namespace
