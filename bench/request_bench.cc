@@ -14,7 +14,7 @@
 #include "bench/screen_cost.h"
 #include "bench/session_script.h"
 #include "door/vornix.h"
-#include "tests/harness/harness.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ const std::string& request_dir() {
     prepare_door_dir(d);
     std::vector<std::string> owners;
     for (int i = 1; i <= 15; ++i) owners.push_back("Owner Number " + std::to_string(i));
-    harness::write_file(d + "/VNX.DAT", owner_directory(owners));
+    support::write_file(d + "/VNX.DAT", owner_directory(owners));
     write_list_file(d, 20, 4, "Owner Number 1");
     return d;
   }();
@@ -56,7 +56,7 @@ Captured upload_walk(CallerStyle style) {
     table[i * 7].Month.set(3);
     table[i * 7].Day.set(23);
   }
-  harness::write_file("REQUESTS.DAT", std::string(reinterpret_cast<char*>(table), sizeof table));
+  support::write_file("REQUESTS.DAT", std::string(reinterpret_cast<char*>(table), sizeof table));
   Read_Config();
   return capture(style, keys_of("UCCC Q"), File_Menu, "Owner Number 1");
 }

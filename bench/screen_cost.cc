@@ -10,7 +10,7 @@
 
 #include "bench/line_cost.h"
 #include "bench/report.h"
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void register_screen(const ScreenCase& c) {
     }
     if (std::getenv("VNX_BENCH_DUMP") != nullptr) {
       std::fprintf(stderr, "---- %s (errorlevel %d)\n%s\n", c.name.c_str(), cap.errorlevel,
-                   harness::strip_ansi(cap.whole()).c_str());
+                   support::strip_ansi(cap.whole()).c_str());
     }
     // Measure the whole run in order, so that each piece starts from the
     // attribute the earlier ones left; add up the pieces of the screen.

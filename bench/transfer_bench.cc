@@ -28,7 +28,9 @@
 
 #include "bench/process.h"
 #include "bench/report.h"
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/files.h"
 #include "toolkit/telnet.h"
 
 namespace {
@@ -272,8 +274,8 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact)
   Front front = dsz_line == "telnet" ? Front::kTelnet : dsz_line == "copy" ? Front::kCopy
                                                                           : Front::kNone;
   if (dsz_line == "copy") dsz_line = "";
-  harness::TempDir src, dst;
-  harness::write_file(src.file(kName), payload());
+  support::TempDir src, dst;
+  support::write_file(src.file(kName), payload());
   Side door, caller;
   std::string letter(1, kProtocolLetters[protocol]);
   std::string done;  // a receive by dsz: the final name
@@ -281,14 +283,14 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact)
     door.dir = src.path();
     caller.dir = dst.path();
     door.argv = dsz_line.empty() ? lrzsz_send(protocol, kName)
-                                 : std::vector<std::string>{harness::program("dsz"), "port", "1",
+                                 : std::vector<std::string>{support::program("dsz"), "port", "1",
                                                             "s" + letter, kName};
     caller.argv = lrzsz_receive(protocol, kName);
   } else {
     door.dir = dst.path();
     caller.dir = src.path();
     door.argv = dsz_line.empty() ? lrzsz_receive(protocol, kName)
-                                 : std::vector<std::string>{harness::program("dsz"), "port", "1",
+                                 : std::vector<std::string>{support::program("dsz"), "port", "1",
                                                             "r" + letter, kName};
     caller.argv = lrzsz_send(protocol, kName);
     done = dst.file(kName);
@@ -297,7 +299,7 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact)
   WholeWhen when = send ? WholeWhen::kCallerEnds
                   : dsz_line.empty() ? WholeWhen::kDoorEnds : WholeWhen::kFileAppears;
   PairResult r = run_pair(door, caller, front, when, done);
-  *intact = harness::read_file(dst.file(kName)) == payload();
+  *intact = support::read_file(dst.file(kName)) == payload();
   return r;
 }
 
@@ -355,7 +357,7 @@ void BM_Dsz(benchmark::State& state) {
   int protocol = static_cast<int>(state.range(0));
   bool send = state.range(1) != 0;
   bool telnet = state.range(2) != 0;
-  if (!harness::file_exists(harness::program("dsz"))) {
+  if (!support::file_exists(support::program("dsz"))) {
     state.SkipWithError("dsz is not built");
     return;
   }

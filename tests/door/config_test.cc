@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/vornix.h"
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -84,8 +84,8 @@ TEST_F(ReadConfig, ShortFileLeavesTheRestZeroAndTheToolkitFillsDefaults) {
   EXPECT_EQ(std::string(Config.ExitFile), "VNXO");
   EXPECT_EQ(od_control.list_title_col, 0);
   EXPECT_EQ(od_control.irq, 0);
-  testing_line::FakeState state;
-  testing_line::start(&state, true);
+  support::FakeState state;
+  support::start(&state, true);
   // Zero colours take the toolkit's defaults; IRQ 0 takes the port's.
   EXPECT_EQ(od_control.list_title_col, 15);
   EXPECT_EQ(od_control.list_offline_col, 12);

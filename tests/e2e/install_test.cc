@@ -4,15 +4,17 @@
 
 #include <string>
 
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using harness::TempDir;
+using support::TempDir;
 
 // Runs a shell command in the build directory; its status, output in *out.
 int sh(const std::string& command, std::string* out) {
-  return harness::run_piped("/bin/sh", {"-c", command}, VNX_BIN_DIR, "", out);
+  return support::run_piped("/bin/sh", {"-c", command}, VNX_BIN_DIR, "", out);
 }
 
 bool have(const char* program) {
@@ -27,12 +29,12 @@ TEST(Install, PutsTheProgramsAndManualPagesWhereASysopLooks) {
   ASSERT_EQ(sh("cmake --install . --prefix " + prefix.path(), &out), 0) << out;
   for (const char* f : {"bin/vnx", "bin/vnxcfg", "share/man/man1/vnx.1",
                         "share/man/man1/vnxcfg.1", "share/doc/vornix/guide.md"}) {
-    EXPECT_TRUE(harness::file_exists(prefix.file(f))) << f;
+    EXPECT_TRUE(support::file_exists(prefix.file(f))) << f;
   }
-  if (harness::file_exists(harness::program("dsz"))) {
-    EXPECT_TRUE(harness::file_exists(prefix.file("bin/dsz")));
+  if (support::file_exists(support::program("dsz"))) {
+    EXPECT_TRUE(support::file_exists(prefix.file("bin/dsz")));
   }
-  EXPECT_EQ(harness::run_piped(prefix.file("bin/vnx"), {"-help"}, prefix.path(), "", &out), 0);
+  EXPECT_EQ(support::run_piped(prefix.file("bin/vnx"), {"-help"}, prefix.path(), "", &out), 0);
   EXPECT_NE(out.find("-watch"), std::string::npos) << out;
 }
 
@@ -53,7 +55,7 @@ TEST(Install, DebianPackageDependsOnLrzsz) {
                         "./usr/share/man/man1/vnxcfg.1"}) {
     EXPECT_NE(contents.find(f), std::string::npos) << f << "\n" << contents;
   }
-  if (harness::file_exists(harness::program("dsz"))) {
+  if (support::file_exists(support::program("dsz"))) {
     EXPECT_NE(contents.find("./usr/bin/dsz"), std::string::npos) << contents;
   }
 }

@@ -20,14 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
 
 namespace {
 
-using harness::Caller;
-using harness::Link;
-using harness::Options;
-using harness::TempDir;
+using support::Caller;
+using support::Link;
+using support::Options;
+using support::TempDir;
 
 long long now_ms() {
   timespec ts;
@@ -36,8 +39,8 @@ long long now_ms() {
 }
 
 struct Node {
-  Node() { harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config()); }
-  void drop(const std::string& text) { harness::write_file(dir.file("DOOR32.SYS"), text); }
+  Node() { support::write_file(dir.file("VNXCFG.DAT"), support::default_config()); }
+  void drop(const std::string& text) { support::write_file(dir.file("DOOR32.SYS"), text); }
   TempDir dir;
 };
 
@@ -69,7 +72,7 @@ class SerialDoor {
       setenv("VNX_DELAY_SCALE", "0", 1);
       setenv("VNX_CONSOLE_DIR", (node.dir.path() + "/consoles").c_str(), 1);
       std::vector<char*> argv;
-      std::string prog = harness::program("vnx");
+      std::string prog = support::program("vnx");
       argv.push_back(const_cast<char*>(prog.c_str()));
       for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -148,7 +151,7 @@ TEST(SerialLine, RawAtTheDropFilesSpeedAndPutBackAtTheEnd) {
   };
   for (const Way& w : ways) {
     Node node;
-    node.drop(harness::door32(w.comm_type, 3, "Jane Caller", 60, 1));
+    node.drop(support::door32(w.comm_type, 3, "Jane Caller", 60, 1));
     std::vector<std::string> args = {node.dir.path()};
     args.insert(args.end(), w.args.begin(), w.args.end());
     SerialDoor door(node, args, w.inherit);
@@ -170,7 +173,7 @@ TEST(SerialLine, RawAtTheDropFilesSpeedAndPutBackAtTheEnd) {
 
 TEST(SerialLine, CarrierLostEndsWithErrorlevel1) {
   Node node;
-  node.drop(harness::door32(1, 3, "Jane Caller", 60, 1));
+  node.drop(support::door32(1, 3, "Jane Caller", 60, 1));
   SerialDoor door(node, {node.dir.path()}, true);
   ASSERT_TRUE(door.expect("Press Any Key"));
   door.drop_carrier();
@@ -179,7 +182,7 @@ TEST(SerialLine, CarrierLostEndsWithErrorlevel1) {
 
 TEST(SerialLine, HangingUpLowersDtrBySpeedZero) {
   Node node;
-  node.drop(harness::door32(1, 3, "Jane Caller", 60, 1));
+  node.drop(support::door32(1, 3, "Jane Caller", 60, 1));
   SerialDoor door(node, {node.dir.path(), "-idle", "1"}, true);
   ASSERT_TRUE(door.expect("Press Any Key"));
   EXPECT_EQ(door.wait_exit(), 4);
@@ -197,10 +200,10 @@ TEST(SerialLine, DeviceThatCannotServeEndsWithErrorlevel0AndAReason) {
   };
   for (const auto& c : cases) {
     Node node;
-    node.drop(harness::door32(0, 0, "Jane Caller", 60, 1));
+    node.drop(support::door32(0, 0, "Jane Caller", 60, 1));
     Options o;
     o.link = Link::kStdio;
-    Caller door(harness::program("vnx"), {node.dir.path(), "-serial", c.device},
+    Caller door(support::program("vnx"), {node.dir.path(), "-serial", c.device},
                 node.dir.path(), o);
     EXPECT_EQ(door.wait_exit(), 0) << c.device;
     std::string err = door.stderr_text();
@@ -253,12 +256,12 @@ std::string read_for(int fd, const std::string& until, int ms = 10000) {
 
 TEST(Connection, ConnectsToTheBbssLocalPortAndSendsBytesAsTheyAre) {
   Node node;
-  node.drop(harness::door32(2, -1, "Jane Caller", 546, 1));  // what ENiGMA writes
-  harness::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
+  node.drop(support::door32(2, -1, "Jane Caller", 546, 1));  // what ENiGMA writes
+  support::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
   Listener bbs;
   Options o;
   o.link = Link::kStdio;
-  Caller door(harness::program("vnx"),
+  Caller door(support::program("vnx"),
               {node.dir.path(), "-connect", std::to_string(bbs.port())}, node.dir.path(), o);
   int fd = bbs.accept_door();
   ASSERT_GE(fd, 0);
@@ -272,7 +275,7 @@ TEST(Connection, ConnectsToTheBbssLocalPortAndSendsBytesAsTheyAre) {
 
 TEST(Connection, PortNobodyListensOnEndsWithErrorlevel0) {
   Node node;
-  node.drop(harness::door32(2, -1, "Jane Caller", 60, 1));
+  node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
   int port;
   {
     Listener gone;
@@ -280,7 +283,7 @@ TEST(Connection, PortNobodyListensOnEndsWithErrorlevel0) {
   }
   Options o;
   o.link = Link::kStdio;
-  Caller door(harness::program("vnx"), {node.dir.path(), "-connect", std::to_string(port)},
+  Caller door(support::program("vnx"), {node.dir.path(), "-connect", std::to_string(port)},
               node.dir.path(), o);
   EXPECT_EQ(door.wait_exit(), 0);
   EXPECT_NE(door.stderr_text().find("cannot connect to local port " + std::to_string(port)),
@@ -291,9 +294,9 @@ TEST(Connection, PortNobodyListensOnEndsWithErrorlevel0) {
 TEST(Connection, WwivsRawTelnetSocketGivenBySocketOption) {
   // WWIV on Linux writes comm type 0 with the caller's socket as handle.
   Node node;
-  node.drop(harness::door32(0, 3, "JANE CALLER", 60, 1));
-  harness::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
-  Caller door(harness::program("vnx"), {node.dir.path(), "-socket", "3"}, node.dir.path());
+  node.drop(support::door32(0, 3, "JANE CALLER", 60, 1));
+  support::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
+  Caller door(support::program("vnx"), {node.dir.path(), "-socket", "3"}, node.dir.path());
   ASSERT_TRUE(door.expect("Press Any Key"));
   EXPECT_NE(door.output().find("y\xFF\xFF" "es\r\n"), std::string::npos) << "0xFF doubled";
   // The caller's telnet client negotiates; none of it is a key, none of it
@@ -309,11 +312,11 @@ TEST(Connection, WwivsRawTelnetSocketGivenBySocketOption) {
 TEST(Connection, SynchronetSocketIsRawAlready) {
   Node node;
   TempDir node_dir;
-  node.drop(harness::door32(2, 3, "Jane Caller", 60, 1));
-  harness::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
+  node.drop(support::door32(2, 3, "Jane Caller", 60, 1));
+  support::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
   Options o;
   o.env = {"SBBSNODE=" + node_dir.path() + "/"};
-  Caller door(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  Caller door(support::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(door.expect("Press Any Key"));
   EXPECT_NE(door.output().find("y\xFF" "es\r\n"), std::string::npos);
   door.send("k G");
@@ -333,17 +336,17 @@ TEST(Connection, SynchronetStdioCallerIsDroppedThroughHangupNow) {
   for (const auto& c : cases) {
     Node node;
     TempDir node_dir;
-    node.drop(harness::door32(0, -1, "Jane Caller", 60, 1));
+    node.drop(support::door32(0, -1, "Jane Caller", 60, 1));
     std::vector<std::string> args = {node.dir.path()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Options o;
     o.link = Link::kStdio;
     o.env = {"SBBSNODE=" + node_dir.path() + "/"};
-    Caller door(harness::program("vnx"), args, node.dir.path(), o);
+    Caller door(support::program("vnx"), args, node.dir.path(), o);
     ASSERT_TRUE(door.expect("Press Any Key")) << c.name;
     if (c.errorlevel == 10) door.send("k G");
     EXPECT_EQ(door.wait_exit(), c.errorlevel) << c.name;
-    EXPECT_EQ(harness::file_exists(node_dir.file("hangup.now")), c.hangup_file) << c.name;
+    EXPECT_EQ(support::file_exists(node_dir.file("hangup.now")), c.hangup_file) << c.name;
   }
 }
 

@@ -10,13 +10,13 @@
 #include <deque>
 #include <string>
 
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-using testing_line::Exited;
-using testing_line::FakeState;
+using support::Exited;
+using support::FakeState;
 
 // One turn of the script, played at one read of the line.
 struct Step {
@@ -67,7 +67,7 @@ class ChatLine : public Line {
 class Chat : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_line::start(&state_, true, 60, 120);
+    support::start(&state_, true, 60, 120);
     odk::reset_for_testing();
     odk::start_for_testing(std::make_unique<ChatLine>(&state_, &script_), &state_.clock);
     od_control.chat_sysop_col = 0x15;

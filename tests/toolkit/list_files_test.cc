@@ -9,12 +9,12 @@
 #include <fstream>
 #include <string>
 
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-using testing_line::FakeState;
+using support::FakeState;
 
 class ListFiles : public ::testing::Test {
  protected:
@@ -29,7 +29,7 @@ class ListFiles : public ::testing::Test {
     std::system(("rm -rf " + dir_).c_str());
   }
   void start(bool ansi) {
-    testing_line::start(&state_, ansi);
+    support::start(&state_, ansi);
     od_control.list_title_col = 9;
     od_control.list_name_col = 1;
     od_control.list_size_col = 4;
@@ -241,7 +241,7 @@ TEST_F(ListFiles, HugeListsAndHugeLinesShowInConstantMemory) {
   od_control.telnet = 0;
   od_control.page_pausing = 0;
   od_control.user_timelimit = 60;
-  odk::set_exit_hook(testing_line::throw_on_exit);
+  odk::set_exit_hook(support::throw_on_exit);
   odk::start_for_testing(std::make_unique<CountingLine>(&sent), &state_.clock);
   long before = peak_kb();
   EXPECT_TRUE(od_list_files(path("BIG.LST").c_str()));

@@ -1,12 +1,10 @@
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,40 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
-#include "common/records.h"
-
-namespace harness {
+namespace support {
 namespace {
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-void remove_tree(const std::string& path) {
-  DIR* d = opendir(path.c_str());
-  if (d != nullptr) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      std::string full = path + "/" + name;
-      struct stat st;
-      if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        chmod(full.c_str(), 0700);
-        remove_tree(full);
-      } else {
-        unlink(full.c_str());
-      }
-    }
-    closedir(d);
-  }
-  chmod(path.c_str(), 0700);
-  rmdir(path.c_str());
-}
 
 [[noreturn]] void exec_child(const std::string& prog, const std::vector<std::string>& args,
                              const std::string& dir, const std::vector<std::string>& env,
@@ -72,57 +39,10 @@ void remove_tree(const std::string& path) {
 
 std::string program(const std::string& name) { return std::string(VNX_BIN_DIR) + "/" + name; }
 
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/vnxtest.XXXXXX";
-  char* p = mkdtemp(tmpl);
-  if (p == nullptr) abort();
-  path_ = p;
-}
-
-TempDir::~TempDir() { remove_tree(path_); }
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-bool file_exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-std::string default_config() {
-  ConfigRecord c;
-  std::memset(&c, 0, sizeof c);
-  c.Entries.set(10);
-  c.PageLength.set(10);
-  set_field_text(c.ExitFile, sizeof c.ExitFile, "VNXOFF");
-  set_field_text(c.HelpFile, sizeof c.HelpFile, "VNXHLP");
-  c.HeaderColour.set(9);
-  c.NameColour.set(1);
-  c.SizeColour.set(4);
-  c.DescColour.set(15);
-  c.OfflineColour.set(11);
-  c.Irq = 3;
-  c.SysopChatColour = 0x15;
-  c.UserChatColour = 0x11;
-  return std::string(reinterpret_cast<const char*>(&c), sizeof c);
-}
-
-std::string door32(int comm_type, int handle, const std::string& alias, int minutes,
-                   int emulation, int node, const std::string& bbs) {
-  std::ostringstream s;
-  s << comm_type << "\r\n" << handle << "\r\n38400\r\n" << bbs << "\r\n1\r\n"
-    << alias << "\r\n" << alias << "\r\n100\r\n" << minutes << "\r\n" << emulation << "\r\n"
-    << node << "\r\n";
-  return s.str();
+long long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
 Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
@@ -315,17 +235,4 @@ int run_piped(const std::string& prog, const std::vector<std::string>& args,
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-std::string strip_ansi(const std::string& text) {
-  std::string r;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      i += 2;
-      while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
-      continue;
-    }
-    r += text[i];
-  }
-  return r;
-}
-
-}  // namespace harness
+}  // namespace support
