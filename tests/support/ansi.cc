@@ -9,21 +9,22 @@ std::string strip_ansi(const std::string& text) {
   return r;
 }
 
-std::string visible(const std::string& text) {
-  std::string plain = strip_ansi(text);
+std::string strip_codes(const std::string& text) {
   std::string r;
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    if (plain[i] == '`') {
-      std::size_t close = plain.find('`', i + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '`') {
+      std::size_t close = text.find('`', i + 1);
       if (close != std::string::npos) {
         i = close;
         continue;
       }
     }
-    r += plain[i];
+    r += text[i];
   }
   return r;
 }
+
+std::string visible(const std::string& text) { return strip_codes(strip_ansi(text)); }
 
 std::string AnsiStripper::feed(const std::string& piece) {
   std::string r;

@@ -12,8 +12,12 @@ namespace support {
 // including the final byte '@' to '~').  Every other byte stays.
 std::string strip_ansi(const std::string& text);
 
-// As strip_ansi, and a colour code the toolkit did not turn into a
-// sequence ("`bright cyan`") left out too: the text as the caller reads it.
+// `text` without its back-quoted colour codes ("`bright cyan`").
+std::string strip_codes(const std::string& text);
+
+// Both: the text as the caller reads it, whether the colour codes reached
+// the line as sequences or (where the toolkit did not turn them into any)
+// as they were written.
 std::string visible(const std::string& text);
 
 // strip_ansi for a stream that arrives in pieces: a sequence cut at the end
