@@ -279,7 +279,7 @@ void BM_ManyNodes(benchmark::State& state) {
   support::write_file(s.dir + "/VNXCFG.DAT", support::default_config());
   std::vector<std::string> owners;
   for (int i = 0; i < kOwners; ++i) owners.push_back(owner_name(i));
-  support::write_file(s.dir + "/VNX.DAT", owner_directory(owners));
+  support::write_file(s.dir + "/VNX.DAT", support::owner_directory(owners));
   for (int node = 1; node <= kNodes; ++node) {
     std::string nd = s.dir + "/node" + std::to_string(node);
     mkdir(nd.c_str(), 0755);

@@ -11,6 +11,7 @@
 #include "bench/line_cost.h"
 #include "bench/report.h"
 #include "tests/support/ansi.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -51,22 +52,8 @@ void add_to_figure(const ScreenCase& c, const LineCost& cost) {
 }  // namespace
 
 const std::string& scratch_dir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/vnxbench.XXXXXX";
-    char* p = mkdtemp(tmpl);
-    if (p == nullptr) std::abort();
-    // Removed at the end; the path is kept apart from this string, which
-    // is gone by then.
-    static char path[sizeof tmpl];
-    std::memcpy(path, p, sizeof tmpl);
-    std::atexit([] {
-      std::string cmd = std::string("/bin/rm -rf '") + path + "'";
-      if (std::system(cmd.c_str()) != 0) {
-      }
-    });
-    return std::string(p);
-  }();
-  return dir;
+  static support::TempDir dir;  // removed when the program ends
+  return dir.path();
 }
 
 void register_screen(const ScreenCase& c) {

@@ -57,16 +57,6 @@ void write_list_file(const std::string& dir, long records, int present_every,
   std::fclose(f);
 }
 
-std::string owner_directory(const std::vector<std::string>& names) {
-  OwnerEntry t[kOwnerSlots];
-  std::memset(t, 0, sizeof t);
-  for (std::size_t i = 0; i < names.size() && i < kOwnerSlots; ++i) {
-    set_field_text(t[i].Name, sizeof t[i].Name, names[i].c_str());
-    t[i].ListNumber.set(static_cast<int>(i) + 1);
-    set_field_text(t[i].ListFile, sizeof t[i].ListFile, UFiles[i]);
-  }
-  return std::string(reinterpret_cast<const char*>(t), sizeof t);
-}
 
 namespace {
 
@@ -85,7 +75,7 @@ void play_full_session(Run* door, const std::string& dir, long* peak_kib) {
   // adds a file, views a list, searches, requests, looks at the file menu
   // and help, and leaves.
   if (!support::file_exists(dir + "/VNX.DAT")) {
-    support::write_file(dir + "/VNX.DAT", owner_directory({"Bob Owner"}));
+    support::write_file(dir + "/VNX.DAT", support::owner_directory({"Bob Owner"}));
     write_list_file(dir, 200, 10, "Bob Owner");
   }
   if (!to_main_menu(door)) return;

@@ -99,16 +99,7 @@ const std::vector<Step>& full_session() {
 }
 
 std::string slip(const char* requester, const char* owner, const char* file) {
-  SlipRecord r;
-  std::memset(&r, 0, sizeof r);
-  set_field_text(r.Requester, sizeof r.Requester, requester);
-  set_field_text(r.Owner, sizeof r.Owner, owner);
-  set_field_text(r.RequestedFile, sizeof r.RequestedFile, file);
-  r.Year.set(1994);
-  r.Month.set(3);
-  r.Day.set(23);
-  std::string table(reinterpret_cast<const char*>(&r), sizeof r);
-  return table + std::string(kSlipFileSize - sizeof r, '\0');
+  return support::slip_table({support::slip(requester, owner, file)});
 }
 
 // The board of the full session.
