@@ -25,6 +25,7 @@
 #include "door/table_file.h"
 #include "door/vornix.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/session_end.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
@@ -62,19 +63,8 @@ class Listings : public ::testing::Test {
     work_.reset();
   }
   void start(const char* caller = "Jane Caller", bool ansi = false) {
-    odk::reset_for_testing();
-    od_control.user_ansi = ansi;
-    od_control.user_avatar = 0;
-    od_control.user_rip = 0;
-    od_control.utf8 = 0;
-    od_control.telnet = 0;
-    od_control.line_kind = kLineStdio;
-    od_control.user_timelimit = 60;
-    od_control.inactivity_seconds = 0;
-    od_control.page_pausing = 0;
     std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s", caller);
-    odk::set_exit_hook(support::throw_on_exit);
-    odk::start_for_testing(std::make_unique<support::FakeLine>(&state_), &state_.clock);
+    support::start(&state_, ansi, 60, 0);
   }
   void type(const std::string& bytes) { state_.input.push_back(bytes); }
   // Another node's doing, run when the script reaches it.
@@ -407,13 +397,7 @@ class MainMenu : public Listings {
  protected:
   template <typename F>
   Exited ends(F body) {
-    try {
-      body();
-    } catch (const Exited& e) {
-      return e;
-    }
-    ADD_FAILURE() << "the session did not end";
-    return Exited{-1, false};
+    return support::session_end(body);
   }
 };
 

@@ -106,46 +106,14 @@ inline void give_away(const std::string& path) {
 inline int run_unprivileged(const support::TempDir& dir, const std::string& input,
                             std::string* out) {
   if (!privileged()) return run_piped(dir, input, out);
-  int in_pipe[2], out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return kNoOrdinaryUser;
-  std::string prog = support::program("vnxcfg");
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(out_pipe[1], 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(200);
-    if (geteuid() == 0 || chdir(dir.path().c_str()) != 0) _exit(201);
-    setenv("LC_ALL", "C", 1);
-    char* argv[] = {const_cast<char*>(prog.c_str()), nullptr};
-    execv(prog.c_str(), argv);
-    _exit(202);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  ssize_t ignored = write(in_pipe[1], input.data(), input.size());  // small: fits the pipe
-  (void)ignored;
-  close(in_pipe[1]);
-  std::string got;
-  char buf[4096];
-  for (;;) {
-    pollfd p{out_pipe[0], POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    ssize_t n = read(out_pipe[0], buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  close(out_pipe[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  *out = got;
-  if (!WIFEXITED(st)) return 128 + WTERMSIG(st);
-  int status = WEXITSTATUS(st);
-  return status >= 200 && status <= 202 ? kNoOrdinaryUser : status;
+  const std::string& path = dir.path();
+  auto become_nobody = [&path] {
+    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
+           geteuid() != 0 && chdir(path.c_str()) == 0;
+  };
+  int status = support::run_piped(support::program("vnxcfg"), {}, path, input, out,
+                                  {"LC_ALL=C"}, become_nobody);
+  return status == support::kNotStarted ? kNoOrdinaryUser : status;
 }
 
 }  // namespace editor_test

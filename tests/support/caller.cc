@@ -191,7 +191,7 @@ std::string Caller::stderr_text() {
 
 int run_piped(const std::string& prog, const std::vector<std::string>& args,
               const std::string& dir, const std::string& input, std::string* out,
-              const std::vector<std::string>& env) {
+              const std::vector<std::string>& env, const std::function<bool()>& prepare) {
   int in_pipe[2], out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) abort();
   pid_t pid = fork();
@@ -200,6 +200,7 @@ int run_piped(const std::string& prog, const std::vector<std::string>& args,
     dup2(out_pipe[1], 1);
     dup2(out_pipe[1], 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
+    if (prepare && !prepare()) _exit(kNotStarted);
     exec_child(prog, args, dir, env, true);
   }
   close(in_pipe[0]);

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,18 @@ class Caller {
   int status_ = -2;
 };
 
+// What run_piped returns when `prepare` refused to start the program.
+constexpr int kNotStarted = 200;
+
 // Runs `prog` to its end with `input` on standard input (a pipe) and
-// returns its exit status; *out gets its standard output.
+// returns its exit status; *out gets its standard output and error.
+// `prepare`, when given, runs in the child before the program starts (to
+// become another user, say); when it returns false the program does not
+// run and the status is kNotStarted.
 int run_piped(const std::string& prog, const std::vector<std::string>& args,
               const std::string& dir, const std::string& input, std::string* out,
-              const std::vector<std::string>& env = {});
+              const std::vector<std::string>& env = {},
+              const std::function<bool()>& prepare = nullptr);
 
 }  // namespace support
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/fake_line.h"
+#include "tests/support/session_end.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -26,13 +27,7 @@ class Session : public ::testing::Test {
   // Runs `body` and returns how the session ended.
   template <typename F>
   Exited ends(F body) {
-    try {
-      body();
-    } catch (const Exited& e) {
-      return e;
-    }
-    ADD_FAILURE() << "the session did not end";
-    return Exited{-1, false};
+    return support::session_end(body);
   }
   FakeState state_;
 };
