@@ -492,8 +492,9 @@ TEST(RealTransfer, WithoutLrzszTheDownloadFailsAndNothingIsLost) {
 
 // Bob uploads the file Alice asked for from the file menu; true when the
 // door took it.
-void upload_from_file_menu(Node& b, const Protocol& p, const std::string& file,
-                           const std::string& content) {
+// From the main menu to the upload of the first request, with protocol
+// `p`: the door has begun the transfer.
+void start_upload(Node& b, const Protocol& p) {
   b.send("f");
   ASSERT_TRUE(b.see("Files (Time"));
   b.send("u");
@@ -502,6 +503,11 @@ void upload_from_file_menu(Node& b, const Protocol& p, const std::string& file,
   ASSERT_TRUE(b.see("Enter Protocol:"));
   b.send(p.key);
   ASSERT_TRUE(b.line().expect("to abort\n\r"));
+}
+
+void upload_from_file_menu(Node& b, const Protocol& p, const std::string& file,
+                           const std::string& content) {
+  ASSERT_NO_FATAL_FAILURE(start_upload(b, p));
   support::TempDir mine;
   support::write_file(mine.file(file), content);
   std::vector<std::string> argv = p.send;
@@ -618,14 +624,7 @@ TEST(Road, FailedUploadKeepsTheRequest) {
   ASSERT_TRUE(b.see("have been filled..."));
   b.send(" ");
   NEED_MENU(b);
-  b.send("f");
-  ASSERT_TRUE(b.see("Files (Time"));
-  b.send("u");
-  ASSERT_TRUE(b.see("(U)pload (C)ontinue :"));
-  b.send("u");
-  ASSERT_TRUE(b.see("Enter Protocol:"));
-  b.send("z");
-  ASSERT_TRUE(b.line().expect("to abort\n\r"));
+  ASSERT_NO_FATAL_FAILURE(start_upload(b, kZModem));
   b.send(std::string(10, '\x18') + std::string(10, '\b'));  // the caller gives up
   ASSERT_TRUE(b.see("was not completed, no slip written...", 90000));
   ASSERT_TRUE(b.see("Press any key to continue..."));
@@ -668,14 +667,7 @@ TEST(Road, SenderNamingAPathOutsideWritesNothingThere) {
   ASSERT_TRUE(b.see("have been filled..."));
   b.send(" ");
   NEED_MENU(b);
-  b.send("f");
-  ASSERT_TRUE(b.see("Files (Time"));
-  b.send("u");
-  ASSERT_TRUE(b.see("(U)pload (C)ontinue :"));
-  b.send("u");
-  ASSERT_TRUE(b.see("Enter Protocol:"));
-  b.send("z");
-  ASSERT_TRUE(b.line().expect("to abort\n\r"));
+  ASSERT_NO_FATAL_FAILURE(start_upload(b, kZModem));
   // The sender gives the name "../../NAME": two levels up from wherever
   // the door receives is outside the board.
   support::TempDir mine;
