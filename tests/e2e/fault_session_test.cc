@@ -153,17 +153,7 @@ class Visit {
   std::size_t seen_ = 0;
 };
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  return names;
-}
+using support::names_in;
 
 // Makes this process the reaper of orphans, so that a program a door left
 // running becomes a child of the test, where it can be seen.

@@ -233,8 +233,19 @@ void LrzszRelay::relay() {
   }
 }
 
+bool LrzszRelay::ended() {
+  if (status_ != -2) return true;
+  int st = 0;
+  if (waitpid(pid_, &st, WNOHANG) != pid_) return false;
+  status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return true;
+}
+
 int LrzszRelay::wait(int timeout_ms) {
-  if (status_ != -2) return status_;
+  if (status_ != -2) {
+    if (thread_.joinable()) thread_.join();
+    return status_;
+  }
   int st = 0;
   for (int waited = 0;; waited += 10) {
     const pid_t r = waitpid(pid_, &st, WNOHANG);

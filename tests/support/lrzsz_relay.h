@@ -62,6 +62,10 @@ class LrzszRelay {
   // or -1 when it had to be killed after `timeout_ms`.
   int wait(int timeout_ms = 60000);
 
+  // Whether the program has ended, without waiting; wait() then returns
+  // its status at once.
+  bool ended();
+
   // After wait(): everything the door sent as it came off the line, the
   // same as the program received it (telnet undone), and the program's
   // standard error.  `already` counts as sent.

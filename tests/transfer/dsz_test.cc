@@ -57,18 +57,8 @@ std::string xmodem_padded(std::string s) {
   return s;
 }
 
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+// The names in `dir`, sorted.
+std::vector<std::string> entries(const std::string& dir) { return support::names_in(dir); }
 
 using Names = std::vector<std::string>;
 
