@@ -218,8 +218,9 @@ TEST_P(Listings, EditWithoutAnEntryOrADirectory) {
 }
 
 TEST_P(Listings, ViewShowsAListWithRealSizesAndOfflineMarkers) {
-  support::write_file(board_.file("LIST1.LST"), list_header("Bob") + list_record("README.TXT", "1200", "docs") +
-                                                    list_record("GONE.ZIP", "77", "away"));
+  support::write_file(board_.file("LIST1.LST"),
+                      list_header("Bob") + list_record("README.TXT", "1200", "docs") +
+                          list_record("GONE.ZIP", "77", "away"));
   support::write_file(board_.file("readme.txt"), std::string(321, 'r'));
   Session s(board_, "Jane Caller", style());
   ASSERT_TRUE(s.started());
@@ -272,7 +273,8 @@ TEST_P(Listings, ViewOfAMissingListSaysSoWithTheNumberBefore) {
 
 TEST_P(Listings, SearchFindsAnOwnerAndShowsTheList) {
   put_vnx_dat(owner_directory({"Bob", "Jane Caller", "carol smith"}, 1));
-  support::write_file(board_.file("LIST3.LST"), list_header("carol smith") + list_record("C.TXT", "5", "c"));
+  support::write_file(board_.file("LIST3.LST"),
+                      list_header("carol smith") + list_record("C.TXT", "5", "c"));
   Session s(board_, "Dave", style());
   ASSERT_TRUE(s.started());
   s.send("s");

@@ -128,7 +128,9 @@ class Node {
 
   Caller& line() { return *caller_; }
   bool started() const { return started_; }
-  void send(const std::string& keys) { caller_->send(telnet_ ? support::telnet_encode(keys) : keys); }
+  void send(const std::string& keys) {
+    caller_->send(telnet_ ? support::telnet_encode(keys) : keys);
+  }
 
   // Waits for `text` on the screen (colour and cursor sequences left out)
   // after what was seen before.
@@ -761,7 +763,9 @@ TEST(Road, NodesRequestingAtOnceLoseNoRequest) {
   std::string requests = board.read("REQUESTS.DAT");
   std::vector<std::string> files;
   for (int slot = 0; slot < kSlipSlots; ++slot) {
-    if (in_use(requests, slot)) files.push_back(support::field_string(record_at(requests, slot).RequestedFile, 13));
+    if (in_use(requests, slot)) {
+      files.push_back(support::field_string(record_at(requests, slot).RequestedFile, 13));
+    }
   }
   std::sort(files.begin(), files.end());
   std::vector<std::string> want;
