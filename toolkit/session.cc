@@ -18,8 +18,9 @@
 #include <deque>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/cp437.h"
 #include "toolkit/attr.h"
-#include "toolkit/cp437.h"
 #include "toolkit/dropfile.h"
 #include "toolkit/keys.h"
 #include "toolkit/options.h"
@@ -38,11 +39,7 @@ constexpr int kTimeMarks[] = {5, 3, 2, 1};
 
 class RealClock : public Clock {
  public:
-  long long now_ms() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-  }
+  long long now_ms() override { return monotonic_ms(); }
 };
 
 volatile sig_atomic_t g_hangup_signal = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/default_config.h"
 #include "door/vornix.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/files.h"
@@ -34,7 +35,7 @@ class ReadConfig : public ::testing::Test {
 };
 
 TEST_F(ReadConfig, DefaultsReachTheToolkit) {
-  write_config(support::default_config());
+  write_config(image(default_config_record()));
   Read_Config();
   EXPECT_EQ(od_control.list_title_col, 9);
   EXPECT_EQ(od_control.list_name_col, 1);

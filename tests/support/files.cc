@@ -9,13 +9,16 @@
 
 namespace support {
 
-void write_file(const std::string& path, const std::string& bytes) {
+bool write_file(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  return !f.fail();
 }
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::string& path, const std::string& missing) {
   std::ifstream f(path, std::ios::binary);
+  if (!f.is_open()) return missing;
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();

@@ -8,11 +8,12 @@
 
 namespace support {
 
-// Replaces the file at `path` with `bytes`.
-void write_file(const std::string& path, const std::string& bytes);
+// Replaces the file at `path` with `bytes`; false when they could not all
+// be written.
+bool write_file(const std::string& path, const std::string& bytes);
 
-// The bytes of the file at `path`; "" when it is missing.
-std::string read_file(const std::string& path);
+// The bytes of the file at `path`; `missing` when it cannot be opened.
+std::string read_file(const std::string& path, const std::string& missing = "");
 
 bool file_exists(const std::string& path);
 

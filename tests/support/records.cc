@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "common/default_config.h"
+
 namespace support {
 
 std::string field_string(const char* field, std::size_t width) {
@@ -10,23 +12,7 @@ std::string field_string(const char* field, std::size_t width) {
   return text.c_str();
 }
 
-std::string default_config() {
-  ConfigRecord c;
-  std::memset(&c, 0, sizeof c);
-  c.Entries.set(10);
-  c.PageLength.set(10);
-  set_field_text(c.ExitFile, sizeof c.ExitFile, "VNXOFF");
-  set_field_text(c.HelpFile, sizeof c.HelpFile, "VNXHLP");
-  c.HeaderColour.set(9);
-  c.NameColour.set(1);
-  c.SizeColour.set(4);
-  c.DescColour.set(15);
-  c.OfflineColour.set(11);
-  c.Irq = 3;
-  c.SysopChatColour = 0x15;
-  c.UserChatColour = 0x11;
-  return bytes_of(c);
-}
+std::string default_config() { return bytes_of(default_config_record()); }
 
 ConfigRecord config_of(const std::string& bytes) {
   ConfigRecord c;
