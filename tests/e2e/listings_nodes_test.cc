@@ -17,11 +17,6 @@
 namespace {
 
 using vnx_session::Board;
-using support::owner_directory;
-using support::owner_entry;
-using support::list_header;
-using support::owner_name;
-using support::list_record;
 using vnx_session::Session;
 using vnx_session::SessionOptions;
 
@@ -29,8 +24,8 @@ TEST(ListingNodes, OneOwnerAddingOnSeveralNodesAtOnceLosesNothing) {
   constexpr int kNodes = 4;
   constexpr int kFiles = 8;
   Board board;
-  support::write_file(board.file("VNX.DAT"), owner_directory({"Bob", "Jane Caller"}, 5));
-  support::write_file(board.file("LIST2.LST"), list_header("Jane Caller"));
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob", "Jane Caller"}, 5));
+  support::write_file(board.file("LIST2.LST"), support::list_header("Jane Caller"));
   std::vector<std::unique_ptr<Session>> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(std::make_unique<Session>(board, "Jane Caller"));
@@ -43,7 +38,8 @@ TEST(ListingNodes, OneOwnerAddingOnSeveralNodesAtOnceLosesNothing) {
     std::string script = "a";
     for (int f = 0; f < kFiles; ++f) {
       std::string name = "N" + std::to_string(n) + "F" + std::to_string(f) + ".ZIP";
-      expected.insert(list_record(name, std::to_string(f), "from node " + std::to_string(n)));
+      expected.insert(
+          support::list_record(name, std::to_string(f), "from node " + std::to_string(n)));
       script += name + "\r" + std::to_string(f) + "\rfrom node " + std::to_string(n) + "\r";
       script += f + 1 < kFiles ? "y" : "n";
     }
@@ -52,10 +48,10 @@ TEST(ListingNodes, OneOwnerAddingOnSeveralNodesAtOnceLosesNothing) {
   for (auto& node : nodes) EXPECT_EQ(node->line().wait_exit(), 10);
 
   std::string vnx = support::read_file(board.file("VNX.DAT"));
-  EXPECT_EQ(owner_entry(vnx, 1).FileCount.get(), 5 + kNodes * kFiles);
-  EXPECT_EQ(owner_entry(vnx, 0).FileCount.get(), 5);
+  EXPECT_EQ(support::owner_entry(vnx, 1).FileCount.get(), 5 + kNodes * kFiles);
+  EXPECT_EQ(support::owner_entry(vnx, 0).FileCount.get(), 5);
   std::string list = support::read_file(board.file("LIST2.LST"));
-  std::string head = list_header("Jane Caller");
+  std::string head = support::list_header("Jane Caller");
   ASSERT_EQ(list.size(), head.size() + 73u * kNodes * kFiles);
   EXPECT_EQ(list.substr(0, head.size()), head);
   std::set<std::string> found;
@@ -66,7 +62,7 @@ TEST(ListingNodes, OneOwnerAddingOnSeveralNodesAtOnceLosesNothing) {
 TEST(ListingNodes, CallersCreatingListingsAtOnceAllGetTheirSlots) {
   constexpr int kNodes = 10;
   Board board;
-  support::write_file(board.file("VNX.DAT"), owner_directory({"Bob"}));
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob"}));
   std::vector<std::unique_ptr<Session>> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(std::make_unique<Session>(board, "Caller " + std::to_string(n)));
@@ -81,13 +77,13 @@ TEST(ListingNodes, CallersCreatingListingsAtOnceAllGetTheirSlots) {
   ASSERT_EQ(vnx.size(), 795u);
   std::set<std::string> owners;
   for (int slot = 0; slot <= kNodes; ++slot) {
-    owners.insert(owner_name(vnx, slot));
-    EXPECT_EQ(owner_entry(vnx, slot).ListNumber.get(), slot + 1);
-    EXPECT_STREQ(owner_entry(vnx, slot).ListFile, UFiles[slot]);
+    owners.insert(support::owner_name(vnx, slot));
+    EXPECT_EQ(support::owner_entry(vnx, slot).ListNumber.get(), slot + 1);
+    EXPECT_STREQ(support::owner_entry(vnx, slot).ListFile, UFiles[slot]);
   }
   EXPECT_EQ(owners.size(), kNodes + 1u);
-  EXPECT_EQ(owner_name(vnx, 0), "Bob");
-  EXPECT_EQ(owner_name(vnx, kNodes + 1), "");
+  EXPECT_EQ(support::owner_name(vnx, 0), "Bob");
+  EXPECT_EQ(support::owner_name(vnx, kNodes + 1), "");
 }
 
 TEST(ListingNodes, FirstCallersOnSeveralNodesAtOnceAllJoin) {
@@ -109,7 +105,7 @@ TEST(ListingNodes, FirstCallersOnSeveralNodesAtOnceAllJoin) {
   for (auto& node : nodes) EXPECT_EQ(node->line().wait_exit(), 10);
   std::string vnx = support::read_file(board.file("VNX.DAT"));
   std::set<std::string> owners;
-  for (int slot = 0; slot < kNodes; ++slot) owners.insert(owner_name(vnx, slot));
+  for (int slot = 0; slot < kNodes; ++slot) owners.insert(support::owner_name(vnx, slot));
   EXPECT_EQ(owners.size(), static_cast<std::size_t>(kNodes));
   EXPECT_EQ(owners.count(""), 0u);
 }
@@ -129,7 +125,7 @@ class ReadOnly : public ::testing::Test {
 };
 
 TEST_F(ReadOnly, NewEntryInAReadOnlyDirectoryFileGetsCode102) {
-  std::string before = owner_directory({"Bob"});
+  std::string before = support::owner_directory({"Bob"});
   support::write_file(file("VNX.DAT"), before);
   chmod(file("VNX.DAT").c_str(), 0444);
   Session s(board_, "Dave", options_);
@@ -146,9 +142,9 @@ TEST_F(ReadOnly, NewEntryInAReadOnlyDirectoryFileGetsCode102) {
 }
 
 TEST_F(ReadOnly, AddedFileStaysInTheListWhenTheCountCannotBeStored) {
-  support::write_file(file("VNX.DAT"), owner_directory({"Jane Caller"}, 2));
+  support::write_file(file("VNX.DAT"), support::owner_directory({"Jane Caller"}, 2));
   chmod(file("VNX.DAT").c_str(), 0444);
-  support::write_file(file("LIST1.LST"), list_header("Jane Caller"));
+  support::write_file(file("LIST1.LST"), support::list_header("Jane Caller"));
   chmod(file("LIST1.LST").c_str(), 0666);
   Session s(board_, "Jane Caller", options_);
   ASSERT_TRUE(s.started());
@@ -160,12 +156,12 @@ TEST_F(ReadOnly, AddedFileStaysInTheListWhenTheCountCannotBeStored) {
   ASSERT_TRUE(s.see("Command:"));
   EXPECT_EQ(s.leave(), 10);
   EXPECT_EQ(support::read_file(file("LIST1.LST")),
-            list_header("Jane Caller") + list_record("A.TXT", "1", "one"));
-  EXPECT_EQ(support::read_file(file("VNX.DAT")), owner_directory({"Jane Caller"}, 2));
+            support::list_header("Jane Caller") + support::list_record("A.TXT", "1", "one"));
+  EXPECT_EQ(support::read_file(file("VNX.DAT")), support::owner_directory({"Jane Caller"}, 2));
 }
 
 TEST_F(ReadOnly, ReadOnlyBoardDirectoryKeepsEveryFileAsItWas) {
-  std::string before = owner_directory({"Jane Caller"});
+  std::string before = support::owner_directory({"Jane Caller"});
   support::write_file(file("VNX.DAT"), before);
   chmod(file("VNX.DAT").c_str(), 0666);
   Session jane(board_, "Jane Caller", options_);
