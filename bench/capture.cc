@@ -10,8 +10,8 @@
 
 #include "tests/support/fake_line.h"
 #include "toolkit/line.h"
-#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

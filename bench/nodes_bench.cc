@@ -33,11 +33,11 @@
 #include "bench/report.h"
 #include "bench/session_script.h"
 #include "common/records.h"
+#include "tests/support/ansi.h"
 #include "tests/support/caller.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
-#include "tests/support/ansi.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

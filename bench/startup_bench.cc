@@ -14,9 +14,9 @@
 #include "bench/process.h"
 #include "bench/report.h"
 #include "bench/session_script.h"
+#include "tests/support/ansi.h"
 #include "tests/support/caller.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/ansi.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "bench/process.h"
 #include "bench/report.h"
 #include "tests/support/caller.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
 #include "tests/support/lrzsz_relay.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

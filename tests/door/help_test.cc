@@ -25,8 +25,8 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/line.h"
-#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

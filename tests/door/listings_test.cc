@@ -25,9 +25,9 @@
 #include "door/table_file.h"
 #include "door/vornix.h"
 #include "tests/support/fake_line.h"
-#include "tests/support/session_end.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
+#include "tests/support/session_end.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/toolkit.h"
 

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ansi.h"
 #include "tests/support/caller.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
-#include "tests/support/ansi.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 
 #include "common/records.h"
 #include "tests/e2e/vnx_session.h"
+#include "tests/support/ansi.h"
 #include "tests/support/caller.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
-#include "tests/support/ansi.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

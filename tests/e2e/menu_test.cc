@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tests/e2e/vnx_session.h"
-#include "tests/support/files.h"
 #include "tests/support/ansi.h"
+#include "tests/support/files.h"
 
 namespace {
 

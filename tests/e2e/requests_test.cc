@@ -20,12 +20,12 @@
 #include <gtest/gtest.h>
 
 #include "common/records.h"
-#include "tests/support/lrzsz_relay.h"
-#include "tests/support/caller.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/files.h"
-#include "tests/support/records.h"
 #include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/lrzsz_relay.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/support/caller.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

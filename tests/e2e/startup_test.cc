@@ -6,9 +6,9 @@
 #include <string>
 
 #include "tests/support/caller.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "common/records.h"
+#include "tests/support/ansi.h"
 #include "tests/support/caller.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
-#include "tests/support/ansi.h"
+#include "tests/support/temp_dir.h"
 
 namespace vnx_session {
 

@@ -1,8 +1,5 @@
 #include "toolkit/file_names.h"
 
-#include "tests/support/files.h"
-#include "tests/support/temp_dir.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "tests/support/temp_dir.h"
 #include "toolkit/attr.h"
 #include "toolkit/line.h"
-#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

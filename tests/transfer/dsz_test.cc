@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "tests/support/caller.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/files.h"
 #include "tests/support/lrzsz_relay.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
