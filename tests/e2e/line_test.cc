@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
@@ -31,12 +32,6 @@ using support::Caller;
 using support::Link;
 using support::Options;
 using support::TempDir;
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 struct Node {
   Node() { support::write_file(dir.file("VNXCFG.DAT"), support::default_config()); }
@@ -90,9 +85,9 @@ class SerialDoor {
   }
 
   bool expect(const std::string& text, int ms = 10000) {
-    long long end = now_ms() + ms;
+    long long end = monotonic_ms() + ms;
     while (out_.find(text) == std::string::npos) {
-      long long left = end - now_ms();
+      long long left = end - monotonic_ms();
       if (left <= 0 || master_ < 0) return false;
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
@@ -109,8 +104,8 @@ class SerialDoor {
     master_ = -1;
   }
   int wait_exit() {
-    long long end = now_ms() + 20000;
-    while (now_ms() < end) {
+    long long end = monotonic_ms() + 20000;
+    while (monotonic_ms() < end) {
       int st;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -242,8 +237,8 @@ class Listener {
 
 std::string read_for(int fd, const std::string& until, int ms = 10000) {
   std::string got;
-  long long end = now_ms() + ms;
-  while (got.find(until) == std::string::npos && now_ms() < end) {
+  long long end = monotonic_ms() + ms;
+  while (got.find(until) == std::string::npos && monotonic_ms() < end) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
     char buf[4096];

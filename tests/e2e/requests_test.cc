@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "common/records.h"
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
@@ -142,7 +143,7 @@ class Node {
       return true;
     }
     tail_seen_ = tail_.size();
-    long long end = support::now_ms() + timeout_ms;
+    long long end = monotonic_ms() + timeout_ms;
     for (;;) {
       std::string screen = support::strip_ansi(caller_->output());
       std::size_t at = screen.find(text, seen_);
@@ -150,7 +151,7 @@ class Node {
         seen_ = at + text.size();
         return true;
       }
-      if (support::now_ms() > end || caller_->line_closed()) return false;
+      if (monotonic_ms() > end || caller_->line_closed()) return false;
       caller_->drain(20);
     }
   }
@@ -224,21 +225,21 @@ struct FakeDsz {
 };
 
 bool wait_for_file(const std::string& path, int ms) {
-  long long end = support::now_ms() + ms;
+  long long end = monotonic_ms() + ms;
   while (!support::file_exists(path)) {
-    if (support::now_ms() > end) return false;
+    if (monotonic_ms() > end) return false;
     usleep(10000);
   }
   return true;
 }
 
 bool process_gone(pid_t pid, int ms) {
-  long long end = support::now_ms() + ms;
+  long long end = monotonic_ms() + ms;
   for (;;) {
     std::string stat = support::read_file("/proc/" + std::to_string(pid) + "/stat");
     // Gone, or a zombie waiting for its new parent to reap it.
     if (stat.empty() || stat.find(") Z ") != std::string::npos) return true;
-    if (support::now_ms() > end) return false;
+    if (monotonic_ms() > end) return false;
     usleep(20000);
   }
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "common/records.h"
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
@@ -78,7 +79,7 @@ class Session {
   // Waits until `text` shows on the caller's screen after what was seen
   // before.  The text between is kept for between().
   bool see(const std::string& text, int timeout_ms = 10000) {
-    long long end = support::now_ms() + timeout_ms;
+    long long end = monotonic_ms() + timeout_ms;
     for (;;) {
       std::string screen = support::strip_ansi(caller_->output());
       std::size_t at = screen.find(text, seen_);
@@ -87,7 +88,7 @@ class Session {
         seen_ = at + text.size();
         return true;
       }
-      if (support::now_ms() > end || caller_->line_closed()) return false;
+      if (monotonic_ms() > end || caller_->line_closed()) return false;
       caller_->drain(20);
     }
   }

@@ -6,13 +6,14 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/clock.h"
 
 namespace support {
 namespace {
@@ -38,12 +39,6 @@ namespace {
 }  // namespace
 
 std::string program(const std::string& name) { return std::string(VNX_BIN_DIR) + "/" + name; }
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
                const std::string& dir, const Options& options) {
@@ -124,14 +119,14 @@ bool Caller::pump(int timeout_ms) {
 }
 
 bool Caller::expect(const std::string& text, int timeout_ms) {
-  long long end = now_ms() + timeout_ms;
+  long long end = monotonic_ms() + timeout_ms;
   for (;;) {
     std::size_t at = out_.find(text, mark_);
     if (at != std::string::npos) {
       mark_ = at + text.size();
       return true;
     }
-    long long left = end - now_ms();
+    long long left = end - monotonic_ms();
     if (left <= 0 || closed_) return false;
     pump(static_cast<int>(left));
   }
@@ -139,9 +134,9 @@ bool Caller::expect(const std::string& text, int timeout_ms) {
 
 std::string Caller::drain(int ms) {
   std::size_t start = out_.size();
-  long long end = now_ms() + ms;
+  long long end = monotonic_ms() + ms;
   while (!closed_) {
-    long long left = end - now_ms();
+    long long left = end - monotonic_ms();
     if (left <= 0) break;
     pump(static_cast<int>(left));
   }
@@ -156,7 +151,7 @@ void Caller::hang_up() {
 
 int Caller::wait_exit(int timeout_ms) {
   if (status_ != -2) return status_;
-  long long end = now_ms() + timeout_ms;
+  long long end = monotonic_ms() + timeout_ms;
   for (;;) {
     int st;
     pid_t r = waitpid(pid_, &st, WNOHANG);
@@ -166,7 +161,7 @@ int Caller::wait_exit(int timeout_ms) {
       status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
       return status_;
     }
-    if (now_ms() > end) {
+    if (monotonic_ms() > end) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
       status_ = -1;
@@ -215,7 +210,7 @@ int run_piped(const std::string& prog, const std::vector<std::string>& args,
   close(in_pipe[1]);
   std::string got;
   char buf[4096];
-  long long end = now_ms() + 20000;
+  long long end = monotonic_ms() + 20000;
   for (;;) {
     pollfd p{out_pipe[0], POLLIN, 0};
     int r = poll(&p, 1, 200);
@@ -224,7 +219,7 @@ int run_piped(const std::string& prog, const std::vector<std::string>& args,
       if (n <= 0) break;
       got.append(buf, static_cast<std::size_t>(n));
     }
-    if (now_ms() > end) {
+    if (monotonic_ms() > end) {
       kill(pid, SIGKILL);
       break;
     }

@@ -20,9 +20,6 @@ namespace support {
 // Path of a built program ("vnx", "vnxcfg", "dsz").
 std::string program(const std::string& name);
 
-// Milliseconds on the monotonic clock, for the tests' own time limits.
-long long now_ms();
-
 enum class Link {
   kSocket,  // a socket pair; the child's end is descriptor 3
   kStdio,   // a socket pair as the child's standard input and output
