@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/program_path.h"
+
 namespace support {
 namespace {
 
@@ -267,17 +269,7 @@ bool lrzsz_installed() {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return false;
   for (const char* prog : {"sz", "rz", "sb", "rb", "sx", "rx"}) {
-    bool found = false;
-    std::string dirs = path;
-    std::size_t start = 0;
-    while (!found && start <= dirs.size()) {
-      std::size_t colon = dirs.find(':', start);
-      if (colon == std::string::npos) colon = dirs.size();
-      const std::string full = dirs.substr(start, colon - start) + "/" + prog;
-      found = access(full.c_str(), X_OK) == 0;
-      start = colon + 1;
-    }
-    if (!found) return false;
+    if (find_on_path(prog, path).empty()) return false;
   }
   return true;
 }
