@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/write_all.h"
 #include "common/records.h"
 #include "door/transfer.h"
 #include "door/vornix.h"
@@ -129,12 +130,7 @@ class DoorTest : public ::testing::Test {
       put(&report, std::to_string(script_.input.size()));
       put(&report, script_.output);
       for (const std::string& line : transfers().lines) put(&report, line);
-      std::size_t done = 0;
-      while (done < report.size()) {
-        ssize_t n = write(fds[1], report.data() + done, report.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
+      write_all(fds[1], report);
       _exit(0);
     }
     close(fds[1]);

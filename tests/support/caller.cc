@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "base/write_all.h"
 
 namespace support {
 namespace {
@@ -93,14 +94,7 @@ Caller::~Caller() {
 }
 
 void Caller::send(const std::string& bytes) {
-  if (fd_ < 0) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  if (fd_ >= 0) write_all(fd_, bytes);  // a caller whose line has gone just stops
 }
 
 bool Caller::pump(int timeout_ms) {
@@ -201,12 +195,7 @@ int run_piped(const std::string& prog, const std::vector<std::string>& args,
   close(in_pipe[0]);
   close(out_pipe[1]);
   signal(SIGPIPE, SIG_IGN);
-  std::size_t done = 0;
-  while (done < input.size()) {
-    ssize_t n = write(in_pipe[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  write_all(in_pipe[1], input);  // a program that stops reading gets no more
   close(in_pipe[1]);
   std::string got;
   char buf[4096];
