@@ -34,8 +34,9 @@ class FakeClock : public odk::Clock {
 
 // One turn of the script.
 struct Chunk {
-  Chunk(const std::string& k) : keys(k) {}  // NOLINT: keys read as a chunk
-  Chunk(const char* k) : keys(k) {}         // NOLINT
+  // Keys, so that a script reads as the caller's typing.
+  Chunk(const std::string& k) : keys(k) {}
+  Chunk(const char* k) : keys(k) {}
   // Runs `f` at the read that reaches it; that read returns nothing.
   static Chunk action(std::function<void()> f);
   // A read that returns nothing after `ms` on the clock (-1: the read's
