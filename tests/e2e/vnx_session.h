@@ -1,7 +1,7 @@
-// A session of the built vnx as a test drives it: a BBS node directory with its own
-// drop file beside the door's shared working directory, the caller past
-// the start-up screen and at the main menu, and the caller's screen read
-// as text (colour and cursor sequences taken out).
+// A session of the built vnx as a test drives it: a BBS node directory
+// with its own drop file beside the door's shared working directory, the
+// caller past the start-up screen and at the main menu, and the caller's
+// screen read as text (colour and cursor sequences taken out).
 
 #ifndef VORNIX_TESTS_E2E_VNX_SESSION_H_
 #define VORNIX_TESTS_E2E_VNX_SESSION_H_
