@@ -6,7 +6,7 @@
 #include "door/slips_file.h"
 #include "tests/door/in_process_session.h"
 
-namespace doortest {
+namespace door_test {
 namespace {
 
 const char kHeader[] =
@@ -404,4 +404,4 @@ TEST_F(RequestFileTest, NoDirectoryNoticeIsInLightBlueThenGrey) {
 }
 
 }  // namespace
-}  // namespace doortest
+}  // namespace door_test

@@ -33,9 +33,9 @@
 
 namespace {
 
-using vnx_session::Board;
-using vnx_session::Session;
-using vnx_session::SessionOptions;
+using e2e_test::Board;
+using e2e_test::Session;
+using e2e_test::SessionOptions;
 
 // One step of a scripted session: wait for the prompt, then type.
 struct Step {
