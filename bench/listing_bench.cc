@@ -108,13 +108,15 @@ void BM_ListDisplay(benchmark::State& state) {
   state.counters["peak_KiB"] = double(peak);
   if (records >= 1000000) {
     add_figure("List display", format("%ld records", records),
-               format("%.0f records/s, %.1f MB/s on the line", static_cast<double>(records) / seconds,
+               format("%.0f records/s, %.1f MB/s on the line",
+                      static_cast<double>(records) / seconds,
                       static_cast<double>(bytes) / seconds / 1e6));
   }
   if (peaks().count(1000) && peaks().count(1000000)) {
     long small = peaks()[1000], big = peaks()[1000000];
     add_figure("List display", "peak memory, 1 000 / 1 000 000 records",
-               format("%.2f / %.2f MiB", static_cast<double>(small) / 1024.0, static_cast<double>(big) / 1024.0),
+               format("%.2f / %.2f MiB", static_cast<double>(small) / 1024.0,
+                      static_cast<double>(big) / 1024.0),
                "flat (+256 KiB at most)", big <= small + 256 ? Verdict::kMet : Verdict::kMissed);
   }
 }

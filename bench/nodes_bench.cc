@@ -331,8 +331,8 @@ void BM_ManyNodes(benchmark::State& state) {
   add_figure("Many nodes", format("%d nodes, %.0f s", kNodes, seconds),
              format("%.0f table updates/s (%zu requests, %zu slips, %zu fetched; %ld sessions, "
                     "%ld lost their way)",
-                    static_cast<double>(updates) / wall, s.recorded.size(), s.answered.size(), s.fetched.size(),
-                    s.sessions, s.failures));
+                    static_cast<double>(updates) / wall, s.recorded.size(), s.answered.size(),
+                    s.fetched.size(), s.sessions, s.failures));
   add_figure("Many nodes", "latency of a table update, p50 / p99",
              format("%.1f / %.1f ms", p50, p99));
   add_figure("Many nodes", "records lost", format("%ld (stale %ld)", lost, stale), "0",

@@ -32,8 +32,8 @@ bool ends_with_nocase(const std::string& s, const char* tail) {
 bool door_owns_file(const std::string& name) {
   if (name.empty()) return false;
   if (name[0] == '.') return true;  // hidden: lock and temporary files among them
-  for (const char* own : {kConfigFileName, kOwnerDirectoryFileName, kRequestFileName, kSlipFileName,
-                          "DOOR32.SYS", "DOOR.SYS", "CHAIN.TXT"}) {
+  for (const char* own : {kConfigFileName, kOwnerDirectoryFileName, kRequestFileName,
+                          kSlipFileName, "DOOR32.SYS", "DOOR.SYS", "CHAIN.TXT"}) {
     if (same(name, own)) return true;
   }
   for (const auto& list : UFiles) {
