@@ -3,7 +3,6 @@
 #include "base/text.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace odk {
