@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -485,8 +486,14 @@ void sweep_stale(const std::string& dir) {
   closedir(d);
 }
 
+// The session goes on without a console; the sysop learns why from the
+// session log and from standard error, which BBSes put in their own log.
 void no_console(const std::string& why) {
-  log_event(("Sysop console unavailable: " + why).c_str());
+  std::string text = "Sysop console unavailable: " + why;
+  log_event(text.c_str());
+  std::fprintf(stderr, "%s: %s\n", od_control.prog_name[0] ? od_control.prog_name : "door",
+               text.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace

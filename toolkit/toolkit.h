@@ -108,10 +108,14 @@ extern OdControl od_control;
 // Takes the toolkit's own command-line options (-local, -socket N, -stdio,
 // -serial DEV, -connect PORT, -telnet, -raw, -realname, -utf8, -cp437,
 // -idle SECONDS, -log FILE) and the drop-file path: the first argument that
-// is neither an option nor an option's value, taken whole.  Unknown options
-// are ignored.
-// Prints usage and returns false on -help; true otherwise.
-bool od_parse_cmd_line(int argc, char** argv);
+// is neither an option nor an option's value, taken whole.  An option that
+// takes a value always takes the next word.
+// Returns true when the session is to run.  Returns false when it is not:
+// on -help, after the usage on standard output (*exit_status 0); on an
+// unknown option or a missing or bad value, after a one-line reason and the
+// usage on standard error (*exit_status errorlevel_fatal).  `exit_status`
+// may be null.
+bool od_parse_cmd_line(int argc, char** argv, int* exit_status = nullptr);
 
 // Reads the drop file and opens the caller's line.  On failure prints a
 // one-line reason on standard error and ends with errorlevel_fatal.

@@ -584,6 +584,40 @@ TEST_F(Console, DirectoryOfAnotherUserIsNeverUsed) {
   EXPECT_EQ(w->wait_exit(), 1);
 }
 
+TEST_F(Console, UnusableDirectoryIsReportedOnStandardErrorAndTheSessionGoesOn) {
+  harness::write_file(dir_.file("a-file"), "not a directory");
+  const struct {
+    const char* name;
+    std::string dir;
+    std::string reason;
+    bool needs_root;
+  } cases[] = {
+      {"a file in its place", dir_.file("a-file"), dir_.file("a-file") + " is not a directory",
+       false},
+      {"cannot be made", dir_.file("a-file/consoles"),
+       dir_.file("a-file/consoles") + ": Not a directory", false},
+      {"another user's", sockets_, sockets_ + " belongs to another user", true},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_root && geteuid() != 0) continue;  // only root can give a directory away
+    if (c.needs_root) {
+      ASSERT_EQ(mkdir(c.dir.c_str(), 0700), 0);
+      ASSERT_EQ(chown(c.dir.c_str(), 65534, 65534), 0);
+    }
+    unlink(dir_.file("session.log").c_str());
+    Options o;
+    o.env = {"VNX_CONSOLE_DIR=" + c.dir};
+    Caller door(harness::program("vnx"), {dir_.path(), "-log", dir_.file("session.log")},
+                dir_.path(), o);
+    ASSERT_TRUE(door.expect("Press Any Key")) << c.name;
+    door.send("k G");
+    EXPECT_EQ(door.wait_exit(), 10) << "the session runs on without a console: " << c.name;
+    std::string text = "Sysop console unavailable: " + c.reason;
+    EXPECT_EQ(door.stderr_text(), "Kelvane v1.00: " + text + "\n") << c.name;
+    EXPECT_NE(log().find(text), std::string::npos) << c.name << "\n" << log();
+  }
+}
+
 TEST_F(Console, NoSessionRunningSaysSo) {
   auto w = watch({});
   EXPECT_TRUE(w->expect("no session is running"));
