@@ -11,7 +11,7 @@ const char kCharsetProbeErase[] = "\r  \r";
 
 namespace {
 
-constexpr char kEsc = 0x1B;
+constexpr char kEscape = 0x1B;
 // ESC [ and at most two numbers of five digits and the ';' between.
 constexpr std::size_t kMaxAnswer = 2 + 11;
 
@@ -32,8 +32,8 @@ void CursorReplyScanner::feed(unsigned char byte, std::string* other) {
   }
   switch (state_) {
     case kText:
-      if (byte == kEsc) {
-        held_.assign(1, kEsc);
+      if (byte == kEscape) {
+        held_.assign(1, kEscape);
         state_ = kEsc;
       } else {
         other->push_back(static_cast<char>(byte));
@@ -50,6 +50,8 @@ void CursorReplyScanner::feed(unsigned char byte, std::string* other) {
       if ((byte >= '0' && byte <= '9') || byte == ';') {
         held_.push_back(static_cast<char>(byte));
         if (held_.size() <= kMaxAnswer) return;
+        finish(other);  // too long for an answer
+        return;
       } else if (byte == 'R') {
         int column = column_of(held_);
         if (column > 0) {
