@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -273,6 +274,32 @@ TEST_F(Console, PageAnsweredIntoChatAndBackToTheMenu) {
   EXPECT_LT(start, end);
   EXPECT_NE(end, std::string::npos) << l;
   EXPECT_EQ(l.find("need help"), std::string::npos) << "the caller's reason stays out: " << l;
+}
+
+TEST_F(Console, StatusLineFitsTheConsolesWidthWordsBeforeKeys) {
+  ASSERT_TRUE(start_door({}, true));
+  auto w = watch();  // a pty that gives no size: 80 columns
+  ASSERT_TRUE(w->expect("Press Any Key"));
+  EXPECT_TRUE(w->expect("R return  Q detach"));
+  door_->send("k ");
+  ASSERT_TRUE(door_->expect("Command"));
+  door_->send("P");
+  ASSERT_TRUE(door_->expect("Reason for chat"));
+  door_->send("need help\r");
+  ASSERT_TRUE(door_->expect("Paging the sysop"));
+  EXPECT_TRUE(w->expect("PAGING YOU: A answers  C  +/-  H  R  Q"));
+  // Narrowed to 40 columns: the words go, the keys stay.
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 40;
+  ASSERT_EQ(ioctl(w->fd(), TIOCSWINSZ, &ws), 0);
+  EXPECT_TRUE(w->expect(" | PAGE: A C H R Q"));
+  w->send("a");
+  ASSERT_TRUE(door_->expect("The sysop is here to chat with you."));
+  w->send("\x1b");
+  ASSERT_TRUE(door_->expect("Chat ended."));
+  door_->send("G");
+  EXPECT_EQ(door_->wait_exit(), 10);
 }
 
 TEST_F(Console, LocalSessionsPageRingsTheLocalBell) {
