@@ -17,7 +17,8 @@ std::string compose(const StatusLine& line, bool short_head, const std::vector<b
   bool first = true;
   for (std::size_t i = 0; i < line.keys.size(); ++i) {
     if (dropped[i]) continue;
-    text += first ? (tight ? " | " : "  |  ") : (tight ? " " : "  ");
+    const char* bar = line.question ? (tight ? " " : "  ") : (tight ? " | " : "  |  ");
+    text += first ? bar : (tight ? " " : "  ");
     text += shortened[i] ? line.keys[i].key : line.keys[i].words;
     first = false;
   }

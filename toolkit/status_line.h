@@ -25,6 +25,7 @@ struct StatusLine {
   std::string head;        // " Node 1  Jane  28 min left"
   std::string short_head;  // " N1 Jane 28m"
   std::vector<StatusKey> keys;
+  bool question = false;   // the keys answer the head: no bar between them
 };
 
 // The line in at most `width` columns (each byte one column).

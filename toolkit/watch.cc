@@ -297,10 +297,12 @@ void Watcher::draw_status() {
     line.head = " End the call (errorlevel 2, the line dropped)?";
     line.short_head = " End the call?";
     line.keys = {{"Y / N", "Y/N", 1}};
+    line.question = true;
   } else if (confirm_ == kConfirmReturn) {
     line.head = " Return the caller to the BBS (errorlevel 5)?";
     line.short_head = " Return the caller?";
     line.keys = {{"Y / N", "Y/N", 1}};
+    line.question = true;
   } else if (chatting()) {
     line.head = " CHAT with " + user + "  " + minutes + " min left";
     line.short_head = " CHAT " + user + " " + minutes + "m";

@@ -52,4 +52,14 @@ TEST(StatusLine, WordsAreShortenedBeforeKeysAreDropped) {
   }
 }
 
+TEST(StatusLine, AQuestionKeepsItsAnswerKeysLongest) {
+  StatusLine line;
+  line.head = " End the call (errorlevel 2, the line dropped)?";
+  line.short_head = " End the call?";
+  line.keys = {{"Y / N", "Y/N", 1}};
+  line.question = true;
+  EXPECT_EQ(odk::fit_status_line(line, 80), " End the call (errorlevel 2, the line dropped)?  Y / N");
+  EXPECT_EQ(odk::fit_status_line(line, 50), " End the call? Y/N");
+}
+
 }  // namespace
