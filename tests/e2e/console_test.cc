@@ -153,6 +153,17 @@ class Console : public ::testing::Test {
 
   std::string log() const { return harness::read_file(dir_.file("session.log")); }
 
+  // The caller goes from the start-up screen to the menu and pages the
+  // sysop; true once the page rings.
+  bool caller_pages() {
+    door_->send("k ");
+    if (!door_->expect("Command")) return false;
+    door_->send("P");
+    if (!door_->expect("Reason for chat")) return false;
+    door_->send("need help\r");
+    return door_->expect("Paging the sysop");
+  }
+
   // The minutes the console's status line shows last.
   static int shown_minutes(const std::string& out) {
     std::size_t at = out.rfind(" min left");
@@ -242,12 +253,7 @@ TEST_F(Console, PageAnsweredIntoChatAndBackToTheMenu) {
   ASSERT_TRUE(start_door({}, true));
   auto w = watch();
   ASSERT_TRUE(w->expect("Press Any Key"));
-  door_->send("k ");
-  ASSERT_TRUE(door_->expect("Command"));
-  door_->send("P");
-  ASSERT_TRUE(door_->expect("Reason for chat"));
-  door_->send("need help\r");
-  ASSERT_TRUE(door_->expect("Paging the sysop"));
+  ASSERT_TRUE(caller_pages());
   EXPECT_TRUE(mirror_shows(*w, "need help")) << "the reason is on the mirrored screen";
   ASSERT_TRUE(w->expect("PAGING YOU"));
   door_->set_mark();
@@ -281,12 +287,7 @@ TEST_F(Console, StatusLineFitsTheConsolesWidthWordsBeforeKeys) {
   auto w = watch();  // a pty that gives no size: 80 columns
   ASSERT_TRUE(w->expect("Press Any Key"));
   EXPECT_TRUE(w->expect("R return  Q detach"));
-  door_->send("k ");
-  ASSERT_TRUE(door_->expect("Command"));
-  door_->send("P");
-  ASSERT_TRUE(door_->expect("Reason for chat"));
-  door_->send("need help\r");
-  ASSERT_TRUE(door_->expect("Paging the sysop"));
+  ASSERT_TRUE(caller_pages());
   EXPECT_TRUE(w->expect("PAGING YOU: A answers  C  +/-  H  R  Q"));
   // Narrowed to 40 columns: the words go, the keys stay.
   winsize ws{};
