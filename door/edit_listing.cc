@@ -18,6 +18,7 @@
 #include "door/owners_file.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
+#include "base/text.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ std::string caller() { return od_control.user_name; }
 bool list_exists(int slot) {
   struct stat st;
   return stat(UFiles[slot], &st) == 0;
-}
-
-void to_capitals(char* text) {
-  for (; *text != '\0'; ++text) {
-    *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
-  }
 }
 
 // Applies `change` to entry `slot` of what VNX.DAT holds now, under the
@@ -80,7 +75,7 @@ bool add_one_file(int slot) {
   od_set_attrib(15);
   char name[14];
   od_input_str(name, 13, ' ', 127, ":\\/*?");
-  to_capitals(name);
+  ascii_upper_in_place(name);
 
   od_set_attrib(8);
   styled(kNoAttr, "   Approx. Size :",

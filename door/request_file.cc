@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "door/display.h"
 #include "door/file_rules.h"
 #include "door/owners_file.h"
@@ -146,7 +147,7 @@ void Write_Request(int ownerSlot) {
            "\n\r `bright yellow`Enter File To Request`bright white`:`bright blue`");
     char typed[14];
     od_input_str(typed, 13, ' ', 127);
-    std::string name = to_capitals(typed);
+    std::string name = ascii_upper(typed);
     NameCheck check = check_traffic_name(name);
     if (check == NameCheck::kEmpty) {
       od_printf("\n\r No filename given to record...");

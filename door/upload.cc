@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "door/display.h"
 #include "door/file_rules.h"
 #include "door/slips_file.h"
@@ -30,8 +31,8 @@ void press_any_key() {
 // Writes the return slip for `requester`; false, with the uploader told
 // why, when none could be written (the request then stays).
 bool write_return_slip(const std::string& file, const std::string& requester) {
-  std::string file_caps = to_capitals(file);
-  std::string requester_caps = to_capitals(requester);
+  std::string file_caps = ascii_upper(file);
+  std::string requester_caps = ascii_upper(requester);
   SlipRecord slip;
   fill_slip(&slip, requester_caps.c_str(), od_control.user_name, file_caps.c_str());
   // The slip that creates SLIPS.DAT keeps the requester's letter case.

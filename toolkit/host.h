@@ -12,8 +12,7 @@
 #ifndef VORNIX_TOOLKIT_HOST_H_
 #define VORNIX_TOOLKIT_HOST_H_
 
-#include <string>
-
+#include "base/status.h"
 #include "toolkit/dropfile.h"
 
 namespace odk {
@@ -26,9 +25,9 @@ Door32Time host_door32_time();
 
 // Asks the BBS to drop the caller once the door has exited.  Under
 // Synchronet creates hangup.now in the node directory; elsewhere does
-// nothing.  True when done or nothing was to be done; false with a
-// one-line reason ("operation path: strerror") in *error.
-bool ask_host_to_hang_up(std::string* error);
+// nothing.  OK when done or nothing was to be done; else the failure
+// ("create PATH: reason").
+Status ask_host_to_hang_up();
 
 }  // namespace odk
 

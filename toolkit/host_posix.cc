@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace odk {
 
@@ -20,20 +20,17 @@ Door32Time host_door32_time() {
   return std::getenv("WWIV_INSTANCE") != nullptr ? Door32Time::kSeconds : Door32Time::kMinutes;
 }
 
-bool ask_host_to_hang_up(std::string* error) {
-  if (!host_is_synchronet()) return true;
+Status ask_host_to_hang_up() {
+  if (!host_is_synchronet()) return Status();
   std::string path = std::getenv("SBBSNODE");
   if (path.back() != '/') path += '/';
   path += "hangup.now";
   // Only its being there counts: an empty file, never truncated or
   // followed through a link.
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = "create " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return Status::from_errno("create", path, errno);
   close(fd);
-  return true;
+  return Status();
 }
 
 }  // namespace odk

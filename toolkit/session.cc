@@ -18,9 +18,10 @@
 #include <deque>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/cp437.h"
 #include "toolkit/attr.h"
 #include "toolkit/charset_probe.h"
-#include "toolkit/cp437.h"
 #include "toolkit/dropfile.h"
 #include "toolkit/host.h"
 #include "toolkit/keys.h"
@@ -44,11 +45,7 @@ constexpr int kTimeMarks[] = {5, 3, 2, 1};
 
 class RealClock : public Clock {
  public:
-  long long now_ms() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-  }
+  long long now_ms() override { return monotonic_ms(); }
 };
 
 volatile sig_atomic_t g_hangup_signal = 0;
@@ -707,8 +704,9 @@ void od_exit(int errorlevel, bool hang_up) {
       s.line->hang_up();
       // Under Synchronet closing the line only returns the caller to the
       // BBS; the caller is dropped through its node directory.
-      std::string error;
-      if (!odk::ask_host_to_hang_up(&error)) {
+      Status asked = odk::ask_host_to_hang_up();
+      if (!asked.ok()) {
+        std::string error = asked.to_string();
         odk::log_event(error.c_str());
         std::fprintf(stderr, "%s: %s\n",
                      od_control.prog_name[0] ? od_control.prog_name : "door", error.c_str());

@@ -19,11 +19,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/clock.h"
 #include "toolkit/attr.h"
 #include "toolkit/chat.h"
 #include "toolkit/console_protocol.h"
-#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace odk {
 namespace {
@@ -104,12 +105,6 @@ struct Server {
 Server& V() {
   static Server v;
   return v;
-}
-
-long long monotonic_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
 // A page rings while its answerer is asked (about twice a second); once
