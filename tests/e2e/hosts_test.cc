@@ -347,6 +347,22 @@ TEST(Synchronet, HangupNowIsLeftWhereverTheCallIsEndedWhateverTheIoMethod) {
   }
 }
 
+TEST(Synchronet, AHangupFileThatCannotBeMadeIsReported) {
+  Node node;
+  node.drop("DOOR32.SYS", harness::door32(2, 3, "Jane Caller", 60, 0));
+  std::string missing = node.dir.file("no-such-node") + "/";
+  Options o;
+  o.env = {"SBBSNODE=" + missing};
+  Caller door(harness::program("vnx"), {node.dir.path(), "-log", node.dir.file("vnx.log")},
+              node.dir.path(), o);
+  ASSERT_TRUE(to_menu(door));
+  door.send("d ");
+  EXPECT_EQ(door.wait_exit(), 10);
+  std::string reason = "create " + missing + "hangup.now: No such file or directory";
+  EXPECT_EQ(door.stderr_text(), "Kelvane v1.00: " + reason + "\n");
+  EXPECT_NE(harness::read_file(node.dir.file("vnx.log")).find(reason), std::string::npos);
+}
+
 TEST(Wwiv, Door32TimeLeftIsReadAsSecondsUnderWwiv) {
   const struct {
     const char* name;
