@@ -372,10 +372,11 @@ bool send_raw_now(const char* text) {
 // Asks the caller's terminal whether it shows UTF-8 (see charset_probe.h):
 // waits at most kCharsetProbeWaitMs for the answer, then erases what the
 // probe drew.  The answer never reaches the door as typing; keys typed
-// meanwhile are kept, in order.
-bool terminal_shows_utf8() {
+// meanwhile are kept, in order.  Sets od_control.utf8.
+void ask_terminal_charset() {
   Session& s = S();
-  if (!send_raw_now(kCharsetProbe)) return false;  // the next wait finds the line gone
+  od_control.utf8 = 0;
+  if (!send_raw_now(kCharsetProbe)) return;  // the next wait finds the line gone
   CursorReplyScanner scanner;
   std::string typed;
   long long end = s.clock->now_ms() + kCharsetProbeWaitMs;
@@ -391,10 +392,8 @@ bool terminal_shows_utf8() {
   // it as an escape sequence when it comes.
   scanner.finish(&typed);
   send_raw_now(kCharsetProbeErase);
-  bool utf8 = scanner.answered() && probe_shows_utf8(scanner.column());
-  od_control.utf8 = utf8;
+  od_control.utf8 = scanner.answered() && probe_shows_utf8(scanner.column());
   if (!typed.empty()) take_data(typed);
-  return utf8;
 }
 
 // Waits up to `ms` on the line and the other sources together; runs the
@@ -642,7 +641,7 @@ void od_init() {
   // A caller's character set that nobody named is asked of an ANSI
   // terminal; others get CP437.
   if (o.utf8 < 0 && choice.kind != kLineLocal && odk::uses_ansi()) {
-    odk::terminal_shows_utf8();
+    odk::ask_terminal_charset();
   }
   odk::apply_default_colours();
   // A local session without a drop file has an hour.

@@ -89,7 +89,7 @@ struct OdControl {
   // --- The toolkit's own settings (options may change them) ---------------
   OdLineKind line_kind;          // how the caller is connected, after od_init
   uint8_t telnet;                // the socket carries telnet (toolkit codes it)
-  uint8_t utf8;                  // the caller's terminal is UTF-8
+  uint8_t utf8;                  // the caller's terminal is UTF-8 (see od_init)
   int inactivity_seconds;        // no keys for this long ends the call (0: never)
 
   // Errorlevels of the ways the toolkit ends a session by itself.
@@ -118,7 +118,11 @@ extern OdControl od_control;
 bool od_parse_cmd_line(int argc, char** argv, int* exit_status = nullptr);
 
 // Reads the drop file and opens the caller's line.  On failure prints a
-// one-line reason on standard error and ends with errorlevel_fatal.
+// one-line reason on standard error and ends with errorlevel_fatal.  For an
+// ANSI or RIP caller whose character set no option names (-utf8, -cp437),
+// asks the caller's terminal whether it shows UTF-8, waiting at most a
+// second for the answer, and sets `utf8` from it (CP437 without an
+// answer); the answer is never read as a key.
 void od_init();
 
 // Formatted output of at most 512 bytes (longer results are cut).  A colour
@@ -204,8 +208,10 @@ bool od_spawn(const char* command_line);
 // the line.  Keys typed meanwhile wait for the next read.
 void od_sleep(int milliseconds);
 
-// Ends the session: writes the log, hangs up when asked, restores the
-// console and exits with `errorlevel`.
+// Ends the session: sends what is waiting (on standard input and output,
+// waits a moment for it to leave), writes the log, hangs up when asked
+// (under Synchronet also through its node directory), puts the terminal
+// back as it was and exits with `errorlevel`.
 [[noreturn]] void od_exit(int errorlevel, bool hang_up);
 
 #endif  // VORNIX_TOOLKIT_TOOLKIT_H_
