@@ -120,11 +120,22 @@ bool Run::pump(int timeout_ms) {
       else shown_.push_back(c);
     } else if (escape_state_ == 1) {
       escape_state_ = c == '[' ? 2 : 0;
+      csi_.clear();
     } else if (c >= 0x40 && c <= 0x7E) {
       escape_state_ = 0;
+      if (c == 'n' && csi_ == "6") answer_cursor_query();
+    } else {
+      csi_.push_back(c);
     }
   }
   return true;
+}
+
+// A BBS terminal (CP437, one column a byte) answers where its cursor is.
+void Run::answer_cursor_query() {
+  std::size_t line_start = shown_.find_last_of("\r\n");
+  std::size_t column = shown_.size() - (line_start == std::string::npos ? 0 : line_start + 1) + 1;
+  send("\x1b[1;" + std::to_string(column) + "R");
 }
 
 long long Run::first_byte_ns(int timeout_ms) {
