@@ -79,6 +79,8 @@ std::unique_ptr<Line> open_line(const LineChoice& choice, std::string* error);
 // True when `fd` is an open socket / terminal.
 bool fd_is_socket(int fd);
 bool fd_is_terminal(int fd);
+// True when two descriptors lead to the same file, socket or terminal.
+bool fd_same_file(int a, int b);
 
 // Puts back every terminal that open_line made raw.  Safe inside a
 // signal handler.

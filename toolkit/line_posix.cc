@@ -75,15 +75,6 @@ void restore_slot(int slot) {
   if (g_saved[slot].fd >= 0) tcsetattr(g_saved[slot].fd, TCSADRAIN, &g_saved[slot].saved);
 }
 
-// True when two descriptors are the same terminal (standard input and
-// output on one pty): its modes are then saved once, before either is
-// made raw, or the second save would keep the raw modes as the ones to
-// put back.
-bool same_terminal(int a, int b) {
-  struct stat sa, sb;
-  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
-}
 
 // The modem lines of a serial port.  A pty or a plain terminal has none;
 // a 3-wire cable has them but never raises carrier.
@@ -232,7 +223,10 @@ class FdLine : public Line {
 
   void make_raw_now(bool serial, long baud) {
     if (fd_is_terminal(in_)) save_and_make_raw(in_, 0, serial, baud, watch_carrier_);
-    if (out_ != in_ && fd_is_terminal(out_) && !same_terminal(in_, out_)) {
+    // Standard input and output on one pty: its modes are saved once,
+    // before either is made raw, or the second save would keep the raw
+    // modes as the ones to put back.
+    if (out_ != in_ && fd_is_terminal(out_) && !fd_same_file(in_, out_)) {
       save_and_make_raw(out_, 1, serial, baud, watch_carrier_);
     }
     raw_ = true;
@@ -285,6 +279,12 @@ bool fd_is_socket(int fd) {
 }
 
 bool fd_is_terminal(int fd) { return fd >= 0 && isatty(fd) == 1; }
+
+bool fd_same_file(int a, int b) {
+  struct stat sa, sb;
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+}
 
 void restore_terminals_from_signal() {
   restore_slot(1);

@@ -533,6 +533,15 @@ void log_event(const char* text) {
   std::fclose(f);
 }
 
+void report_to_sysop(const std::string& text) {
+  log_event(text.c_str());
+  Line* l = S().line.get();
+  if (l != nullptr && fd_same_file(2, l->out_fd())) return;  // the caller would see it
+  std::fprintf(stderr, "%s: %s\n", od_control.prog_name[0] ? od_control.prog_name : "door",
+               text.c_str());
+  std::fflush(stderr);
+}
+
 void log_event(OdLogEvent event) {
   static const char* const kOwnWording[kLogMessageCount] = {
       "Carrier lost",       "Sysop ended the call",  "Caller's time expired",
@@ -700,16 +709,11 @@ void od_exit(int errorlevel, bool hang_up) {
   odk::console_stop(errorlevel);
   if (s.line) {
     if (hang_up) {
-      s.line->hang_up();
       // Under Synchronet closing the line only returns the caller to the
       // BBS; the caller is dropped through its node directory.
       Status asked = odk::ask_host_to_hang_up();
-      if (!asked.ok()) {
-        std::string error = asked.to_string();
-        odk::log_event(error.c_str());
-        std::fprintf(stderr, "%s: %s\n",
-                     od_control.prog_name[0] ? od_control.prog_name : "door", error.c_str());
-      }
+      if (!asked.ok()) odk::report_to_sysop(asked.to_string());
+      s.line->hang_up();
     } else {
       s.line->release();
     }

@@ -481,15 +481,8 @@ void sweep_stale(const std::string& dir) {
   closedir(d);
 }
 
-// The session goes on without a console; the sysop learns why from the
-// session log and from standard error, which BBSes put in their own log.
-void no_console(const std::string& why) {
-  std::string text = "Sysop console unavailable: " + why;
-  log_event(text.c_str());
-  std::fprintf(stderr, "%s: %s\n", od_control.prog_name[0] ? od_control.prog_name : "door",
-               text.c_str());
-  std::fflush(stderr);
-}
+// The session goes on without a console; the sysop learns why.
+void no_console(const std::string& why) { report_to_sysop("Sysop console unavailable: " + why); }
 
 }  // namespace
 

@@ -363,6 +363,22 @@ TEST(Synchronet, AHangupFileThatCannotBeMadeIsReported) {
   EXPECT_NE(harness::read_file(node.dir.file("vnx.log")).find(reason), std::string::npos);
 }
 
+TEST(Hosts, ProblemsForTheSysopStayOffTheCallersScreen) {
+  // ENiGMA and WWIV give a stdio door the caller's pty as standard error
+  // too: what the sysop is to read goes to the session log alone there.
+  Node node;
+  node.drop("DOOR32.SYS", harness::door32(0, -1, "Jane Caller", 60, 0));
+  harness::write_file(node.consoles(), "a file where the console directory should be");
+  PtyHost door(node, {node.dir.path(), "-log", node.dir.file("vnx.log")}, {"TERM=xterm"},
+               synchronet_cooked);
+  ASSERT_TRUE(to_menu(door));
+  door.send("g");
+  EXPECT_EQ(door.wait_exit(), 10);
+  EXPECT_EQ(door.output().find("Sysop console unavailable"), std::string::npos);
+  EXPECT_NE(harness::read_file(node.dir.file("vnx.log")).find("Sysop console unavailable"),
+            std::string::npos);
+}
+
 TEST(Wwiv, Door32TimeLeftIsReadAsSecondsUnderWwiv) {
   const struct {
     const char* name;
