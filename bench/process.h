@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ansi.h"
+
 struct Launch {
   std::string program;
   std::vector<std::string> args;
@@ -88,9 +90,9 @@ class Run {
   std::string out_;       // every byte received (since forget_output)
   std::size_t received_ = 0;
   std::string shown_;     // the same without escape sequences
-  int escape_state_ = 0;  // 0 text, 1 after ESC, 2 inside ESC [
-  std::string csi_;       // the parameters of the ESC [ sequence under way
-  void answer_cursor_query();
+  support::AnsiStripper stripper_;  // makes shown_ of what arrives
+  std::string query_tail_;          // the last bytes, for a query cut across reads
+  void answer_cursor_queries(const std::string& piece);
   std::size_t mark_ = 0;  // in shown_
   bool eof_ = false;
 };

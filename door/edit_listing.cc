@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/list_file.h"
 #include "door/listings.h"
 #include "door/owners_file.h"
@@ -90,11 +94,15 @@ bool add_one_file(int slot) {
   char description[50];
   od_input_str(description, 49, ' ', 127);
 
+  FileEvent added("added", name);
+  added.word("list", UFiles[slot]).number("bytes", size[0] ? std::atoll(size) : -1);
   // The whole record goes in one write once all three answers are in: a
   // caller who drops the line halfway leaves no part of a record behind.
   if (list.append(list_record(name, size, description))) {
     count_added_file(slot);
+    added.ok();
   } else {
+    added.failed("the list file could not be written");
     od_set_attrib(5);
     od_printf("\n\r The file could not be added to your list (the disk may be full)...");
   }
@@ -169,10 +177,13 @@ void Edit_Listing() {
     case 'V':
       od_list_files(UFiles[slot]);
       break;
-    case 'K':
+    case 'K': {
+      FileEvent killed("listing-killed", UFiles[slot]);
+      killed.bytes_of(UFiles[slot]);
       Reset_Data(slot);
-      unlink(UFiles[slot]);
+      if (unlink(UFiles[slot]) == 0) killed.ok(); else killed.failed(std::strerror(errno));
       break;
+    }
     case 'Q':
       return;
   }

@@ -13,13 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::Caller;
-using harness::Options;
-using harness::TempDir;
+using support::Caller;
+using support::Options;
+using support::TempDir;
 
 const char kQuery[] = "\x1b[6n";
 // The corner of the main menu's box: CP437 0xDA, "┌" in UTF-8.
@@ -95,16 +99,16 @@ struct Model {
 // WWIV's raw telnet socket.
 struct Visit {
   explicit Visit(const Model& m) : terminal(m.utf8_terminal) {
-    harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
-    harness::write_file(dir.file("DOOR32.SYS"),
-                        m.wwiv ? harness::door32(0, 3, "JANE", 3600, 1)
-                               : harness::door32(2, 3, "Jane Caller", 60, 1));
+    support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
+    support::write_file(dir.file("DOOR32.SYS"),
+                        m.wwiv ? support::door32(0, 3, "JANE", 3600, 1)
+                               : support::door32(2, 3, "Jane Caller", 60, 1));
     Options o;
     o.env = {m.wwiv ? "WWIV_INSTANCE=1" : "SBBSNODE=" + dir.path() + "/"};
     std::vector<std::string> args = {dir.path()};
     if (m.wwiv) args.insert(args.end(), {"-socket", "3"});
     args.insert(args.end(), m.args.begin(), m.args.end());
-    door = std::make_unique<Caller>(harness::program("vnx"), args, dir.path(), o);
+    door = std::make_unique<Caller>(support::program("vnx"), args, dir.path(), o);
   }
   TempDir dir;
   Terminal terminal;
@@ -148,7 +152,7 @@ TEST(CharsetProbe, EachKindOfTerminalGetsWhatItShows) {
       EXPECT_EQ(door.output().find(kQuery), std::string::npos);
     }
     // The answer is no key: the door still waits at its prompt.
-    EXPECT_EQ(harness::strip_ansi(door.drain(300)).find("Reading Databases"),
+    EXPECT_EQ(support::strip_ansi(door.drain(300)).find("Reading Databases"),
               std::string::npos);
     door.send(" ");
     ASSERT_TRUE(door.expect("Press any key to continue..."));
@@ -177,9 +181,9 @@ TEST(CharsetProbe, KeysTypedBeforeTheAnswerAreKeptInOrder) {
 
 TEST(CharsetProbe, PlainCallersAreNotAsked) {
   TempDir dir;
-  harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
-  harness::write_file(dir.file("DOOR32.SYS"), harness::door32(2, 3, "Jane Caller", 60, 0));
-  Caller door(harness::program("vnx"), {dir.path()}, dir.path());
+  support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
+  support::write_file(dir.file("DOOR32.SYS"), support::door32(2, 3, "Jane Caller", 60, 0));
+  Caller door(support::program("vnx"), {dir.path()}, dir.path());
   ASSERT_TRUE(door.expect("Press Any Key"));
   EXPECT_EQ(door.output().find(kQuery), std::string::npos);
   door.send(" ");

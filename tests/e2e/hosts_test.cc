@@ -22,14 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::Caller;
-using harness::Link;
-using harness::Options;
-using harness::TempDir;
+using support::Caller;
+using support::Link;
+using support::Options;
+using support::TempDir;
 
 long long now_ms() {
   timespec ts;
@@ -40,11 +44,11 @@ long long now_ms() {
 // The door's working directory, with the configuration and an exit screen.
 struct Node {
   Node() {
-    harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
-    harness::write_file(dir.file("VNXOFF.ASC"), "\r\n Leaving Vornix.  Bye!\r\n");
+    support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
+    support::write_file(dir.file("VNXOFF.ASC"), "\r\n Leaving Vornix.  Bye!\r\n");
   }
   void drop(const std::string& name, const std::string& text) {
-    harness::write_file(dir.file(name), text);
+    support::write_file(dir.file(name), text);
   }
   std::string consoles() const { return dir.file("consoles"); }
   TempDir dir;
@@ -83,7 +87,7 @@ class PtyHost {
       unsetenv("WWIV_INSTANCE");
       for (const std::string& e : env) putenv(strdup(e.c_str()));
       std::vector<char*> argv;
-      std::string prog = harness::program("vnx");
+      std::string prog = support::program("vnx");
       argv.push_back(const_cast<char*>(prog.c_str()));
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -184,7 +188,7 @@ void sane(termios* t) {
 // session's socket.
 bool sysop_hangs_up(const Node& node) {
   std::string path = node.consoles() + "/node1.sock";
-  for (int i = 0; i < 300 && !harness::file_exists(path); ++i) usleep(10000);
+  for (int i = 0; i < 300 && !support::file_exists(path); ++i) usleep(10000);
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
@@ -275,7 +279,7 @@ std::string door_sys(const std::string& alias, int seconds, int minutes) {
 TEST(TerminalModes, AStdioPtyIsHandedBackAsItWasOnEveryWayOut) {
   for (const WayOut& w : kWaysOut) {
     Node node;
-    node.drop("DOOR32.SYS", harness::door32(0, -1, "Jane Caller", w.minutes, 0));
+    node.drop("DOOR32.SYS", support::door32(0, -1, "Jane Caller", w.minutes, 0));
     std::vector<std::string> args = {node.dir.path()};
     args.insert(args.end(), w.args.begin(), w.args.end());
     PtyHost door(node, args, {}, synchronet_cooked);
@@ -299,7 +303,7 @@ TEST(TerminalModes, ALocalSessionHandsTheSysopsTerminalBack) {
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u) << c.name;
     door.send("Sysop\r");
     if (c.signal == 0) {
-      ASSERT_TRUE(to_menu(door)) << c.name << harness::strip_ansi(door.output());
+      ASSERT_TRUE(to_menu(door)) << c.name << support::strip_ansi(door.output());
       door.send("g");
     } else {
       ASSERT_TRUE(door.expect("Press Any Key")) << c.name;
@@ -330,7 +334,7 @@ TEST(Synchronet, HangupNowIsLeftWhereverTheCallIsEndedWhateverTheIoMethod) {
         Options o;
         o.env = env;
         o.env.push_back("VNX_CONSOLE_DIR=" + node.consoles());
-        Caller door(harness::program("vnx"), args, node.dir.path(), o);
+        Caller door(support::program("vnx"), args, node.dir.path(), o);
         take(door, node, w);
         status = door.wait_exit();
       } else {
@@ -342,40 +346,40 @@ TEST(Synchronet, HangupNowIsLeftWhereverTheCallIsEndedWhateverTheIoMethod) {
         status = door.wait_exit();
       }
       EXPECT_EQ(status, w.errorlevel);
-      EXPECT_EQ(harness::file_exists(node_dir.file("hangup.now")), w.dropped);
+      EXPECT_EQ(support::file_exists(node_dir.file("hangup.now")), w.dropped);
     }
   }
 }
 
 TEST(Synchronet, AHangupFileThatCannotBeMadeIsReported) {
   Node node;
-  node.drop("DOOR32.SYS", harness::door32(2, 3, "Jane Caller", 60, 0));
+  node.drop("DOOR32.SYS", support::door32(2, 3, "Jane Caller", 60, 0));
   std::string missing = node.dir.file("no-such-node") + "/";
   Options o;
   o.env = {"SBBSNODE=" + missing};
-  Caller door(harness::program("vnx"), {node.dir.path(), "-log", node.dir.file("vnx.log")},
+  Caller door(support::program("vnx"), {node.dir.path(), "-log", node.dir.file("vnx.log")},
               node.dir.path(), o);
   ASSERT_TRUE(to_menu(door));
   door.send("d ");
   EXPECT_EQ(door.wait_exit(), 10);
   std::string reason = "create " + missing + "hangup.now: No such file or directory";
   EXPECT_EQ(door.stderr_text(), "Kelvane v1.00: " + reason + "\n");
-  EXPECT_NE(harness::read_file(node.dir.file("vnx.log")).find(reason), std::string::npos);
+  EXPECT_NE(support::read_file(node.dir.file("vnx.log")).find(reason), std::string::npos);
 }
 
 TEST(Hosts, ProblemsForTheSysopStayOffTheCallersScreen) {
   // ENiGMA and WWIV give a stdio door the caller's pty as standard error
   // too: what the sysop is to read goes to the session log alone there.
   Node node;
-  node.drop("DOOR32.SYS", harness::door32(0, -1, "Jane Caller", 60, 0));
-  harness::write_file(node.consoles(), "a file where the console directory should be");
+  node.drop("DOOR32.SYS", support::door32(0, -1, "Jane Caller", 60, 0));
+  support::write_file(node.consoles(), "a file where the console directory should be");
   PtyHost door(node, {node.dir.path(), "-log", node.dir.file("vnx.log")}, {"TERM=xterm"},
                synchronet_cooked);
   ASSERT_TRUE(to_menu(door));
   door.send("g");
   EXPECT_EQ(door.wait_exit(), 10);
   EXPECT_EQ(door.output().find("Sysop console unavailable"), std::string::npos);
-  EXPECT_NE(harness::read_file(node.dir.file("vnx.log")).find("Sysop console unavailable"),
+  EXPECT_NE(support::read_file(node.dir.file("vnx.log")).find("Sysop console unavailable"),
             std::string::npos);
 }
 
@@ -398,9 +402,9 @@ TEST(Wwiv, Door32TimeLeftIsReadAsSecondsUnderWwiv) {
     node.drop(c.file, c.text);
     Options o;
     if (c.wwiv) o.env = {"WWIV_INSTANCE=1", "BBS=5.9.0development"};
-    Caller door(harness::program("vnx"), {node.dir.path(), "-socket", "3"}, node.dir.path(), o);
+    Caller door(support::program("vnx"), {node.dir.path(), "-socket", "3"}, node.dir.path(), o);
     ASSERT_TRUE(to_menu(door)) << c.name;
-    std::string menu = harness::strip_ansi(door.output());
+    std::string menu = support::strip_ansi(door.output());
     std::size_t at = menu.rfind("VNX (Time ");
     ASSERT_NE(at, std::string::npos) << c.name;
     int shown = std::atoi(menu.c_str() + at + 10);

@@ -1,10 +1,10 @@
-// A door session as a test drives it: a BBS node directory with its own
-// drop file beside the door's shared working directory, the caller past
-// the start-up screen and at the main menu, and the caller's screen read
-// as text (colour and cursor sequences taken out).
+// A session of the built vnx as a test drives it: a BBS node directory
+// with its own drop file beside the door's shared working directory, the
+// caller past the start-up screen and at the main menu, and the caller's
+// screen read as text (colour and cursor sequences taken out).
 
-#ifndef VORNIX_TESTS_E2E_DOOR_SESSION_H_
-#define VORNIX_TESTS_E2E_DOOR_SESSION_H_
+#ifndef VORNIX_TESTS_E2E_VNX_SESSION_H_
+#define VORNIX_TESTS_E2E_VNX_SESSION_H_
 
 #include <sys/stat.h>
 #include <time.h>
@@ -15,59 +15,24 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "common/records.h"
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
-namespace door_test {
+namespace vnx_session {
 
 // The door's working directory, shared by every node: the configuration
 // and whatever the test puts there.
 struct Board {
-  Board() { harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config()); }
+  Board() { support::write_file(dir.file("VNXCFG.DAT"), support::default_config()); }
   std::string file(const std::string& name) const { return dir.file(name); }
-  harness::TempDir dir;
+  support::TempDir dir;
   int nodes = 0;
 };
-
-// VNX.DAT bytes with owners `names` in slots 1 up, each with `files`.
-inline std::string directory(const std::vector<std::string>& names, int files = 0) {
-  OwnerEntry t[kOwnerSlots];
-  std::memset(t, 0, sizeof t);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    set_field_text(t[i].Name, sizeof t[i].Name, names[i].c_str());
-    t[i].ListNumber.set(static_cast<int>(i) + 1);
-    t[i].FileCount.set(files);
-    set_field_text(t[i].ListFile, sizeof t[i].ListFile, UFiles[i]);
-  }
-  return std::string(reinterpret_cast<const char*>(t), sizeof t);
-}
-
-inline OwnerEntry entry(const std::string& vnx_dat, int slot) {
-  OwnerEntry e;
-  std::memset(&e, 0, sizeof e);
-  if (vnx_dat.size() >= (slot + 1) * sizeof e) {
-    std::memcpy(&e, vnx_dat.data() + slot * sizeof e, sizeof e);
-  }
-  return e;
-}
-
-inline std::string name_of(const std::string& vnx_dat, int slot) {
-  OwnerEntry e = entry(vnx_dat, slot);
-  char text[37];
-  field_text(e.Name, sizeof e.Name, text);
-  return text;
-}
-
-// The list-file bytes the door writes.
-inline std::string rule() { return "\r\n\r " + std::string(74, '-'); }
-inline std::string header(const std::string& owner) {
-  return rule() + "\r\n\r Current Listing belongs to " + owner + rule();
-}
-inline std::string record(const std::string& name, const std::string& size,
-                          const std::string& desc) {
-  auto pad = [](std::string s, std::size_t n) { return s.append(n - s.size(), ' '); };
-  return "\r\n\r" + pad(name, 13) + pad(size, 8) + pad(desc, 49);
-}
 
 struct SessionOptions {
   int emulation = 0;                 // 0 plain, 1 ANSI
@@ -82,10 +47,10 @@ class Session {
   Session(Board& board, const std::string& caller, const SessionOptions& o = SessionOptions()) {
     std::string node_dir = board.file("node" + std::to_string(++board.nodes));
     mkdir(node_dir.c_str(), 0755);
-    harness::write_file(node_dir + "/DOOR32.SYS",
-                        harness::door32(2, 3, caller, 60, o.emulation, board.nodes));
+    support::write_file(node_dir + "/DOOR32.SYS",
+                        support::door32(2, 3, caller, 60, o.emulation, board.nodes));
     std::vector<std::string> args = o.wrapper;
-    std::string prog = harness::program("vnx");
+    std::string prog = support::program("vnx");
     if (o.keep_socket) {
       // Like a BBS, a shell around the door holds the socket too, for one
       // second after the door ends: a socket the door only closes stays
@@ -98,7 +63,7 @@ class Session {
       args.erase(args.begin());
     }
     args.push_back(node_dir);
-    caller_ = std::make_unique<harness::Caller>(prog, args, board.dir.path());
+    caller_ = std::make_unique<support::Caller>(prog, args, board.dir.path());
     started_ = see("Press Any Key To Continue");
     send(" ");
     // The return-slip scan at log-in waits for a key of its own.
@@ -108,22 +73,22 @@ class Session {
   }
 
   bool started() const { return started_; }
-  harness::Caller& line() { return *caller_; }
+  support::Caller& line() { return *caller_; }
   void send(const std::string& keys) { caller_->send(keys); }
 
   // Waits until `text` shows on the caller's screen after what was seen
   // before.  The text between is kept for between().
   bool see(const std::string& text, int timeout_ms = 10000) {
-    long long end = now_ms() + timeout_ms;
+    long long end = monotonic_ms() + timeout_ms;
     for (;;) {
-      std::string screen = harness::strip_ansi(caller_->output());
+      std::string screen = support::strip_ansi(caller_->output());
       std::size_t at = screen.find(text, seen_);
       if (at != std::string::npos) {
         between_ = screen.substr(seen_, at - seen_);
         seen_ = at + text.size();
         return true;
       }
-      if (now_ms() > end || caller_->line_closed()) return false;
+      if (monotonic_ms() > end || caller_->line_closed()) return false;
       caller_->drain(20);
     }
   }
@@ -137,14 +102,8 @@ class Session {
   }
 
  private:
-  static long long now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-  }
-
   bool started_ = false;
-  std::unique_ptr<harness::Caller> caller_;
+  std::unique_ptr<support::Caller> caller_;
   std::size_t seen_ = 0;
   std::string between_;
 };
@@ -159,6 +118,6 @@ inline bool can_drop_privileges() {
   return geteuid() != 0 || access("/usr/bin/setpriv", X_OK) == 0;
 }
 
-}  // namespace door_test
+}  // namespace vnx_session
 
-#endif  // VORNIX_TESTS_E2E_DOOR_SESSION_H_
+#endif  // VORNIX_TESTS_E2E_VNX_SESSION_H_
