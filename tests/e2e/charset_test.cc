@@ -6,13 +6,13 @@
 // recodes the door's CP437 for it.
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
@@ -29,12 +29,6 @@ const char kQuery[] = "\x1b[6n";
 // The corner of the main menu's box: CP437 0xDA, "┌" in UTF-8.
 const char kCornerCp437[] = "\xDA";
 const char kCornerUtf8[] = "\xE2\x94\x8C";
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 // CP437 bytes 0x80-0xFF as a host that recodes them sends them on.
 std::string cp437_to_utf8(const std::string& in) {
@@ -132,7 +126,7 @@ TEST(CharsetProbe, EachKindOfTerminalGetsWhatItShows) {
     SCOPED_TRACE(m.name);
     Visit v(m);
     Caller& door = *v.door;
-    long long start = now_ms();
+    long long start = monotonic_ms();
     ASSERT_TRUE(m.asked ? door.expect(kQuery, 5000) : door.expect("Press Any Key"));
     if (m.asked) {
       std::string shown = door.output().substr(0, door.output().find(kQuery));
@@ -142,7 +136,7 @@ TEST(CharsetProbe, EachKindOfTerminalGetsWhatItShows) {
         door.send(v.terminal.answer());
       }
       ASSERT_TRUE(door.expect("Press Any Key"));
-      EXPECT_LT(now_ms() - start, m.answer_after_ms > 0 ? 4000 : 2500)
+      EXPECT_LT(monotonic_ms() - start, m.answer_after_ms > 0 ? 4000 : 2500)
           << "the door waits a second at most";
       // What the probe drew is gone by the time the screen is cleared.
       std::string rest = door.output().substr(door.output().find(kQuery) + 4);

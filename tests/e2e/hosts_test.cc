@@ -13,7 +13,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
@@ -34,12 +34,6 @@ using support::Caller;
 using support::Link;
 using support::Options;
 using support::TempDir;
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 // The door's working directory, with the configuration and an exit screen.
 struct Node {
@@ -105,9 +99,9 @@ class PtyHost {
   }
 
   bool expect(const std::string& text, int ms = 10000) {
-    long long end = now_ms() + ms;
+    long long end = monotonic_ms() + ms;
     while (out_.find(text, mark_) == std::string::npos) {
-      if (now_ms() > end || exited()) return false;
+      if (monotonic_ms() > end || exited()) return false;
       read_some(50);
     }
     mark_ = out_.find(text, mark_) + text.size();
@@ -120,8 +114,8 @@ class PtyHost {
 
   // Reads as the host does until the door exits; its exit status.
   int wait_exit(int ms = 20000) {
-    long long end = now_ms() + ms;
-    while (now_ms() < end) {
+    long long end = monotonic_ms() + ms;
+    while (monotonic_ms() < end) {
       if (exited()) return status_;
       read_some(20);
     }
