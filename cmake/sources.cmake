@@ -24,12 +24,14 @@ set(VORNIX_COMMON_SOURCES
 # The door toolkit.
 set(VORNIX_TOOLKIT_SOURCES
     toolkit/attr.cc
+    toolkit/charset_probe.cc
     toolkit/chat.cc
     toolkit/cmdline.cc
     toolkit/console_protocol.cc
     toolkit/control.cc
     toolkit/dropfile.cc
     toolkit/file_names.cc
+    toolkit/host_posix.cc
     toolkit/input.cc
     toolkit/keys.cc
     toolkit/line_posix.cc
@@ -40,6 +42,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/screen_file.cc
     toolkit/session.cc
     toolkit/spawn.cc
+    toolkit/status_line.cc
     toolkit/sysop_console.cc
     toolkit/telnet.cc
     toolkit/watch.cc

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   odk::DropInfo info;
   std::string error;
-  if (parse_drop_file(static_cast<odk::DropKind>(which), text, node, &info, &error)) {
+  if (odk::parse_drop_file(static_cast<odk::DropKind>(which), text, node, &info, &error)) {
     check(info);
   } else {
     FUZZ_CHECK(!error.empty());

@@ -258,7 +258,7 @@ TEST(DropFile, ReadsWhatRealBbsesWrite) {
     SCOPED_TRACE(e.label);
     odk::DropInfo d;
     std::string error;
-    ASSERT_TRUE(parse_drop_file(e.kind, e.text, e.dorinfo_node, &d, &error))
+    ASSERT_TRUE(odk::parse_drop_file(e.kind, e.text, e.dorinfo_node, &d, &error))
         << error;
     EXPECT_EQ(d.kind, e.kind);
     EXPECT_EQ(d.comm_type, e.comm_type);
@@ -287,11 +287,31 @@ TEST(DropFile, LineEndsMixedAndDoubledCarriageReturns) {
   for (size_t i = 0; i < kSyncDoor32.size(); ++i) t += kSyncDoor32[i] + ends[i % 4];
   odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(odk::DropKind::kDoor32, t, 0, &d, &error)) << error;
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32, t, 0, &d, &error)) << error;
   EXPECT_EQ(d.real_name, "John Smith");
   EXPECT_EQ(d.alias, "Sparky");
   EXPECT_EQ(d.seconds_left, 2700);
   EXPECT_EQ(d.node, 3);
+}
+
+TEST(DropFile, Door32TimeReadAsSecondsWhenTheBbsWritesSeconds) {
+  // WWIV writes 60 times the minutes on line 9; the reader is told so.
+  const std::string wwiv = "0\n6\n38400\nWWIV 5.9.0\n1\nJohn Smith\nSPARKY\n10\n1680\n1\n1\n";
+  const struct {
+    odk::Door32Time time;
+    long seconds;
+  } cases[] = {{odk::Door32Time::kSeconds, 1680}, {odk::Door32Time::kMinutes, 1680L * 60}};
+  for (const auto& c : cases) {
+    odk::DropInfo d;
+    std::string error;
+    ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32, wwiv, 0, &d, &error, c.time)) << error;
+    EXPECT_EQ(d.seconds_left, c.seconds);
+  }
+  odk::DropInfo d;
+  std::string error;
+  EXPECT_FALSE(odk::parse_drop_file(odk::DropKind::kDoor32, "0\n6\n1\nW\n1\nJ\nJ\n10\nx\n", 0, &d,
+                               &error, odk::Door32Time::kSeconds));
+  EXPECT_NE(error.find("line 9 (seconds left) is not a number"), std::string::npos) << error;
 }
 
 TEST(DropFile, TextsClampedNamesKeptWhole) {
@@ -301,7 +321,7 @@ TEST(DropFile, TextsClampedNamesKeptWhole) {
   l = with(with(l, 2, long60), 3, long60 + " Jr");
   odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(odk::DropKind::kChain, text_of(l), 0, &d, &error));
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kChain, text_of(l), 0, &d, &error));
   EXPECT_EQ(d.system_name, std::string(40, 'S'));
   EXPECT_EQ(d.sysop_name, std::string(39, 'O'));  // cut, blank dropped
   EXPECT_EQ(d.alias, long60);
@@ -309,7 +329,7 @@ TEST(DropFile, TextsClampedNamesKeptWhole) {
 
   // Time far beyond the 16-bit minutes field, baud beyond anything.
   l = with(with(kSyncDoor32, 9, "99999999999999999999"), 3, "9999999999999");
-  ASSERT_TRUE(parse_drop_file(odk::DropKind::kDoor32, text_of(l), 0, &d, &error));
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32, text_of(l), 0, &d, &error));
   EXPECT_EQ(d.seconds_left, kMaxSeconds);
   EXPECT_EQ(d.baud, 2147483647L);
 }
@@ -319,10 +339,10 @@ TEST(DropFile, DoorSysPortSpeedIsTheLockedRate) {
   Lines l = with(with(kSyncDoorSys, 2, "9600"), 5, "38400");
   odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(odk::DropKind::kDoorSys, text_of(l), 0, &d, &error));
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoorSys, text_of(l), 0, &d, &error));
   EXPECT_EQ(d.baud, 38400);
   l = with(l, 5, "");
-  ASSERT_TRUE(parse_drop_file(odk::DropKind::kDoorSys, text_of(l), 0, &d, &error));
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoorSys, text_of(l), 0, &d, &error));
   EXPECT_EQ(d.baud, 9600);
 }
 
@@ -333,13 +353,13 @@ TEST(DropFile, NulAndCtrlZEndTheText) {
   std::string t = text_of(l) + std::string(100, '\0') + "\x1A" + "junk\n";
   odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(odk::DropKind::kDoor32, t, 0, &d, &error)) << error;
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32, t, 0, &d, &error)) << error;
   EXPECT_EQ(d.real_name, "John");
   EXPECT_EQ(d.node, 3);
 
   // A Ctrl-Z before the time line ends the file there.
   t = text_of(first(kSyncDoor32, 8)) + "\x1A" + "45\n1\n3\n";
-  EXPECT_FALSE(parse_drop_file(odk::DropKind::kDoor32, t, 0, &d, &error));
+  EXPECT_FALSE(odk::parse_drop_file(odk::DropKind::kDoor32, t, 0, &d, &error));
   EXPECT_EQ(error, "DOOR32.SYS: line 9 (minutes left) is missing");
 }
 
@@ -395,7 +415,7 @@ TEST(DropFile, RefusesMissingOrMalformedRequiredLines) {
     odk::DropInfo d;
     d.real_name = "untouched";
     std::string error;
-    EXPECT_FALSE(parse_drop_file(c.kind, c.text, 0, &d, &error));
+    EXPECT_FALSE(odk::parse_drop_file(c.kind, c.text, 0, &d, &error));
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(d.real_name, "untouched");
   }
@@ -417,7 +437,7 @@ TEST(DropFile, BinaryGarbageNeverBreaksTheReader) {
     for (odk::DropKind k : kinds) {
       odk::DropInfo d;
       std::string error;
-      if (parse_drop_file(k, t, 7, &d, &error)) {
+      if (odk::parse_drop_file(k, t, 7, &d, &error)) {
         EXPECT_GE(d.seconds_left, 0);
         EXPECT_LE(d.seconds_left, kMaxSeconds);
         EXPECT_LE(d.system_name.size(), 40u);
@@ -438,7 +458,7 @@ TEST(DropFile, VeryLongLinesAreKept) {
   std::string name(100000, 'x');
   odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(odk::DropKind::kDoor32,
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32,
                               text_of(with(kSyncDoor32, 7, name)), 0, &d,
                               &error));
   EXPECT_EQ(d.alias.size(), name.size());
