@@ -24,29 +24,52 @@ std::string abort_reason(RelayEnd end, const RelayLimits& limits) {
       return "the caller's line dropped; transfer aborted";
     case RelayEnd::kStopped:
       return "stopped by signal " + std::to_string(stop_signal()) + "; transfer aborted";
+    case RelayEnd::kCancelled:
+      return "the caller cancelled the transfer";
+    case RelayEnd::kNoBlock:
     case RelayEnd::kFinished:
       break;
   }
   return "";
 }
 
+// The program's end: false with *reason unless it finished cleanly.
+bool finish_program(LrzszProcess* program, RelayEnd end, Relay* relay, std::string* reason,
+                    const LrzszLog* log) {
+  if (end != RelayEnd::kFinished) {
+    program->terminate();
+    *reason = abort_reason(end, relay->limits());
+    return false;
+  }
+  *reason = describe_end(program->name(), program->wait_status(), *log);
+  if (!reason->empty() && !relay->line_up()) *reason = "the caller's line dropped (" + *reason + ")";
+  return reason->empty();
+}
+
+// Waits for the caller's client to answer a request for BINARY mode.
+constexpr int kBinaryAnswerMs = 1000;
+
 // Runs `program` to its end through the relay.  False with *reason when
 // the transfer had to be aborted or the program did not end cleanly.
 bool run_program(const TransferRequest& request, const std::string& dir, Relay* relay,
                  std::string* reason, LrzszLog* log) {
-  const std::vector<std::string> argv =
-      lrzsz_command(request.direction, request.protocol, request.telnet, request.file);
+  std::vector<std::string> argv =
+      lrzsz_command(request.direction, request.protocol, request.line, request.file);
   LrzszProcess program;
   if (!program.start(argv, request.path, dir, reason)) return false;
-  const RelayEnd end = relay->run(&program, log);
-  if (end != RelayEnd::kFinished) {
+  RelayEnd end = relay->run(&program, log);
+  if (end == RelayEnd::kNoBlock) {
+    // The sender knows only the checksum method: rx starts again with it
+    // (no block has arrived, so nothing is lost).
     program.terminate();
-    *reason = abort_reason(end, relay->limits());
-    return false;
+    relay->end_crc_start();
+    *log = LrzszLog();
+    LrzszProcess checksum;
+    if (!checksum.start(xmodem_checksum_command(), request.path, dir, reason)) return false;
+    end = relay->run(&checksum, log);
+    return finish_program(&checksum, end, relay, reason, log);
   }
-  *reason = describe_end(program.name(), program.wait_status(), *log);
-  if (!reason->empty() && !relay->line_up()) *reason = "the caller's line dropped (" + *reason + ")";
-  return reason->empty();
+  return finish_program(&program, end, relay, reason, log);
 }
 
 bool send_file(const TransferRequest& request, Relay* relay, std::string* reason) {
@@ -61,7 +84,10 @@ bool send_file(const TransferRequest& request, Relay* relay, std::string* reason
   }
   LrzszLog log;
   if (!run_program(request, ".", relay, reason, &log)) return false;
-  if (log.skipped()) {
+  // sz -e can report "skipped" for a file that went across whole (see
+  // lrzsz_command); the caller's ZSKIP is what a refusal looks like.
+  const bool escaped = request.protocol == Protocol::kZModem && request.line.hosted;
+  if (log.skipped() && (!escaped || relay->caller_skipped())) {
     *reason = "the caller's program refused " + request.file + " (skipped)";
     return false;
   }
@@ -93,10 +119,16 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
 }  // namespace
 
 bool run_transfer(const TransferRequest& request, std::string* reason) {
-  Relay relay(STDIN_FILENO, STDOUT_FILENO, request.telnet, request.limits);
+  RelayRole role;
+  role.send = request.direction == Direction::kSend;
+  role.streamed = request.protocol == Protocol::kZModem;
+  role.crc_start = !role.send && request.protocol == Protocol::kXModem;
+  Relay relay(STDIN_FILENO, STDOUT_FILENO, request.line.telnet, request.limits, role);
+  relay.request_binary(kBinaryAnswerMs);
   const bool ok = request.direction == Direction::kSend ? send_file(request, &relay, reason)
                                                         : receive_file(request, &relay, reason);
   if (!ok) relay.send_cancel();
+  relay.restore_modes();
   relay.settle();
   return ok;
 }

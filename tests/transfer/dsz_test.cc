@@ -107,6 +107,7 @@ struct Outcome {
   std::string line;    // everything dsz sent the caller
   std::string peer_log;
   bool stray_telnet = false;
+  std::string binary_commands;  // the BINARY negotiation the client saw
 };
 
 class DszTest : public ::testing::Test {
@@ -139,6 +140,7 @@ class DszTest : public ::testing::Test {
     out.reason = dsz.stderr_text();
     out.line = caller.from_dsz() + dsz.output();
     out.stray_telnet = caller.stray_telnet_command();
+    out.binary_commands = caller.binary_commands();
     out.peer_log = caller.log();
     return out;
   }
@@ -613,3 +615,196 @@ TEST(DszHangUp, LastAcknowledgementBeforeTheHangUpStillCounts) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The caller's telnet client is asked for BINARY mode before a transfer.
+
+TEST_F(DszTest, TelnetClientIsAskedForBinaryModeAndPutBack) {
+  using transfer_test::BinaryAnswer;
+  struct Case {
+    const char* what;
+    BinaryAnswer answer;
+    char protocol;
+    const char* negotiation;  // what dsz sent, as the client saw it
+  };
+  const Case cases[] = {
+      // CR NUL in the file reaches dsz unchanged and must stay data.
+      {"agrees, XModem upload", BinaryAnswer::kAgree, 'x', "DO WILL DONT WONT"},
+      {"agrees, YModem upload", BinaryAnswer::kAgree, 'y', "DO WILL DONT WONT"},
+      {"agrees, ZModem upload", BinaryAnswer::kAgree, 'z', "DO WILL DONT WONT"},
+      // Out of BINARY mode only ZModem with escaping gets through.
+      {"refuses, ZModem upload", BinaryAnswer::kRefuse, 'z', "DO WILL"},
+      {"never answers, ZModem upload", BinaryAnswer::kIgnore, 'z', "DO WILL"},
+  };
+  const std::string data = binary_content(5 * 1024);  // whole 128-byte blocks
+  ASSERT_NE(data.find(std::string("\r\0", 2)), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_dirs();
+    harness::write_file(peer_dir_ + "/Sent.bin", data);
+    PeerOptions options;
+    options.binary = c.answer;
+    const Outcome out = transfer({"port", "1", std::string("r") + c.protocol, "GOT.BIN"},
+                                 sender_for(c.protocol, "Sent.bin"), true, options);
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_TRUE(harness::read_file(work_ + "/GOT.BIN") == data) << "the file arrives whole";
+    EXPECT_EQ(out.binary_commands, c.negotiation);
+    EXPECT_FALSE(out.stray_telnet);
+  }
+}
+
+TEST_F(DszTest, BinaryNegotiationOnlyOnTelnetLines) {
+  harness::write_file(work_ + "/DATA.BIN", binary_content(1000));
+  const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false);
+  EXPECT_EQ(out.dsz, 0) << out.reason;
+  EXPECT_EQ(out.line.find(std::string("\xFF\xFD\x00", 3)), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// A short cancel from the caller: 5 CAN, then 5 BS, as web terminals send.
+
+TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
+  struct Case {
+    const char* command;
+    const char* started;  // what dsz's program sends first
+  };
+  const Case cases[] = {
+      {"sz", "rz\r"},          // streaming: lrzsz's sz alone would carry on
+      {"sy", ""},
+      {"sx", ""},
+      {"rz", "**\x18" "B01"},
+  };
+  const std::string cancel = std::string(5, '\x18') + std::string(5, '\b');
+  harness::write_file(work_ + "/DATA.BIN", binary_content(4 << 20));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const bool receive = c.command[0] == 'r';
+    harness::Caller dsz(harness::program("dsz"),
+                        {"port", "1", c.command, receive ? "GOT.BIN" : "DATA.BIN"}, work_,
+                        dsz_options(false, {"VNX_DSZ_IDLE=60"}));
+    if (*c.started != '\0') ASSERT_TRUE(dsz.expect(c.started));
+    if (c.command[1] == 'z' && !receive) {
+      // Ask for the file, so that sz is streaming it.
+      dsz.send("**\x18" "B0100000023be50\r\x8a\x11");
+      ASSERT_TRUE(dsz.expect("*\x18"));
+      dsz.send("**\x18" "B0900000000a87c\r\x8a\x11");
+      dsz.drain(200);
+    }
+    dsz.send(cancel);
+    EXPECT_EQ(dsz.wait_exit(5000), 1);
+    EXPECT_NE(dsz.stderr_text().find("the caller cancelled the transfer"), std::string::npos)
+        << dsz.stderr_text();
+    EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
+    EXPECT_EQ(processes_in(work_), 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// An XModem sender that knows only the checksum method.
+
+// Plays such a sender on dsz's line: waits for NAK (taking no notice of
+// 'C'), then sends `data` in 128-byte blocks with an 8-bit checksum.
+// Returns the number of 'C's seen before the NAK, or -1 on failure.
+int checksum_only_sender(harness::Caller* dsz, const std::string& data) {
+  int prompts = 0;
+  for (;;) {
+    const std::string got = dsz->drain(200);
+    prompts += static_cast<int>(std::count(got.begin(), got.end(), 'C'));
+    if (got.find('\x15') != std::string::npos) break;
+    if (prompts > 10 || dsz->line_closed()) return -1;
+  }
+  for (std::size_t at = 0, n = 1; at < data.size(); at += 128, ++n) {
+    std::string block = {'\x01', static_cast<char>(n), static_cast<char>(255 - (n & 0xFF))};
+    const std::string payload = data.substr(at, 128);
+    unsigned sum = 0;
+    for (char b : payload) sum += static_cast<unsigned char>(b);
+    block += payload + static_cast<char>(sum & 0xFF);
+    dsz->set_mark();
+    dsz->send(block);
+    if (!dsz->expect("\x06", 5000)) return -1;
+  }
+  dsz->set_mark();
+  dsz->send("\x04");
+  return dsz->expect("\x06", 5000) ? prompts : -1;
+}
+
+TEST_F(DszTest, XModemReceiveFallsBackToTheChecksumMethod) {
+  const std::string data = binary_content(1024);
+  harness::Caller dsz(harness::program("dsz"), {"port", "1", "rx", "GOT.BIN"}, work_,
+                      dsz_options(false, {"VNX_DSZ_IDLE=60"}));
+  EXPECT_GE(checksum_only_sender(&dsz, data), 3);
+  EXPECT_EQ(dsz.wait_exit(10000), 0) << dsz.stderr_text();
+  EXPECT_TRUE(harness::read_file(work_ + "/GOT.BIN") == data);
+  EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
+}
+
+// ---------------------------------------------------------------------------
+// ZModem sends through a host that rewrites LF as CR LF.
+
+TEST_F(DszTest, ZModemSendOnAHostedLineSurvivesLfBecomingCrLf) {
+  const std::string data = binary_content(300 << 10);
+  harness::write_file(work_ + "/DATA.BIN", data);
+  PeerOptions host;
+  host.lf_to_crlf = true;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    std::filesystem::remove(peer_dir_ + "/DATA.BIN");
+    const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false, host,
+                                 {"VNX_LINE_HOSTED=1"});
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(out.peer, 0) << out.peer_log;
+    EXPECT_TRUE(harness::read_file(peer_dir_ + "/DATA.BIN") == data);
+  }
+}
+
+TEST_F(DszTest, SendRefusedOnAHostedLineStillFails) {
+  harness::write_file(work_ + "/DATA.BIN", "ours");
+  harness::write_file(peer_dir_ + "/DATA.BIN", "the caller's own");
+  const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false,
+                               PeerOptions(), {"VNX_LINE_HOSTED=1"});
+  EXPECT_EQ(out.dsz, 1);
+  EXPECT_NE(out.reason.find("skipped"), std::string::npos) << out.reason;
+  EXPECT_EQ(harness::read_file(peer_dir_ + "/DATA.BIN"), "the caller's own");
+}
+
+// ---------------------------------------------------------------------------
+// What keeps the idle watchdog quiet: the caller, never lrzsz's retries.
+
+TEST_F(DszTest, OnlyTheCallerOrStreamedDataCountAsActivity) {
+  struct Case {
+    const char* what;
+    const char* command;
+    const char* program;  // stands in for lrzsz's program of that name
+    const char* script;
+    int exit;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"upload, receiver's own retries to a stalled sender", "rz", "rz",
+       "while :; do printf '**\\030B0900000000a87c\\r\\212\\021'; sleep 0.2; done", 1,
+       "nothing came or went for 1 second"},
+      {"download, sender's own retries to a stalled receiver", "sz", "sz",
+       "while :; do printf 'rz\\r**\\030B00000000000000\\r\\212\\021'; sleep 0.2; done", 1,
+       "nothing came or went for 1 second"},
+      {"download, file data streaming to a caller who takes it", "sz", "sz",
+       "i=0; while [ $i -lt 12 ]; do head -c 65536 /dev/zero; sleep 0.25; i=$((i+1)); done",
+       0, ""},
+  };
+  harness::TempDir bin;
+  harness::write_file(work_ + "/DATA.BIN", "data");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::write_file(bin.file(c.program), std::string("#!/bin/sh\n") + c.script + "\n");
+    chmod(bin.file(c.program).c_str(), 0755);
+    harness::Caller dsz(harness::program("dsz"),
+                        {"port", "1", c.command, c.command[0] == 'r' ? "GOT.BIN" : "DATA.BIN"},
+                        work_,
+                        dsz_options(false, {"VNX_DSZ_IDLE=1", "VNX_DSZ_LIMIT=8",
+                                            "PATH=" + bin.path() + ":/usr/bin:/bin"}));
+    const int status = dsz.wait_exit(12000);
+    EXPECT_EQ(status, c.exit) << dsz.stderr_text();
+    if (*c.reason != '\0') {
+      EXPECT_NE(dsz.stderr_text().find(c.reason), std::string::npos) << dsz.stderr_text();
+    }
+  }
+}

@@ -30,8 +30,17 @@
 
 namespace transfer_test {
 
+// How the caller's telnet client answers dsz's request for BINARY mode.
+enum class BinaryAnswer { kRefuse, kAgree, kIgnore };
+
 struct PeerOptions {
   bool telnet = false;
+  // Once agreed, the client sends CR as it is (no NUL after it) until dsz
+  // asks it back out of BINARY mode.
+  BinaryAnswer binary = BinaryAnswer::kRefuse;
+  // A host between dsz and the caller that rewrites every LF dsz sends as
+  // CR LF (ENiGMA does so to everything a door sends).
+  bool lf_to_crlf = false;
   // On a telnet line: the client is out of BINARY mode for what it
   // receives too, and takes CR NUL from dsz as CR.
   bool strip_cr_nul = false;
@@ -65,8 +74,12 @@ class Peer {
   const std::string& from_dsz() const { return from_dsz_; }
   const std::string& log() const { return log_; }
 
-  // After wait(): whether dsz sent a telnet command other than IAC IAC.
+  // After wait(): whether dsz sent a telnet command other than IAC IAC
+  // and the negotiation of BINARY mode.
   bool stray_telnet_command() const { return stray_command_; }
+
+  // After wait(): the BINARY negotiations dsz sent, as "DO WILL DONT ...".
+  const std::string& binary_commands() const { return binary_commands_; }
 
  private:
   void relay();
@@ -82,6 +95,7 @@ class Peer {
   std::string from_dsz_;
   std::string log_;
   bool stray_command_ = false;
+  std::string binary_commands_;
   int status_ = -2;
 };
 
@@ -182,6 +196,21 @@ inline void Peer::relay() {
   std::size_t since_command = 0, command = 0;
   bool killed = false, peer_eof = false, line_ok = true, err_open = true;
   enum { kData, kCr, kIac, kOption, kSub, kSubIac } decode = kData;
+  unsigned char verb = 0;
+  bool sends_binary = false;  // CR goes without a NUL
+  // The client's answer to dsz's negotiation of BINARY (option 0).
+  auto answer = [&](unsigned char v) {
+    static const char* const kNames[] = {"WILL", "WONT", "DO", "DONT"};
+    binary_commands_ += std::string(binary_commands_.empty() ? "" : " ") + kNames[v - 0xFB];
+    const bool asks = v == 0xFB || v == 0xFD;  // WILL or DO
+    if (v == 0xFD || v == 0xFE) sends_binary = asks && options_.binary == BinaryAnswer::kAgree;
+    if (options_.binary == BinaryAnswer::kIgnore) return;
+    const bool yes = asks && options_.binary == BinaryAnswer::kAgree;
+    // DO is answered with WILL / WONT, WILL with DO / DONT.
+    const bool to_do = v == 0xFD || v == 0xFE;
+    const char reply = to_do ? (yes ? '\xFB' : '\xFC') : (yes ? '\xFD' : '\xFE');
+    to_line += std::string{'\xFF', reply, '\0'};
+  };
   while (!stop_) {
     if (peer_eof && (to_line.empty() || !line_ok || killed) && !err_open) return;
     pollfd fds[3] = {{end_, static_cast<short>(peer_eof ? 0 : POLLIN), 0},
@@ -211,7 +240,7 @@ inline void Peer::relay() {
           for (char c : got) {
             to_line.push_back(c);
             if (c == '\xFF') to_line.push_back(c);
-            if (c == '\r') to_line.push_back('\0');
+            if (c == '\r' && !sends_binary) to_line.push_back('\0');
             if (++since_command >= peer_detail::kCommandEvery) {
               to_line += peer_detail::kCommands[command++ % 3];
               since_command = 0;
@@ -243,6 +272,7 @@ inline void Peer::relay() {
         got.clear();
       }
       for (char c : got) {
+        if (options_.lf_to_crlf && c == '\n') to_peer.push_back('\r');
         if (!options_.telnet) {
           to_peer.push_back(c);
           continue;
@@ -266,11 +296,19 @@ inline void Peer::relay() {
               to_peer.push_back(c);
               decode = kData;
             } else {
-              stray_command_ = true;
+              verb = u;
+              if (u < 0xFB) stray_command_ = true;
               decode = u == 0xFA ? kSub : (u >= 0xFB ? kOption : kData);
             }
             break;
-          case kOption: decode = kData; break;
+          case kOption:
+            if (u == 0) {
+              answer(verb);
+            } else {
+              stray_command_ = true;
+            }
+            decode = kData;
+            break;
           case kSub: if (u == 0xFF) decode = kSubIac; break;
           case kSubIac: decode = u == 0xF0 ? kData : kSub; break;
         }
