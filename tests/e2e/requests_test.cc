@@ -6,6 +6,8 @@
 // tests run a stand-in dsz beside a copy of vnx, so that what the door gives
 // the transfer program can be watched.
 
+#include <dirent.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -480,6 +482,67 @@ TEST(RealTransfer, LineDroppedInTheTransferLosesNothing) {
   EXPECT_EQ(1, a.line().wait_exit(90000));
   EXPECT_EQ(slips, board.read("SLIPS.DAT"));
   EXPECT_EQ(awkward_bytes(4096), board.read("GAME.ZIP"));
+}
+
+// Processes whose working directory is `dir` or inside it.
+int processes_in(const std::string& dir) {
+  char real[PATH_MAX];
+  if (realpath(dir.c_str(), real) == nullptr) return 0;
+  const std::string prefix = real;
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  while (dirent* e = readdir(proc)) {
+    const std::string pid = e->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(("/proc/" + pid + "/cwd").c_str(), buf, sizeof buf - 1);
+    if (n <= 0) continue;
+    const std::string cwd(buf, static_cast<std::size_t>(n));
+    if (cwd == prefix || cwd.rfind(prefix + "/", 0) == 0) ++count;
+  }
+  closedir(proc);
+  return count;
+}
+
+TEST(RealTransfer, HangUpLeavesNoTransferProcessBehind) {
+  NEED_DSZ();
+  struct Case {
+    const char* what;
+    const char* stand_in_sz;  // "" for lrzsz's own
+  };
+  const Case cases[] = {
+      {"lrzsz's sz, the caller's receiver has stopped reading", ""},
+      {"a sender that ignores SIGTERM and SIGHUP", "trap '' TERM HUP; while :; do sleep 0.05; done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    slip_for_alice(board, awkward_bytes(4 << 20));
+    harness::TempDir bin;
+    NodeOptions o;
+    o.link = Link::kStdio;
+    if (*c.stand_in_sz != '\0') {
+      harness::write_file(bin.file("sz"), std::string("#!/bin/sh\n") + c.stand_in_sz + "\n");
+      chmod(bin.file("sz").c_str(), 0755);
+      const char* path = std::getenv("PATH");
+      o.env = {"PATH=" + bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
+    }
+    Node a(board, "Alice Asker", o);
+    ASSERT_TRUE(a.started());
+    to_download(a, "z");
+    ASSERT_TRUE(a.line().expect("to abort\n\r"));
+    usleep(300 * 1000);  // the caller reads nothing more: the line fills up
+    const long long hung_up = caller_transfer::now_ms();
+    kill(a.line().pid(), SIGHUP);
+    EXPECT_EQ(1, a.line().wait_exit(10000));
+    const long long door_gone = caller_transfer::now_ms();
+    EXPECT_LT(door_gone - hung_up, 1500) << "the door ends promptly";
+    while (processes_in(board.dir.path()) > 0 && caller_transfer::now_ms() < door_gone + 500) {
+      usleep(10 * 1000);
+    }
+    EXPECT_EQ(processes_in(board.dir.path()), 0) << "a transfer process outlived the door";
+  }
 }
 
 TEST(RealTransfer, WithoutLrzszTheDownloadFailsAndNothingIsLost) {

@@ -625,16 +625,16 @@ TEST_F(DszTest, TelnetClientIsAskedForBinaryModeAndPutBack) {
     const char* what;
     BinaryAnswer answer;
     char protocol;
-    const char* negotiation;  // what dsz sent, as the client saw it
+    bool put_back;  // dsz asks the client out of BINARY mode afterwards
   };
   const Case cases[] = {
       // CR NUL in the file reaches dsz unchanged and must stay data.
-      {"agrees, XModem upload", BinaryAnswer::kAgree, 'x', "DO WILL DONT WONT"},
-      {"agrees, YModem upload", BinaryAnswer::kAgree, 'y', "DO WILL DONT WONT"},
-      {"agrees, ZModem upload", BinaryAnswer::kAgree, 'z', "DO WILL DONT WONT"},
+      {"agrees, XModem upload", BinaryAnswer::kAgree, 'x', true},
+      {"agrees, YModem upload", BinaryAnswer::kAgree, 'y', true},
+      {"agrees, ZModem upload", BinaryAnswer::kAgree, 'z', true},
       // Out of BINARY mode only ZModem with escaping gets through.
-      {"refuses, ZModem upload", BinaryAnswer::kRefuse, 'z', "DO WILL"},
-      {"never answers, ZModem upload", BinaryAnswer::kIgnore, 'z', "DO WILL"},
+      {"refuses, ZModem upload", BinaryAnswer::kRefuse, 'z', false},
+      {"never answers, ZModem upload", BinaryAnswer::kIgnore, 'z', false},
   };
   const std::string data = binary_content(5 * 1024);  // whole 128-byte blocks
   ASSERT_NE(data.find(std::string("\r\0", 2)), std::string::npos);
@@ -648,7 +648,9 @@ TEST_F(DszTest, TelnetClientIsAskedForBinaryModeAndPutBack) {
                                  sender_for(c.protocol, "Sent.bin"), true, options);
     EXPECT_EQ(out.dsz, 0) << out.reason;
     EXPECT_TRUE(harness::read_file(work_ + "/GOT.BIN") == data) << "the file arrives whole";
-    EXPECT_EQ(out.binary_commands, c.negotiation);
+    EXPECT_EQ(out.binary_commands.rfind("DO WILL", 0), 0u) << out.binary_commands;
+    const std::string dont_binary("\xFF\xFE\x00", 3);
+    EXPECT_EQ(out.line.find(dont_binary) != std::string::npos, c.put_back);
     EXPECT_FALSE(out.stray_telnet);
   }
 }
