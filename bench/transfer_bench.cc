@@ -81,10 +81,11 @@ pid_t start_on(const Side& side, int fd) {
 
 // A caller's telnet client in BINARY mode, towards its own program: IAC
 // IAC is the data byte 0xFF, other commands are dropped, every other byte
-// (CR NUL included) is data.
+// (CR NUL included) is data.  It agrees to BINARY mode when asked, adding
+// its answers to *replies.
 class BinaryTelnet {
  public:
-  void decode(const unsigned char* in, std::size_t n, std::string* out) {
+  void decode(const unsigned char* in, std::size_t n, std::string* out, std::string* replies) {
     for (std::size_t i = 0; i < n; ++i) {
       unsigned char c = in[i];
       switch (state_) {
@@ -97,10 +98,13 @@ class BinaryTelnet {
             out->push_back('\xFF');
             state_ = 0;
           } else {
+            verb_ = c;
             state_ = c >= 251 ? 2 : c == 250 ? 3 : 0;
           }
           break;
         case 2:  // the option of WILL, WONT, DO, DONT
+          if (c == 0 && verb_ == 253) *replies += std::string("\xFF\xFB\x00", 3);  // DO: WILL
+          if (c == 0 && verb_ == 251) *replies += std::string("\xFF\xFD\x00", 3);  // WILL: DO
           state_ = 0;
           break;
         case 3:  // inside SB ... IAC SE
@@ -115,6 +119,7 @@ class BinaryTelnet {
 
  private:
   int state_ = 0;
+  unsigned char verb_ = 0;
 };
 
 // The caller's telnet: data bytes to and from `plain`, telnet on `coded`;
@@ -139,9 +144,11 @@ pid_t start_relay(int coded, int plain, bool code) {
         coded_open = false;
         shutdown(plain, SHUT_WR);
       } else {
-        std::string out;
+        std::string out, replies;
         if (code) {
-          decoder.decode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
+          decoder.decode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out,
+                         &replies);
+          if (!replies.empty() && write(coded, replies.data(), replies.size()) < 0) {}
         } else {
           out.assign(buf, static_cast<std::size_t>(n));
         }
@@ -293,7 +300,11 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact)
     caller.argv = lrzsz_send(protocol, kName);
     done = dst.file(kName);
   }
+  bool hosted = dsz_line == "hosted";
+  if (hosted) dsz_line = "raw";
   if (!dsz_line.empty()) door.env = {"VNX_LINE=" + dsz_line};
+  // A line a BBS relays: ZModem sends escape every control character.
+  if (hosted) door.env.push_back("VNX_LINE_HOSTED=1");
   WholeWhen when = send ? WholeWhen::kCallerEnds
                   : dsz_line.empty() ? WholeWhen::kDoorEnds : WholeWhen::kFileAppears;
   PairResult r = run_pair(door, caller, front, when, done);
@@ -354,16 +365,18 @@ void BM_LrzszCopied(benchmark::State& state) {
 void BM_Dsz(benchmark::State& state) {
   int protocol = static_cast<int>(state.range(0));
   bool send = state.range(1) != 0;
-  bool telnet = state.range(2) != 0;
+  bool telnet = state.range(2) == 1;
+  bool hosted = state.range(2) == 2;
   if (!harness::file_exists(harness::program("dsz"))) {
     state.SkipWithError("dsz is not built");
     return;
   }
   bool intact = false;
-  PairResult r = median_run(state, protocol, send, telnet ? "telnet" : "raw", &intact);
+  const std::string line = telnet ? "telnet" : hosted ? "hosted" : "raw";
+  PairResult r = median_run(state, protocol, send, line, &intact);
   if (!intact) {
     state.SkipWithError("the file did not arrive intact");
-    add_figure("Transfers", label(protocol, send) + (telnet ? ", telnet" : ", raw"),
+    add_figure("Transfers", label(protocol, send) + ", " + line,
                format("FAILED (dsz exit %d, lrzsz exit %d)", r.door_status, r.caller_status));
     return;
   }
@@ -374,12 +387,12 @@ void BM_Dsz(benchmark::State& state) {
   if (base == baselines().end()) return;
   double ratio = base->second.whole_s / r.whole_s;
   state.counters["ratio"] = ratio;
-  bool target = protocol == 2 && !telnet;
-  add_figure("Transfers", label(protocol, send) + (telnet ? ", telnet" : ", raw"),
+  bool target = protocol == 2 && !telnet && !hosted;
+  add_figure("Transfers", label(protocol, send) + ", " + (hosted ? "hosted (escaped)" : line),
              format("%.1f MiB/s vs %.1f alone, ratio %.2f (+%.2f s settle)", mibs,
                     kFileSize / 1048576.0 / base->second.whole_s, ratio, r.end_s - r.whole_s),
-             target ? ">= 0.95" : "",
-             !target ? Verdict::kNone : ratio >= 0.95 ? Verdict::kMet : Verdict::kMissed);
+             target ? ">= 0.97" : "",
+             !target ? Verdict::kNone : ratio >= 0.97 ? Verdict::kMet : Verdict::kMissed);
 }
 
 int register_transfers() {
@@ -404,6 +417,9 @@ int register_transfers() {
       }
     }
   }
+  benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
+      ->Args({2, 1, 2})->Iterations(iterations_for(2))
+      ->UseManualTime()->Unit(benchmark::kMillisecond);
   return 0;
 }
 const int registered = register_transfers();
