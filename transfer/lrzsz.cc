@@ -52,9 +52,10 @@ void close_from(int first, int limit) {
 #endif
 }
 
-// In the child: the socket as 0 and 1, the log pipe as 2, the exec-error
-// pipe as 3 (close-on-exec), nothing else; then the program.
-[[noreturn]] void exec_child(int line, int log, int exec_error, int fd_limit, const char* dir,
+// In the child: `in` as 0 and `out` as 1 (the socket, or the caller's
+// line), the log pipe as 2, the exec-error pipe as 3 (close-on-exec),
+// nothing else; then the program.
+[[noreturn]] void exec_child(int in, int out, int log, int exec_error, int fd_limit, const char* dir,
                              const char* path, char* const argv[], char* const envp[],
                              pid_t parent) {
 #ifdef __linux__
@@ -66,7 +67,8 @@ void close_from(int first, int limit) {
 #endif
   reset_signals_in_child();
   int err = 0;
-  if (dup2(line, 0) < 0 || dup2(line, 1) < 0 || dup2(log, 2) < 0 || dup2(exec_error, 3) < 0 ||
+  // `in` may be 0 and `out` 1 already; neither is ever 1 and 0.
+  if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(log, 2) < 0 || dup2(exec_error, 3) < 0 ||
       fcntl(3, F_SETFD, FD_CLOEXEC) != 0) {
     err = errno;
   } else {
@@ -216,7 +218,8 @@ LrzszProcess::~LrzszProcess() {
 }
 
 bool LrzszProcess::start(const std::vector<std::string>& argv, const std::string& path,
-                         const std::string& dir, std::string* error) {
+                         const std::string& dir, std::string* error, int direct_in,
+                         int direct_out) {
   name_ = argv.at(0);
   const std::string program = find_program(name_, path);
   if (program.empty()) {
@@ -243,7 +246,8 @@ bool LrzszProcess::start(const std::vector<std::string>& argv, const std::string
     return false;
   }
   if (pid_ == 0) {
-    exec_child(fds.pair[1], fds.log[1], fds.exec_error[1], fd_limit, dir.c_str(), program.c_str(),
+    exec_child(direct_in >= 0 ? direct_in : fds.pair[1], direct_out >= 0 ? direct_out : fds.pair[1],
+               fds.log[1], fds.exec_error[1], fd_limit, dir.c_str(), program.c_str(),
                c_argv.data(), c_env.data(), parent);
   }
   fds.close_child_ends();

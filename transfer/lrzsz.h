@@ -87,9 +87,13 @@ class LrzszProcess {
 
   // Starts `argv` (argv[0] a program name looked up on `path`) with `dir`
   // as its working directory.  False with *error set when the program is
-  // not found or cannot be started.
+  // not found or cannot be started.  `direct_in` / `direct_out`, when not
+  // -1, are given to the program as its standard input / output in place
+  // of the socket pair: the caller's line itself, for the direction that
+  // carries the file.
   bool start(const std::vector<std::string>& argv, const std::string& path,
-             const std::string& dir, std::string* error);
+             const std::string& dir, std::string* error, int direct_in = -1,
+             int direct_out = -1);
 
   // dsz's end of the socket pair and the reading end of the standard-error
   // pipe; both non-blocking, -1 once closed.
@@ -109,6 +113,7 @@ class LrzszProcess {
   void terminate();
 
   const std::string& name() const { return name_; }
+  pid_t pid() const { return pid_; }
 
  private:
   // After fork: true once the exec has happened; else reaps the child and

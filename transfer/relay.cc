@@ -38,6 +38,8 @@ constexpr char kSoh = '\x01', kStx = '\x02', kEot = '\x04';
 // ZModem: the ZPAD that opens a header, the frame type of ZSKIP.
 constexpr char kZpad = '*';
 constexpr char kZskip = '\x05';
+// How often the direct mode looks at the program's counts.
+constexpr int kDirectLookMs = 200;
 // Streamed file data counts as a sign of life in pieces this large:
 // larger than any header or retry lrzsz sends of its own accord.
 constexpr std::size_t kDataActivityBytes = 4096;
@@ -152,6 +154,22 @@ void Relay::watch_header(char c) {
   }
 }
 
+void Relay::note_direct_progress(const LrzszProcess& program) {
+  const long long now = now_ms();
+  if (!role_.direct || program.exited() || now - direct_looked_ < kDirectLookMs) return;
+  direct_looked_ = now;
+  ProgramIo io;
+  if (!program_io(program.pid(), &io)) return;
+  if (role_.send) {
+    // Its writes are the file's data toward the caller (and a few lines
+    // of standard error).
+    if (role_.streamed) note_written(static_cast<std::size_t>(io.written - direct_io_.written));
+  } else if (io.read > direct_io_.read) {
+    last_activity_ = now;  // a receiver reads nothing but the caller's bytes
+  }
+  direct_io_ = io;
+}
+
 bool Relay::crc_start_over(int* timeout) {
   if (!role_.crc_start || block_seen_) return false;
   const long long now = now_ms();
@@ -211,6 +229,7 @@ bool Relay::should_stop(const LrzszProcess& program, long long start, RelayEnd* 
     *timeout = 100;
     return false;
   }
+  note_direct_progress(program);
   // Once the program has ended its result stands: a stalled line only cuts
   // short the passing on of its last bytes.
   const long long idle_left = last_activity_ + limits_.idle_seconds * 1000LL - now;
@@ -311,7 +330,9 @@ void Relay::wait_and_copy(LrzszProcess* program, LrzszLog* log, int timeout) {
   nfds_t n = 0;
   int in_at = -1, out_at = -1, line_at = -1, log_at = -1;
   fds[n++] = {signal_wake_fd(), POLLIN, 0};
-  if (line_up_ && running && to_program_.size() < kMaxPending) {
+  // In a direct receive the caller's bytes are the program's to read.
+  const bool program_reads_caller = role_.direct && !role_.send;
+  if (line_up_ && running && !program_reads_caller && to_program_.size() < kMaxPending) {
     in_at = static_cast<int>(n);
     fds[n++] = {in_, POLLIN, 0};
   }

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "transfer/lrzsz.h"
+#include "transfer/program_io.h"
 #include "transfer/telnet_codec.h"
 
 namespace dsz {
@@ -59,6 +60,11 @@ struct RelayRole {
   // 'C' every few seconds and ends with kNoBlock when a few brought no
   // block, so that the receive can go on with the checksum method.
   bool crc_start = false;
+  // The program has the caller's line itself for the direction that
+  // carries the file (its output in a send, its input in a receive); the
+  // relay carries only the other direction and reads the program's
+  // progress from the system's accounting.
+  bool direct = false;
 };
 
 class Relay {
@@ -102,6 +108,9 @@ class Relay {
   // caller has been quiet for half a second, after three seconds at most.
   void settle();
 
+  // Whether the program gets the caller's line for the file's direction.
+  bool direct() const { return role_.direct; }
+
   // Ends the CRC start (the receive goes on with the checksum method).
   void end_crc_start() { role_.crc_start = false; }
 
@@ -129,6 +138,9 @@ class Relay {
   // The CRC start: whether to give up on it; else *timeout is shortened
   // to the next 'C' due.
   bool crc_start_over(int* timeout);
+  // In the direct mode: what the program moved on the caller's line since
+  // the last look, as activity.
+  void note_direct_progress(const LrzszProcess& program);
 
   // Pieces of run(): whether to stop (and how, in *end), else the poll
   // timeout; one poll and the copying it allows; and the copying steps.
@@ -178,6 +190,8 @@ class Relay {
   bool block_seen_ = false;   // an XModem block, EOT or CAN came
   int crc_prompts_ = 0;       // 'C's counted for the CRC start
   long long next_prompt_ = 0; // when the next 'C' is due (ms)
+  ProgramIo direct_io_;        // the program's counts at the last look
+  long long direct_looked_ = 0;
   std::string header_;        // the caller's bytes since its last ZPAD
   bool skip_seen_ = false;
   long long dropped_at_ = 0;     // when the line dropped (ms)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "transfer/program_io.h"
 #include "transfer/receive_dir.h"
 #include "transfer/stop_signals.h"
 
@@ -56,7 +57,9 @@ bool run_program(const TransferRequest& request, const std::string& dir, Relay* 
   std::vector<std::string> argv =
       lrzsz_command(request.direction, request.protocol, request.line, request.file);
   LrzszProcess program;
-  if (!program.start(argv, request.path, dir, reason)) return false;
+  const int direct_in = relay->direct() && request.direction == Direction::kReceive ? STDIN_FILENO : -1;
+  const int direct_out = relay->direct() && request.direction == Direction::kSend ? STDOUT_FILENO : -1;
+  if (!program.start(argv, request.path, dir, reason, direct_in, direct_out)) return false;
   RelayEnd end = relay->run(&program, log);
   if (end == RelayEnd::kNoBlock) {
     // The sender knows only the checksum method: rx starts again with it
@@ -116,10 +119,27 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
   return dir.take_file(request.file, reason);
 }
 
+// Whether the program may have the caller's line itself for the file's
+// direction: ZModem, which streams (XModem and YModem wait for an answer
+// to every block, and an XModem receive's start is watched), on a line without telnet coding that is a socket or a pipe (on a
+// terminal lrzsz would flush away its last bytes at exit), where the
+// system counts the program's bytes for the watchdog.
+bool direct_line(const TransferRequest& request) {
+  if (request.protocol != Protocol::kZModem || request.line.telnet) return false;
+  ProgramIo io;
+  if (!program_io(getpid(), &io)) return false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !(S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool run_transfer(const TransferRequest& request, std::string* reason) {
   RelayRole role;
+  role.direct = direct_line(request);
   role.send = request.direction == Direction::kSend;
   role.streamed = request.protocol == Protocol::kZModem;
   role.crc_start = !role.send && request.protocol == Protocol::kXModem;

@@ -669,12 +669,15 @@ TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
   struct Case {
     const char* command;
     const char* started;  // what dsz's program sends first
+    const char* reason;
   };
   const Case cases[] = {
-      {"sz", "rz\r"},          // streaming: lrzsz's sz alone would carry on
-      {"sy", ""},
-      {"sx", ""},
-      {"rz", "**\x18" "B01"},
+      // Streaming: lrzsz's sz alone would carry on.
+      {"sz", "rz\r", "the caller cancelled the transfer"},
+      {"sy", "", "the caller cancelled the transfer"},
+      {"sx", "", "the caller cancelled the transfer"},
+      // On a raw line rz reads the caller itself, and stops on 5 CAN.
+      {"rz", "**\x18" "B01", "rz failed"},
   };
   const std::string cancel = std::string(5, '\x18') + std::string(5, '\b');
   harness::write_file(work_ + "/DATA.BIN", binary_content(4 << 20));
@@ -684,7 +687,9 @@ TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
     harness::Caller dsz(harness::program("dsz"),
                         {"port", "1", c.command, receive ? "GOT.BIN" : "DATA.BIN"}, work_,
                         dsz_options(false, {"VNX_DSZ_IDLE=60"}));
-    if (*c.started != '\0') ASSERT_TRUE(dsz.expect(c.started));
+    if (*c.started != '\0') {
+      ASSERT_TRUE(dsz.expect(c.started));
+    }
     if (c.command[1] == 'z' && !receive) {
       // Ask for the file, so that sz is streaming it.
       dsz.send("**\x18" "B0100000023be50\r\x8a\x11");
@@ -694,8 +699,7 @@ TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
     }
     dsz.send(cancel);
     EXPECT_EQ(dsz.wait_exit(5000), 1);
-    EXPECT_NE(dsz.stderr_text().find("the caller cancelled the transfer"), std::string::npos)
-        << dsz.stderr_text();
+    EXPECT_NE(dsz.stderr_text().find(c.reason), std::string::npos) << dsz.stderr_text();
     EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
     EXPECT_EQ(processes_in(work_), 0);
   }
@@ -706,14 +710,15 @@ TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
 
 // Plays such a sender on dsz's line: waits for NAK (taking no notice of
 // 'C'), then sends `data` in 128-byte blocks with an 8-bit checksum.
-// Returns the number of 'C's seen before the NAK, or -1 on failure.
+// Returns the number of 'C's seen before the NAK, or -1 on failure (it
+// gives up after 20 seconds without a NAK, as such senders do).
 int checksum_only_sender(harness::Caller* dsz, const std::string& data) {
   int prompts = 0;
-  for (;;) {
+  for (int waited = 0;; waited += 200) {
     const std::string got = dsz->drain(200);
     prompts += static_cast<int>(std::count(got.begin(), got.end(), 'C'));
     if (got.find('\x15') != std::string::npos) break;
-    if (prompts > 10 || dsz->line_closed()) return -1;
+    if (waited >= 20000 || dsz->line_closed()) return -1;
   }
   for (std::size_t at = 0, n = 1; at < data.size(); at += 128, ++n) {
     std::string block = {'\x01', static_cast<char>(n), static_cast<char>(255 - (n & 0xFF))};
@@ -781,22 +786,24 @@ TEST_F(DszTest, OnlyTheCallerOrStreamedDataCountAsActivity) {
     int exit;
     const char* reason;
   };
+  // One process each, never forking, as lrzsz's programs are (perl is in
+  // every Debian system).
   const Case cases[] = {
       {"upload, receiver's own retries to a stalled sender", "rz", "rz",
-       "while :; do printf '**\\030B0900000000a87c\\r\\212\\021'; sleep 0.2; done", 1,
-       "nothing came or went for 1 second"},
+       "while (1) { print \"**\\x18B0900000000a87c\\r\\x8a\\x11\"; select(undef, undef, undef, 0.2) }",
+       1, "nothing came or went for 1 second"},
       {"download, sender's own retries to a stalled receiver", "sz", "sz",
-       "while :; do printf 'rz\\r**\\030B00000000000000\\r\\212\\021'; sleep 0.2; done", 1,
-       "nothing came or went for 1 second"},
+       "while (1) { print \"rz\\r**\\x18B00000000000000\\r\\x8a\\x11\"; select(undef, undef, undef, 0.2) }",
+       1, "nothing came or went for 1 second"},
       {"download, file data streaming to a caller who takes it", "sz", "sz",
-       "i=0; while [ $i -lt 12 ]; do head -c 65536 /dev/zero; sleep 0.25; i=$((i+1)); done",
-       0, ""},
+       "for (1 .. 12) { print \"\\0\" x 65536; select(undef, undef, undef, 0.25) }", 0, ""},
   };
   harness::TempDir bin;
   harness::write_file(work_ + "/DATA.BIN", "data");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    harness::write_file(bin.file(c.program), std::string("#!/bin/sh\n") + c.script + "\n");
+    harness::write_file(bin.file(c.program),
+                        std::string("#!/usr/bin/perl\n$| = 1;\n") + c.script + "\n");
     chmod(bin.file(c.program).c_str(), 0755);
     harness::Caller dsz(harness::program("dsz"),
                         {"port", "1", c.command, c.command[0] == 'r' ? "GOT.BIN" : "DATA.BIN"},
