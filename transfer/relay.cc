@@ -399,32 +399,9 @@ void Relay::send_cancel() {
   flush_caller(stop_signal() != 0 ? kStoppingFlushMs : kCancelFlushMs);
 }
 
-void Relay::request_binary(int wait_ms) {
+void Relay::request_binary() {
   if (!telnet_ || !line_up_) return;
-  const std::string request = decoder_.binary_request();
-  to_caller_.tail()->append(request);
-  flush_caller(wait_ms);
-  const long long end = now_ms() + wait_ms;
-  while (line_up_ && !decoder_.answered() && stop_signal() == 0) {
-    const long long left = end - now_ms();
-    if (left <= 0) return;
-    pollfd fds[2] = {{in_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-    const int r = poll(fds, 2, static_cast<int>(left));
-    if (r < 0 && errno != EINTR) return;
-    if (r <= 0) continue;
-    if (fds[1].revents != 0) clear_signal_wake();
-    if (fds[0].revents == 0) continue;
-    std::string raw;
-    const long got = read_caller(&raw);
-    if (got == 0 || got == -1) {
-      line_up_ = false;
-    } else if (got > 0) {
-      std::string* tail = to_program_.tail();
-      const std::size_t before = tail->size();
-      decoder_.decode(raw.data(), raw.size(), tail);
-      note_from_caller(tail->data() + before, tail->size() - before);
-    }
-  }
+  to_caller_.tail()->append(decoder_.binary_request());
 }
 
 void Relay::restore_modes() {

@@ -85,11 +85,12 @@ class Relay {
   RelayEnd run(LrzszProcess* program, LrzszLog* log);
 
   // On a telnet line, before the program starts: asks the caller's client
-  // for BINARY mode both ways and waits for its answers, at most
-  // `wait_ms`.  Data that comes meanwhile is kept for the program.  A
-  // client that refuses or does not answer keeps the ordinary coding; a
-  // late answer still counts from where it comes in the stream.
-  void request_binary(int wait_ms);
+  // for BINARY mode both ways.  The request goes ahead of the program's
+  // first bytes and the program starts at once: the client's answers are
+  // taken where they come in its stream, which is exactly where its coding
+  // changes, so nothing waits on a client that never answers.  One that
+  // refuses or does not answer keeps the ordinary coding.
+  void request_binary();
 
   // After the transfer: asks the caller's client back into the modes that
   // were in force before request_binary(), where it changed them.

@@ -51,7 +51,6 @@ class TelnetDecoder {
   // BINARY (what dsz sends).
   BinaryAnswer caller_sends_binary() const { return their_; }
   BinaryAnswer caller_takes_binary() const { return ours_; }
-  bool answered() const { return their_ != BinaryAnswer::kPending && ours_ != BinaryAnswer::kPending; }
 
  private:
   void option(unsigned char verb, unsigned char option);

@@ -47,9 +47,6 @@ bool finish_program(LrzszProcess* program, RelayEnd end, Relay* relay, std::stri
   return reason->empty();
 }
 
-// Waits for the caller's client to answer a request for BINARY mode.
-constexpr int kBinaryAnswerMs = 1000;
-
 // Runs `program` to its end through the relay.  False with *reason when
 // the transfer had to be aborted or the program did not end cleanly.
 bool run_program(const TransferRequest& request, const std::string& dir, Relay* relay,
@@ -144,7 +141,7 @@ bool run_transfer(const TransferRequest& request, std::string* reason) {
   role.streamed = request.protocol == Protocol::kZModem;
   role.crc_start = !role.send && request.protocol == Protocol::kXModem;
   Relay relay(STDIN_FILENO, STDOUT_FILENO, request.line.telnet, request.limits, role);
-  relay.request_binary(kBinaryAnswerMs);
+  relay.request_binary();
   const bool ok = request.direction == Direction::kSend ? send_file(request, &relay, reason)
                                                         : receive_file(request, &relay, reason);
   if (!ok) relay.send_cancel();
