@@ -125,12 +125,15 @@ class BinaryTelnet {
 // The caller's telnet: data bytes to and from `plain`, telnet on `coded`;
 // with `code` false a plain copy both ways.  Every other descriptor is
 // closed, so that each end sees the other close.
-pid_t start_relay(int coded, int plain, bool code) {
+// The relay writes the number of bytes it passed towards the caller's
+// program (from `coded` to `plain`) to `count_fd` when it ends.
+pid_t start_relay(int coded, int plain, bool code, int count_fd) {
   pid_t pid = fork();
   if (pid != 0) return pid;
   for (int fd = 3; fd < 256; ++fd) {
-    if (fd != coded && fd != plain) close(fd);
+    if (fd != coded && fd != plain && fd != count_fd) close(fd);
   }
+  unsigned long long toward_caller = 0;
   BinaryTelnet decoder;
   bool coded_open = true, plain_open = true;
   char buf[65536];
@@ -144,6 +147,7 @@ pid_t start_relay(int coded, int plain, bool code) {
         coded_open = false;
         shutdown(plain, SHUT_WR);
       } else {
+        toward_caller += static_cast<unsigned long long>(n);
         std::string out, replies;
         if (code) {
           decoder.decode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out,
@@ -171,6 +175,7 @@ pid_t start_relay(int coded, int plain, bool code) {
       }
     }
   }
+  if (write(count_fd, &toward_caller, sizeof toward_caller) < 0) {}
   _exit(0);
 }
 
@@ -179,6 +184,7 @@ struct PairResult {
   double end_s = 0;    // until both programs had ended
   int door_status = -1;
   int caller_status = -1;
+  unsigned long long toward_caller = 0;  // bytes on the line, through a relay
 };
 
 // When the file is whole at the receiving end.
@@ -197,10 +203,13 @@ PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen
   socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
   int caller_fd = sv[1];
   int relay_fds[2] = {-1, -1};
+  int count[2] = {-1, -1};
   pid_t relay = -1;
   if (telnet) {
     socketpair(AF_UNIX, SOCK_STREAM, 0, relay_fds);
-    relay = start_relay(sv[1], relay_fds[0], front == Front::kTelnet);
+    if (pipe(count) != 0) count[0] = count[1] = -1;
+    relay = start_relay(sv[1], relay_fds[0], front == Front::kTelnet, count[1]);
+    close(count[1]);
     caller_fd = relay_fds[1];
   }
   long long t0 = now_ns();
@@ -242,7 +251,11 @@ PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen
   r.end_s = (now_ns() - t0) / 1e9;
   if (hold >= 0) close(hold);
   if (r.whole_s == 0) r.whole_s = r.end_s;
-  if (relay > 0) waitpid(relay, nullptr, 0);
+  if (relay > 0) {
+    waitpid(relay, nullptr, 0);
+    if (read(count[0], &r.toward_caller, sizeof r.toward_caller) < 0) r.toward_caller = 0;
+    close(count[0]);
+  }
   return r;
 }
 
@@ -271,13 +284,20 @@ std::map<Key, PairResult>& baselines() {
   return b;
 }
 
+// Bytes toward the caller with lrzsz alone through a plain copy.
+std::map<Key, unsigned long long>& copied_bytes() {
+  static std::map<Key, unsigned long long> b;
+  return b;
+}
+
 const char kName[] = "PAYLOAD.BIN";
 
 // One transfer.  `dsz_line`: "" for lrzsz alone ("copy" for lrzsz alone
 // with a plain copying relay in the line), else VNX_LINE for dsz.
 PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact) {
-  Front front = dsz_line == "telnet" ? Front::kTelnet : dsz_line == "copy" ? Front::kCopy
-                                                                          : Front::kNone;
+  Front front = dsz_line == "telnet"                        ? Front::kTelnet
+                : dsz_line == "copy" || dsz_line == "hosted" ? Front::kCopy
+                                                             : Front::kNone;
   if (dsz_line == "copy") dsz_line = "";
   harness::TempDir src, dst;
   harness::write_file(src.file(kName), payload());
@@ -354,6 +374,8 @@ void BM_LrzszCopied(benchmark::State& state) {
   bool intact = false;
   PairResult r = median_run(state, protocol, send, "copy", &intact);
   if (!intact) state.SkipWithError("the file did not arrive intact");
+  copied_bytes()[Key{protocol, send}] = r.toward_caller;
+  state.counters["line_bytes"] = static_cast<double>(r.toward_caller);
   auto base = baselines().find(Key{protocol, send});
   if (base == baselines().end()) return;
   double ratio = base->second.whole_s / r.whole_s;
@@ -388,9 +410,17 @@ void BM_Dsz(benchmark::State& state) {
   double ratio = base->second.whole_s / r.whole_s;
   state.counters["ratio"] = ratio;
   bool target = protocol == 2 && !telnet && !hosted;
+  std::string bytes;
+  auto plain = copied_bytes().find(Key{protocol, send});
+  if (hosted && plain != copied_bytes().end() && plain->second > 0) {
+    state.counters["line_bytes"] = static_cast<double>(r.toward_caller);
+    bytes = format(", %.1f MB on the line vs %.1f unescaped (+%.0f %%)", r.toward_caller / 1e6,
+                   plain->second / 1e6, 100.0 * r.toward_caller / plain->second - 100.0);
+  }
   add_figure("Transfers", label(protocol, send) + ", " + (hosted ? "hosted (escaped)" : line),
              format("%.1f MiB/s vs %.1f alone, ratio %.2f (+%.2f s settle)", mibs,
-                    kFileSize / 1048576.0 / base->second.whole_s, ratio, r.end_s - r.whole_s),
+                    kFileSize / 1048576.0 / base->second.whole_s, ratio, r.end_s - r.whole_s) +
+                 bytes,
              target ? ">= 0.97" : "",
              !target ? Verdict::kNone : ratio >= 0.97 ? Verdict::kMet : Verdict::kMissed);
 }
