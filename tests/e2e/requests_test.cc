@@ -273,7 +273,7 @@ TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
   Board board;
   slip_for_alice(board);
   FakeDsz fake(
-      "printf '%s\\n' \"$*\" \"$VNX_LINE\" > \"$RECORD\"\n"
+      "printf '%s\\n' \"$*\" \"$VNX_LINE\" \"${VNX_LINE_HOSTED:-none}\" > \"$RECORD\"\n"
       "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
       "printf '%s\\n' \"$in\" \"$out\" > \"$RECORD.fds\"\n"
       "open=\"\"; for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && open=\"$open $fd\"; done\n"
@@ -293,7 +293,8 @@ TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
   if (a.at_menu()) a.send("g");
   EXPECT_EQ(10, a.line().wait_exit());
 
-  EXPECT_EQ("port 1 sZ GAME.ZIP\ntelnet\n", harness::read_file(fake.record()));
+  EXPECT_EQ("port 1 sZ GAME.ZIP\ntelnet\nnone\n", harness::read_file(fake.record()))
+      << "the door does the telnet work: the line is not a host's";
   std::string fds = harness::read_file(fake.record() + ".fds");
   EXPECT_EQ(0u, fds.find("socket:")) << fds;
   EXPECT_NE(std::string::npos, fds.find("\nsocket:")) << fds;
@@ -310,7 +311,7 @@ TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
 TEST(TransferProgram, RawLineOverStandardInputAndOutput) {
   Board board;
   slip_for_alice(board);
-  FakeDsz fake("printf '%s\\n' \"$*\" \"$VNX_LINE\" > \"$RECORD\"; exit 0");
+  FakeDsz fake("printf '%s\\n' \"$*\" \"$VNX_LINE\" \"$VNX_LINE_HOSTED\" > \"$RECORD\"; exit 0");
   NodeOptions o;
   o.link = Link::kStdio;
   o.program = fake.vnx();
@@ -319,7 +320,8 @@ TEST(TransferProgram, RawLineOverStandardInputAndOutput) {
   ASSERT_TRUE(a.started());
   to_download(a, "x");
   ASSERT_TRUE(a.see("Termination of file completed..."));
-  EXPECT_EQ("port 1 sx GAME.ZIP\nraw\n", harness::read_file(fake.record()));
+  EXPECT_EQ("port 1 sx GAME.ZIP\nraw\n1\n", harness::read_file(fake.record()))
+      << "a BBS relays standard input and output";
 }
 
 TEST(TransferProgram, FailureKeepsTheSlipAndTheFile) {
