@@ -6,8 +6,6 @@
 // tests run a stand-in dsz beside a copy of vnx, so that what the door gives
 // the transfer program can be watched.
 
-#include <dirent.h>
-#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -486,27 +484,6 @@ TEST(RealTransfer, LineDroppedInTheTransferLosesNothing) {
   EXPECT_EQ(awkward_bytes(4096), board.read("GAME.ZIP"));
 }
 
-// Processes whose working directory is `dir` or inside it.
-int processes_in(const std::string& dir) {
-  char real[PATH_MAX];
-  if (realpath(dir.c_str(), real) == nullptr) return 0;
-  const std::string prefix = real;
-  int count = 0;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return 0;
-  while (dirent* e = readdir(proc)) {
-    const std::string pid = e->d_name;
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    char buf[PATH_MAX];
-    const ssize_t n = readlink(("/proc/" + pid + "/cwd").c_str(), buf, sizeof buf - 1);
-    if (n <= 0) continue;
-    const std::string cwd(buf, static_cast<std::size_t>(n));
-    if (cwd == prefix || cwd.rfind(prefix + "/", 0) == 0) ++count;
-  }
-  closedir(proc);
-  return count;
-}
-
 TEST(RealTransfer, HangUpLeavesNoTransferProcessBehind) {
   NEED_DSZ();
   struct Case {
@@ -540,10 +517,10 @@ TEST(RealTransfer, HangUpLeavesNoTransferProcessBehind) {
     EXPECT_EQ(1, a.line().wait_exit(10000));
     const long long door_gone = caller_transfer::now_ms();
     EXPECT_LT(door_gone - hung_up, 1500) << "the door ends promptly";
-    while (processes_in(board.dir.path()) > 0 && caller_transfer::now_ms() < door_gone + 500) {
+    while (harness::processes_in(board.dir.path()) > 0 && caller_transfer::now_ms() < door_gone + 500) {
       usleep(10 * 1000);
     }
-    EXPECT_EQ(processes_in(board.dir.path()), 0) << "a transfer process outlived the door";
+    EXPECT_EQ(harness::processes_in(board.dir.path()), 0) << "a transfer process outlived the door";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -96,6 +97,26 @@ std::string read_file(const std::string& path) {
 bool file_exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
+}
+
+int processes_in(const std::string& dir) {
+  char real[PATH_MAX];
+  if (realpath(dir.c_str(), real) == nullptr) return 0;
+  const std::string prefix = real;
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return 0;
+  while (dirent* e = readdir(proc)) {
+    const std::string pid = e->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(("/proc/" + pid + "/cwd").c_str(), buf, sizeof buf - 1);
+    if (n <= 0) continue;
+    const std::string cwd(buf, static_cast<std::size_t>(n));
+    if (cwd == prefix || cwd.rfind(prefix + "/", 0) == 0) ++count;
+  }
+  closedir(proc);
+  return count;
 }
 
 std::string default_config() {

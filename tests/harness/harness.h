@@ -37,6 +37,10 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);  // "" when missing
 bool file_exists(const std::string& path);
 
+// How many processes have `dir`, or a directory inside it, as their
+// working directory (from /proc): the programs a test's door left running.
+int processes_in(const std::string& dir);
+
 // The 248 bytes the editor writes for a new VNXCFG.DAT.
 std::string default_config();
 

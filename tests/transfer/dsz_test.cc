@@ -68,23 +68,6 @@ std::vector<std::string> entries(const std::string& dir) {
 
 using Names = std::vector<std::string>;
 
-// Processes whose working directory is `dir` or inside it.
-int processes_in(const std::string& dir) {
-  char real[PATH_MAX];
-  if (realpath(dir.c_str(), real) == nullptr) return 0;
-  const std::string prefix = real;
-  int count = 0;
-  for (const std::string& pid : entries("/proc")) {
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    char buf[PATH_MAX];
-    const ssize_t n = readlink(("/proc/" + pid + "/cwd").c_str(), buf, sizeof buf - 1);
-    if (n <= 0) continue;
-    const std::string cwd(buf, static_cast<std::size_t>(n));
-    if (cwd == prefix || cwd.rfind(prefix + "/", 0) == 0) ++count;
-  }
-  return count;
-}
-
 mode_t ordinary_mode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -441,7 +424,7 @@ TEST_F(DszTest, TransferCutOffByTheCallerLeavesNothing) {
     EXPECT_EQ(out.dsz, 1);
     EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
     EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
-    EXPECT_EQ(processes_in(work_), 0);
+    EXPECT_EQ(harness::processes_in(work_), 0);
   }
 }
 
@@ -456,7 +439,7 @@ TEST_F(DszTest, SilentCallerIsCancelledByTheWatchdog) {
     EXPECT_NE(out.reason.find("nothing came or went for 1 second;"), std::string::npos) << out.reason;
     EXPECT_NE(out.line.find(kCancel), std::string::npos);
     EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
-    EXPECT_EQ(processes_in(work_), 0);
+    EXPECT_EQ(harness::processes_in(work_), 0);
   }
 }
 
@@ -482,7 +465,7 @@ TEST_F(DszTest, HangUpAndTerminateSignalsAbort) {
     EXPECT_TRUE(one_reason_line(dsz.stderr_text())) << dsz.stderr_text();
     EXPECT_NE(dsz.stderr_text().find("signal"), std::string::npos);
     EXPECT_EQ(entries(work_), Names{});
-    EXPECT_EQ(processes_in(work_), 0);
+    EXPECT_EQ(harness::processes_in(work_), 0);
   }
 }
 
@@ -701,7 +684,7 @@ TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
     EXPECT_EQ(dsz.wait_exit(5000), 1);
     EXPECT_NE(dsz.stderr_text().find(c.reason), std::string::npos) << dsz.stderr_text();
     EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
-    EXPECT_EQ(processes_in(work_), 0);
+    EXPECT_EQ(harness::processes_in(work_), 0);
   }
 }
 
