@@ -489,10 +489,15 @@ TEST(RealTransfer, HangUpLeavesNoTransferProcessBehind) {
   struct Case {
     const char* what;
     const char* stand_in_sz;  // "" for lrzsz's own
+    int signal;               // how the BBS tells the door
+    int status;               // the door's exit status
   };
   const Case cases[] = {
-      {"lrzsz's sz, the caller's receiver has stopped reading", ""},
-      {"a sender that ignores SIGTERM and SIGHUP", "trap '' TERM HUP; while :; do sleep 0.05; done"},
+      {"lrzsz's sz, the caller's receiver has stopped reading", "", SIGHUP, 1},
+      {"a sender that ignores SIGTERM and SIGHUP", "trap '' TERM HUP; while :; do sleep 0.05; done",
+       SIGHUP, 1},
+      // WWIV kills the door outright about a second after a hang-up.
+      {"the door killed outright", "", SIGKILL, 128 + SIGKILL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -513,8 +518,8 @@ TEST(RealTransfer, HangUpLeavesNoTransferProcessBehind) {
     ASSERT_TRUE(a.line().expect("to abort\n\r"));
     usleep(300 * 1000);  // the caller reads nothing more: the line fills up
     const long long hung_up = caller_transfer::now_ms();
-    kill(a.line().pid(), SIGHUP);
-    EXPECT_EQ(1, a.line().wait_exit(10000));
+    kill(a.line().pid(), c.signal);
+    EXPECT_EQ(c.status, a.line().wait_exit(10000));
     const long long door_gone = caller_transfer::now_ms();
     EXPECT_LT(door_gone - hung_up, 1500) << "the door ends promptly";
     while (harness::processes_in(board.dir.path()) > 0 && caller_transfer::now_ms() < door_gone + 500) {

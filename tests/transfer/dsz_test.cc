@@ -659,8 +659,11 @@ TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
       {"sz", "rz\r", "the caller cancelled the transfer"},
       {"sy", "", "the caller cancelled the transfer"},
       {"sx", "", "the caller cancelled the transfer"},
-      // On a raw line rz reads the caller itself, and stops on 5 CAN.
+      // On a raw line rz reads the caller itself, and stops on 5 CAN; rx
+      // and rb stop on CANs where a block would begin.
       {"rz", "**\x18" "B01", "rz failed"},
+      {"rx", "C", "rx failed"},
+      {"ry", "C", "rb failed"},
   };
   const std::string cancel = std::string(5, '\x18') + std::string(5, '\b');
   harness::write_file(work_ + "/DATA.BIN", binary_content(4 << 20));
