@@ -17,9 +17,11 @@
 //
 // The caller cancels with 5 CAN in a row, as ZModem defines it; the loop
 // ends the transfer at once, where lrzsz's ZModem sender would carry on
-// streaming.  An XModem or YModem upload is the exception: its blocks
-// carry the file's bytes as they are, CAN runs included, and rx and rb
-// themselves stop on the caller's CANs between blocks.
+// streaming.  Uploads are left to the receiver where the loop cannot or
+// must not judge: an XModem or YModem block carries the file's bytes as
+// they are, CAN runs included (rx and rb stop on the caller's CANs
+// between blocks), and in the direct mode below rz reads the caller
+// itself (and stops on 5 CAN).
 //
 // The caller's descriptors are never switched to non-blocking mode (they
 // belong to the door, which gets them back): sockets are read and written
