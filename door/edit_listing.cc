@@ -9,15 +9,20 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/list_file.h"
 #include "door/listings.h"
 #include "door/owners_file.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
+#include "base/text.h"
 
 namespace {
 
@@ -32,12 +37,6 @@ std::string caller() { return od_control.user_name; }
 bool list_exists(int slot) {
   struct stat st;
   return stat(UFiles[slot], &st) == 0;
-}
-
-void to_capitals(char* text) {
-  for (; *text != '\0'; ++text) {
-    *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
-  }
 }
 
 // Applies `change` to entry `slot` of what VNX.DAT holds now, under the
@@ -80,7 +79,7 @@ bool add_one_file(int slot) {
   od_set_attrib(15);
   char name[14];
   od_input_str(name, 13, ' ', 127, ":\\/*?");
-  to_capitals(name);
+  ascii_upper_in_place(name);
 
   od_set_attrib(8);
   styled(kNoAttr, "   Approx. Size :",
@@ -95,11 +94,15 @@ bool add_one_file(int slot) {
   char description[50];
   od_input_str(description, 49, ' ', 127);
 
+  FileEvent added("added", name);
+  added.word("list", UFiles[slot]).number("bytes", size[0] ? std::atoll(size) : -1);
   // The whole record goes in one write once all three answers are in: a
   // caller who drops the line halfway leaves no part of a record behind.
   if (list.append(list_record(name, size, description))) {
     count_added_file(slot);
+    added.ok();
   } else {
+    added.failed("the list file could not be written");
     od_set_attrib(5);
     od_printf("\n\r The file could not be added to your list (the disk may be full)...");
   }
@@ -174,10 +177,13 @@ void Edit_Listing() {
     case 'V':
       od_list_files(UFiles[slot]);
       break;
-    case 'K':
+    case 'K': {
+      FileEvent killed("listing-killed", UFiles[slot]);
+      killed.bytes_of(UFiles[slot]);
       Reset_Data(slot);
-      unlink(UFiles[slot]);
+      if (unlink(UFiles[slot]) == 0) killed.ok(); else killed.failed(std::strerror(errno));
       break;
+    }
     case 'Q':
       return;
   }

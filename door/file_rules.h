@@ -27,7 +27,4 @@ NameCheck check_traffic_name(const std::string& name);
 // Whether `name` (a bare name, any letter case) is one of the door's own files.
 bool door_owns_file(const std::string& name);
 
-// `text` with its small letters a to z turned to capitals.
-std::string to_capitals(std::string text);
-
 #endif  // VORNIX_DOOR_FILE_RULES_H_

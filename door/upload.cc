@@ -10,7 +10,9 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/file_rules.h"
 #include "door/slips_file.h"
 #include "door/transfer.h"
@@ -30,8 +32,8 @@ void press_any_key() {
 // Writes the return slip for `requester`; false, with the uploader told
 // why, when none could be written (the request then stays).
 bool write_return_slip(const std::string& file, const std::string& requester) {
-  std::string file_caps = to_capitals(file);
-  std::string requester_caps = to_capitals(requester);
+  std::string file_caps = ascii_upper(file);
+  std::string requester_caps = ascii_upper(requester);
   SlipRecord slip;
   fill_slip(&slip, requester_caps.c_str(), od_control.user_name, file_caps.c_str());
   // The slip that creates SLIPS.DAT keeps the requester's letter case.
@@ -101,12 +103,15 @@ void Upload(const char* fileName, const char* requester, int slot) {
   }
   if (caller_is_sysop()) {
     od_printf("\n\r\n\r Local User Uploading....");
+    FileEvent("upload", file).text("for", requester).word("protocol", "local").bytes_of(file).ok();
     od_sleep(300);
   } else if (file_present(file)) {
     od_printf("\n\r\n\r File [%s] is already here, no transfer needed...", file.c_str());
+    FileEvent("upload", file).text("for", requester).bytes_of(file).outcome("ok", "already here");
   } else {
     char protocol = choose_protocol("\n\r ...Transfer Procotols...");
     if (protocol == 'a' || protocol == 'A') {
+      FileEvent("upload", file).text("for", requester).outcome("declined", "at the protocol choice");
       Kill_Notice(slot);
       return;
     }
@@ -116,7 +121,7 @@ void Upload(const char* fileName, const char* requester, int slot) {
            "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
            "abort\n\r",
            file.c_str());
-    bool sent = run_dsz(dsz_receive_line(protocol, file));
+    bool sent = logged_transfer(Transfer::kUpload, protocol, file, "for", requester);
     od_sleep(1000);
     if (!sent || !file_present(file)) {
       od_printf("\n\r\n\r Transfer of [%s] was not completed, no slip written...", file.c_str());
