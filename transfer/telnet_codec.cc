@@ -17,9 +17,16 @@ std::string command(unsigned char verb, unsigned char option) {
   return std::string{static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
 }
 
-// The answer `verb` gives to a request still pending; others change nothing.
-void settle_answer(BinaryAnswer* answer, bool yes) {
-  if (*answer == BinaryAnswer::kPending) *answer = yes ? BinaryAnswer::kAgreed : BinaryAnswer::kRefused;
+// A yes agrees to a request still pending (an unasked one is never
+// answered, so it changes nothing); a no turns the mode off at any time,
+// as either side of a telnet connection may.
+void take_answer(BinaryAnswer* answer, bool yes) {
+  if (*answer == BinaryAnswer::kNotAsked) return;
+  if (!yes) {
+    *answer = BinaryAnswer::kRefused;
+  } else if (*answer == BinaryAnswer::kPending) {
+    *answer = BinaryAnswer::kAgreed;
+  }
 }
 
 }  // namespace
@@ -49,8 +56,8 @@ std::string TelnetDecoder::binary_restore() {
 
 void TelnetDecoder::option(unsigned char verb, unsigned char opt) {
   if (opt != kBinary) return;
-  if (verb == kWill || verb == kWont) settle_answer(&their_, verb == kWill);
-  if (verb == kDo || verb == kDont) settle_answer(&ours_, verb == kDo);
+  if (verb == kWill || verb == kWont) take_answer(&their_, verb == kWill);
+  if (verb == kDo || verb == kDont) take_answer(&ours_, verb == kDo);
 }
 
 void TelnetDecoder::decode(const char* data, std::size_t n, std::string* out) {

@@ -13,7 +13,8 @@
 // Before a transfer dsz asks the caller's client for BINARY mode both
 // ways (binary_request()).  The decoder reads the answers as they come in
 // the stream: from the caller's WILL BINARY on, CR NUL is data, as a
-// client in BINARY mode means it; a WONT BINARY keeps the coding above.
+// client in BINARY mode means it; a WONT BINARY, as an answer or later,
+// keeps or brings back the coding above.
 // Unasked negotiations are still dropped, never answered.
 
 #ifndef VORNIX_TRANSFER_TELNET_CODEC_H_
