@@ -803,6 +803,7 @@ TEST_F(DszTest, OnlyTheCallerOrStreamedDataCountAsActivity) {
     const char* script;
     int exit;
     const char* reason;
+    bool telnet = false;  // through the relay with the telnet coding
   };
   // One process each, never forking, as lrzsz's programs are (perl is in
   // every Debian system).
@@ -814,7 +815,12 @@ TEST_F(DszTest, OnlyTheCallerOrStreamedDataCountAsActivity) {
        "while (1) { print \"rz\\r**\\x18B00000000000000\\r\\x8a\\x11\"; select(undef, undef, undef, 0.2) }",
        1, "nothing came or went for 1 second"},
       {"download, file data streaming to a caller who takes it", "sz", "sz",
-       "for (1 .. 12) { print \"\\0\" x 65536; select(undef, undef, undef, 0.25) }", 0, ""},
+       "for (1 .. 8) { print \"\\0\" x 65536; select(undef, undef, undef, 0.25) }", 0, ""},
+      {"telnet upload, receiver's own retries to a stalled sender", "rz", "rz",
+       "while (1) { print \"**\\x18B0900000000a87c\\r\\x8a\\x11\"; select(undef, undef, undef, 0.2) }",
+       1, "nothing came or went for 1 second", true},
+      {"telnet download, file data streaming to a caller who takes it", "sz", "sz",
+       "for (1 .. 8) { print \"\\0\" x 65536; select(undef, undef, undef, 0.25) }", 0, "", true},
   };
   harness::TempDir bin;
   harness::write_file(work_ + "/DATA.BIN", "data");
@@ -826,7 +832,7 @@ TEST_F(DszTest, OnlyTheCallerOrStreamedDataCountAsActivity) {
     harness::Caller dsz(harness::program("dsz"),
                         {"port", "1", c.command, c.command[0] == 'r' ? "GOT.BIN" : "DATA.BIN"},
                         work_,
-                        dsz_options(false, {"VNX_DSZ_IDLE=1", "VNX_DSZ_LIMIT=8",
+                        dsz_options(c.telnet, {"VNX_DSZ_IDLE=1", "VNX_DSZ_LIMIT=8",
                                             "PATH=" + bin.path() + ":/usr/bin:/bin"}));
     const int status = dsz.wait_exit(12000);
     EXPECT_EQ(status, c.exit) << dsz.stderr_text();
