@@ -771,8 +771,11 @@ TEST_F(DszTest, ZModemSendOnAHostedLineSurvivesLfBecomingCrLf) {
   harness::write_file(work_ + "/DATA.BIN", data);
   PeerOptions host;
   host.lf_to_crlf = true;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 4; ++run) {
     SCOPED_TRACE(run);
+    // Half the runs start the receiver on the sender's greeting, as
+    // terminals do; lrzsz's rz answers twice either way.
+    host.start_on_first_byte = run % 2 == 1;
     std::filesystem::remove(peer_dir_ + "/DATA.BIN");
     const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false, host,
                                  {"VNX_LINE_HOSTED=1"});
