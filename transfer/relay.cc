@@ -40,9 +40,11 @@ constexpr char kZpad = '*';
 constexpr char kZskip = '\x05';
 // How often the direct mode looks at the program's counts.
 constexpr int kDirectLookMs = 200;
-// Streamed file data counts as a sign of life in pieces this large:
-// larger than any header or retry lrzsz sends of its own accord.
-constexpr std::size_t kDataActivityBytes = 4096;
+// Streamed file data counts as a sign of life in pieces this large: more
+// than lrzsz's sender puts out of its own accord in a whole idle limit (65
+// bytes in the 30 s it waits for a silent receiver), and still less than a
+// 300 bps line carries in the default limit.
+constexpr std::size_t kDataActivityBytes = 1024;
 // The caller's line must be quiet this long after the protocol's end; the
 // whole settle never takes longer than kSettleMaxMs.
 constexpr int kSettleQuietMs = 500;
