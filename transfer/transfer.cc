@@ -1,5 +1,6 @@
 #include "transfer/transfer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,8 +120,9 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
 // Whether the program may have the caller's line itself for the file's
 // direction: ZModem, which streams (XModem and YModem wait for an answer
 // to every block, and an XModem receive's start is watched), on a line without telnet coding that is a socket or a pipe (on a
-// terminal lrzsz would flush away its last bytes at exit), where the
-// system counts the program's bytes for the watchdog.
+// terminal lrzsz would flush away its last bytes at exit) in blocking
+// mode (lrzsz takes EAGAIN for a failure), where the system counts the
+// program's bytes for the watchdog.
 bool direct_line(const TransferRequest& request) {
   if (request.protocol != Protocol::kZModem || request.line.telnet) return false;
   ProgramIo io;
@@ -128,6 +130,8 @@ bool direct_line(const TransferRequest& request) {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !(S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))) return false;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) != 0) return false;
   }
   return true;
 }
