@@ -24,6 +24,7 @@
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
+#include "tests/support/line_drain.h"
 #include "tests/support/lrzsz_relay.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
@@ -460,6 +461,37 @@ TEST(RealTransfer, CallerCancellingTheDownloadKeepsSlipAndFile) {
   ASSERT_TRUE(a.see("Search Completed..."));
   EXPECT_EQ(slips, board.read("SLIPS.DAT"));
   EXPECT_EQ(awkward_bytes(4096), board.read("GAME.ZIP"));
+}
+
+// A web terminal's ZModem cancel, 5 CAN and 5 BS, while the door's sender
+// streams the file: lrzsz's sz alone would carry on until the idle limit.
+TEST(RealTransfer, WebTerminalsShortCancelEndsAStreamingDownloadAtOnce) {
+  NEED_DSZ();
+  Board board;
+  slip_for_alice(board, awkward_bytes(4 << 20));
+  std::string slips = board.read("SLIPS.DAT");
+  Node a(board, "Alice Asker");
+  ASSERT_TRUE(a.started());
+  to_download(a, "z");
+  ASSERT_TRUE(a.line().expect("rz\r"));
+  a.send("**\x18" "B0100000023be50\r\x8a\x11");  // ZRINIT
+  ASSERT_TRUE(a.line().expect("*\x18"));            // ZFILE
+  a.send("**\x18" "B0900000000a87c\r\x8a\x11");  // ZRPOS 0: the data streams
+  const long long cancelled = monotonic_ms();
+  {
+    // The caller's program takes the data as fast as it comes, cancels,
+    // and stops reading before the door speaks again (dsz first waits for
+    // half a second of quiet).
+    support::LineDrain reader(a.line().fd());
+    usleep(50 * 1000);
+    a.send(std::string(5, '\x18') + std::string(5, '\b'));
+    usleep(250 * 1000);
+  }
+  ASSERT_TRUE(a.see("Transfer of [GAME.ZIP] was not completed...", 20000));
+  EXPECT_LT(monotonic_ms() - cancelled, 8000) << "ended by the cancel, not the idle limit";
+  ASSERT_TRUE(a.see("Search Completed..."));
+  EXPECT_EQ(slips, board.read("SLIPS.DAT"));
+  EXPECT_EQ(awkward_bytes(4 << 20), board.read("GAME.ZIP"));
 }
 
 TEST(RealTransfer, LineDroppedInTheTransferLosesNothing) {

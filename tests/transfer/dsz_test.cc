@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
+#include "tests/support/line_drain.h"
 #include "tests/support/lrzsz_relay.h"
 #include "tests/support/temp_dir.h"
 
@@ -693,7 +695,7 @@ TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
       {"ry", "C", "rb failed"},
   };
   const std::string cancel = std::string(5, '\x18') + std::string(5, '\b');
-  support::write_file(work_ + "/DATA.BIN", binary_content(4 << 20));
+  support::write_file(work_ + "/DATA.BIN", binary_content(24 << 20));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     const bool receive = c.command[0] == 'r';
@@ -703,12 +705,15 @@ TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
     if (*c.started != '\0') {
       ASSERT_TRUE(dsz.expect(c.started));
     }
+    std::unique_ptr<support::LineDrain> reader;
     if (c.command[1] == 'z' && !receive) {
-      // Ask for the file, so that sz is streaming it.
+      // Ask for the file and take it as fast as it comes, so that sz is
+      // streaming when the cancel arrives.
       dsz.send("**\x18" "B0100000023be50\r\x8a\x11");
       ASSERT_TRUE(dsz.expect("*\x18"));
       dsz.send("**\x18" "B0900000000a87c\r\x8a\x11");
-      dsz.drain(200);
+      reader = std::make_unique<support::LineDrain>(dsz.fd());
+      usleep(50 * 1000);
     }
     dsz.send(cancel);
     EXPECT_EQ(dsz.wait_exit(5000), 1);
