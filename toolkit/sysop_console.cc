@@ -241,6 +241,11 @@ void change_time(const std::string& text) {
   char* end = nullptr;
   long delta = std::strtol(text.c_str(), &end, 10);
   if (end == text.c_str() || *end != '\0' || delta == 0) return;
+  // The frame's number is the console's word, not ours: no change can be
+  // larger than the whole range of minutes, so it is clamped before any
+  // sum is made.
+  if (delta > kMaxMinutes) delta = kMaxMinutes;
+  if (delta < -kMaxMinutes) delta = -kMaxMinutes;
   long now = od_control.user_timelimit;
   long minutes = now + delta;
   if (minutes > kMaxMinutes) minutes = kMaxMinutes;

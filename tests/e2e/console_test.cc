@@ -527,6 +527,67 @@ TEST_F(Console, ConsoleSendingGarbageIsDroppedAndTheCallerGoesOn) {
   EXPECT_NE(log().find("unreadable"), std::string::npos) << log();
 }
 
+// One console frame: type, 16-bit little-endian length, payload.
+std::string frame(char type, const std::string& payload) {
+  std::string f(1, type);
+  f.push_back(static_cast<char>(payload.size() & 0xFF));
+  f.push_back(static_cast<char>(payload.size() >> 8));
+  return f + payload;
+}
+
+// The minutes of the last status frame in what a raw console received.
+int status_minutes(const std::string& got) {
+  std::size_t at = got.rfind("minutes=");
+  if (at == std::string::npos) return -1;
+  return std::atoi(got.c_str() + at + 8);
+}
+
+TEST_F(Console, TimeChangesOfAnySizeAreClampedNeverOverflow) {
+  ASSERT_TRUE(start_door());  // 60 minutes left
+  int fd = raw_connect(sockets_ + "/node1.sock");
+  ASSERT_GE(fd, 0);
+  // Applied in turn; the caller's time is never pushed past its 16-bit
+  // field, and taking time never takes the last minute.
+  struct Case {
+    const char* minutes;
+    int left;
+  } cases[] = {
+      {"9223372036854775807", 32767},
+      {"-9223372036854775808", 1},
+      {"99999999999999999999999", 32767},
+      {"-99999999999999999999999", 1},
+      {"+32766", 32767},
+  };
+  // Reads until `count` status frames have come (each ends with its pid).
+  auto statuses = [fd](int count) {
+    std::string got;
+    for (int i = 0; i < 500; ++i) {
+      std::size_t seen = 0;
+      for (std::size_t at = got.find("pid="); at != std::string::npos;
+           at = got.find("pid=", at + 1)) {
+        ++seen;
+      }
+      if (static_cast<int>(seen) >= count && got.back() == '\n') break;
+      char buf[4096];
+      ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      else usleep(10000);
+    }
+    return got;
+  };
+  statuses(1);  // the one a console gets on attaching
+  for (const Case& c : cases) {
+    std::string out = frame('T', c.minutes) + frame('S', "");
+    ASSERT_EQ(write(fd, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+    // One status follows the change, one answers the question.
+    std::string got = statuses(2);
+    EXPECT_EQ(status_minutes(got), c.left) << c.minutes;
+  }
+  close(fd);
+  door_->send("k G");
+  EXPECT_EQ(door_->wait_exit(), 10) << "the session ran on";
+}
+
 TEST_F(Console, ConsoleThatStopsReadingIsDroppedNeverWaitedFor) {
   ASSERT_TRUE(start_door());
   int silent = raw_connect(sockets_ + "/node1.sock");  // never reads
@@ -536,24 +597,31 @@ TEST_F(Console, ConsoleThatStopsReadingIsDroppedNeverWaitedFor) {
   w->send("c");
   ASSERT_TRUE(door_->expect("chat with you."));
   // The caller types far more than a console may fall behind by (every
-  // key echoed in its own frame); the caller gets every echo.
+  // key echoed in its own frame); the caller gets every echo.  The
+  // watching console is read until it has shown each chunk too, so it
+  // never falls behind itself and is there to end the chat.
   const std::string chunk(8192, 'x');
   std::size_t seen = 0;
+  long door_xs = 0, watch_xs = 0;
+  std::size_t door_at = 0, watch_at = 0;
+  auto count_new = [](const std::string& text, std::size_t* at, long* count) {
+    *count += std::count(text.begin() + static_cast<long>(*at), text.end(), 'x');
+    *at = text.size();
+  };
   for (int i = 0; i < 48; ++i) {
     door_->send(chunk);
     seen += chunk.size();
-    for (int tries = 0; tries < 200 && std::count(door_->output().begin(),
-                                                  door_->output().end(), 'x') <
-                                           static_cast<long>(seen);
+    for (int tries = 0; tries < 1000 && (door_xs < static_cast<long>(seen) ||
+                                         watch_xs < static_cast<long>(seen));
          ++tries) {
-      door_->drain(20);
+      door_->drain(door_xs < static_cast<long>(seen) ? 20 : 0);
       w->drain(5);
+      count_new(door_->output(), &door_at, &door_xs);
+      count_new(w->output(), &watch_at, &watch_xs);
     }
-    w->drain(5);
   }
-  ASSERT_EQ(std::count(door_->output().begin(), door_->output().end(), 'x'),
-            static_cast<long>(seen))
-      << log();
+  ASSERT_EQ(door_xs, static_cast<long>(seen)) << log();
+  ASSERT_GE(watch_xs, static_cast<long>(seen)) << "the watching console showed every key";
   bool closed;
   read_until_closed(silent, 3000, &closed);
   close(silent);
