@@ -1,5 +1,7 @@
 // The toolkit's command-line options.
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +50,12 @@ bool is(const char* arg, const char* name) {
 long number_at(int argc, char** argv, int* i, long fallback) {
   if (*i + 1 >= argc) return fallback;
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(argv[*i + 1], &end, 10);
   if (end == argv[*i + 1] || *end != '\0') return fallback;
+  // Every option's number goes into an int: one that does not fit is as
+  // bad as one that is not a number.
+  if (errno == ERANGE || v > INT_MAX || v < INT_MIN) return fallback;
   ++*i;
   return v;
 }

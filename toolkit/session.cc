@@ -603,7 +603,9 @@ void od_sleep(int milliseconds) {
     if (v == nullptr || *v == '\0') return 1.0;
     char* end = nullptr;
     double d = std::strtod(v, &end);
-    return (end == v || d < 0) ? 1.0 : d;
+    // A test aid, read once; a huge scale would overflow the deadline.
+    if (end == v || !(d >= 0)) return 1.0;
+    return d > 1000 ? 1000.0 : d;
   }();
   odk::Session& s = S();
   double scale = s.delay_scale >= 0 ? s.delay_scale : env_scale;
