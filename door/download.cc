@@ -20,7 +20,6 @@
 #include "door/table_file.h"
 #include "door/transfer.h"
 #include "door/vornix.h"
-#include "toolkit/file_names.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -123,7 +122,7 @@ void Download(int slot, const char* fileName, char mode) {
     od_sleep(1000);
     return;
   }
-  std::string found = find_file_nocase(file);
+  std::string found = find_traffic_file(file);
   if (!found.empty()) file = found;
 
   std::string directory = current_directory();

@@ -12,7 +12,6 @@
 #include "door/slips_file.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
-#include "toolkit/file_names.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -55,21 +54,6 @@ void full_notice() {
   od_set_attrib(15);
   od_printf("\n\r Press any key to continue...");
   od_get_key(true);
-}
-
-// Tells the caller why a typed name is not recorded.
-void refuse_name(NameCheck why) {
-  switch (why) {
-    case NameCheck::kTooLong:
-      od_printf("\n\r Filename not recorded, a filename holds at most 12 characters...");
-      break;
-    case NameCheck::kDoorFile:
-      od_printf("\n\r Filename not recorded, that file belongs to the door...");
-      break;
-    default:
-      od_printf("\n\r Filename not recorded, no drive, path, wildcard or blank allowed...");
-      break;
-  }
 }
 
 }  // namespace
@@ -185,8 +169,8 @@ void Write_Request(int ownerSlot) {
 }
 
 int Scan(const char* name) {
-  std::string found = find_file_nocase(name);
-  if (!found.empty() && check_traffic_name(found) == NameCheck::kOk) {
+  std::string found = find_traffic_file(name);
+  if (!found.empty()) {
     styled(kNoAttr,
            "\n\r Found File [ %s ], Requested file already exist's,"
            "\n\r Would you like to download file (Y/n):",

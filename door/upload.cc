@@ -15,12 +15,11 @@
 #include "door/slips_file.h"
 #include "door/transfer.h"
 #include "door/vornix.h"
-#include "toolkit/file_names.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-bool file_present(const std::string& name) { return !find_file_nocase(name).empty(); }
+bool file_present(const std::string& name) { return !find_traffic_file(name).empty(); }
 
 void press_any_key() {
   od_printf("\n\r Press any key to continue...");

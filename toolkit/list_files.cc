@@ -183,7 +183,7 @@ std::string ListDisplay::find_listed() const {
 void ListDisplay::show_file_line() {
   std::string path = find_listed();
   struct stat st;
-  bool present = !path.empty() && stat(path.c_str(), &st) == 0;
+  bool present = !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 
   std::string name;
   if (present) {

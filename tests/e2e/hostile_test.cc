@@ -1,0 +1,147 @@
+// Callers who try what the door should never allow, and nodes that share
+// the door's files: links laid in the door's directory, files that are not
+// uploads, names carrying terminal commands, the same caller on two nodes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "tests/e2e/door_session.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using door_test::Board;
+using door_test::Session;
+
+std::string slip(const std::string& requester, const std::string& owner, const std::string& file) {
+  SlipRecord r;
+  std::memset(&r, 0, sizeof r);
+  set_field_text(r.Requester, sizeof r.Requester, requester.c_str());
+  set_field_text(r.Owner, sizeof r.Owner, owner.c_str());
+  set_field_text(r.RequestedFile, sizeof r.RequestedFile, file.c_str());
+  r.Year.set(1994);
+  r.Month.set(3);
+  r.Day.set(23);
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+std::string table(const std::vector<std::string>& records) {
+  std::string t;
+  for (const std::string& r : records) t += r;
+  t.resize(kSlipFileSize, '\0');
+  return t;
+}
+
+// From the main menu to the file-name prompt of a request to owner 1.
+bool to_request_prompt(Session& s) {
+  s.send("r");
+  if (!s.see("option (L)ist (Q)uit :")) return false;
+  s.send("l");
+  if (!s.see("to request from? ")) return false;
+  s.send("1\r");
+  if (!s.see("(Y/n):")) return false;
+  s.send("n");
+  return s.see("Enter File To Request:");
+}
+
+// Files in the door's directory that the request search must never offer,
+// whatever a caller types, next to one it offers.
+TEST(Hostile, RequestSearchOffersOnlyPlainUploads) {
+  harness::TempDir outside;
+  harness::write_file(outside.file("secret.txt"), "the sysop's secret\n");
+  struct Case {
+    const char* typed;
+    const char* shown;  // what the door answers
+  } cases[] = {
+      {"secret.zip", "No File Match's Found For [ SECRET.ZIP ]"},  // a link out
+      {"inside.zip", "No File Match's Found For [ INSIDE.ZIP ]"},  // a link within
+      {"vnx-door", "No File Match's Found For [ VNX-DOOR ]"},      // the sysop's script
+      {"run.exe", "No File Match's Found For [ RUN.EXE ]"},        // executable
+      {"node2.log", "that file belongs to the door"},              // another node's log
+      {"hangup.now", "that file belongs to the door"},
+      {"work.tmp", "that file belongs to the door"},
+      {"door.lck", "that file belongs to the door"},
+      {"good.zip", "Found File [ GOOD.ZIP ]"},
+  };
+  Board board;
+  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
+  harness::write_file(board.file("GOOD.ZIP"), "an upload");
+  ASSERT_EQ(symlink(outside.file("secret.txt").c_str(), board.file("SECRET.ZIP").c_str()), 0);
+  ASSERT_EQ(symlink("GOOD.ZIP", board.file("INSIDE.ZIP").c_str()), 0);
+  harness::write_file(board.file("vnx-door"), "#!/bin/sh\ncd /opt/vornix && exec vnx \"$@\"\n");
+  chmod(board.file("vnx-door").c_str(), 0755);
+  harness::write_file(board.file("RUN.EXE"), "MZ");
+  chmod(board.file("RUN.EXE").c_str(), 0744);
+  for (const char* own : {"node2.log", "hangup.now", "WORK.TMP", "DOOR.LCK"}) {
+    harness::write_file(board.file(own), "the door's own");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Session s(board, "Alice Asker");
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(to_request_prompt(s));
+    s.send(std::string(c.typed) + "\r");
+    EXPECT_TRUE(s.see(c.shown));
+    s.line().hang_up();
+    s.line().wait_exit();
+  }
+  EXPECT_EQ(harness::read_file(outside.file("secret.txt")), "the sysop's secret\n");
+}
+
+// The list display shows a link as offline: it names no file that is here.
+TEST(Hostile, ListShowsALinkAsOffline) {
+  harness::TempDir outside;
+  harness::write_file(outside.file("secret.txt"), std::string(12345, 's'));
+  Board board;
+  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
+  harness::write_file(board.file("LIST1.LST"),
+                      door_test::header("Bob Owner") +
+                          door_test::record("SECRET.ZIP", "100", "looks like an upload"));
+  ASSERT_EQ(symlink(outside.file("secret.txt").c_str(), board.file("SECRET.ZIP").c_str()), 0);
+  Session s(board, "Alice Asker");
+  ASSERT_TRUE(s.started());
+  s.send("v");
+  ASSERT_TRUE(s.see("Which List (1-15):"));
+  s.send("1\r");
+  ASSERT_TRUE(s.see("SECRET.ZIP"));
+  ASSERT_TRUE(s.see("looks like an upload"));
+  EXPECT_NE(s.between().find("[OFFLINE]"), std::string::npos) << s.between();
+  EXPECT_EQ(s.between().find("12345"), std::string::npos) << s.between();
+}
+
+// A return slip whose file was swapped for a link sends nothing and
+// deletes nothing.
+TEST(Hostile, ReturnSlipForALinkSendsNothing) {
+  harness::TempDir outside;
+  harness::write_file(outside.file("secret.txt"), "the sysop's secret\n");
+  Board board;
+  harness::write_file(board.file("SLIPS.DAT"),
+                      table({slip("ALICE ASKER", "Bob Owner", "SECRET.ZIP")}));
+  ASSERT_EQ(symlink(outside.file("secret.txt").c_str(), board.file("SECRET.ZIP").c_str()), 0);
+  std::string node = board.file("node1");
+  mkdir(node.c_str(), 0755);
+  harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, "Alice Asker", 60, 0, 1));
+  harness::Caller a(harness::program("vnx"), {node}, board.dir.path());
+  ASSERT_TRUE(a.expect("Press Any Key To Continue"));
+  a.send(" ");
+  ASSERT_TRUE(a.expect("(D)ownload (C)ontinue :"));
+  a.send("d");
+  ASSERT_TRUE(a.expect("File [SECRET.ZIP] is not in the door's directory"));
+  ASSERT_TRUE(a.expect("Search Completed..."));
+  a.hang_up();
+  a.wait_exit();
+  EXPECT_EQ(harness::read_file(outside.file("secret.txt")), "the sysop's secret\n");
+  struct stat st;
+  EXPECT_EQ(lstat(board.file("SECRET.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")),
+            table({slip("ALICE ASKER", "Bob Owner", "SECRET.ZIP")}))
+      << "the slip stays";
+}
+
+}  // namespace
