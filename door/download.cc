@@ -69,8 +69,9 @@ bool send_file(const std::string& file, bool sysop, bool* aborted) {
   return run_dsz(dsz_send_line(protocol, file));
 }
 
-// The sysop took return slip `slot` locally: the slip goes, the file stays.
-void finish_sysop_slip(int slot) {
+// The sysop took return slip `slot` (shown as `shown`) locally: the slip
+// goes, the file stays.
+void finish_sysop_slip(int slot, const SlipRecord& shown) {
   styled(kNoAttr, "\n\r\n\r Takeing care of sysop slips..., Sysop, No files are deleted",
          "\n\r\n\r `bright yellow`Takeing care of sysop slips`bright white`...`bright "
          "blue`, `bright yellow`Sysop`bright white`, `bright yellow`No files are deleted");
@@ -80,15 +81,17 @@ void finish_sysop_slip(int slot) {
          "slips are");
   styled(kNoAttr, "\n\r removed....\n\r", "\n\r `bright yellow`removed`bright white`....\n\r");
   styled(kNoAttr, "\n\r Killing Slip...", "\n\r `bright yellow`Killing Slip`bright white`...");
-  Kill_Slip(slot);
+  if (!Kill_Slip(slot, shown)) return;
   styled(kNoAttr, " [ Finished ]", " `bright blue`[ `bright white`Finished `bright blue`]");
 }
 
 // The requester has return slip `slot`'s file: the slip goes, and the file
-// unless another slip still names it.
-void finish_slip(int slot, const std::string& file, const std::string& final_path) {
+// unless another slip still names it.  A slip already taken on another
+// node (the same requester twice) leaves the file to that node.
+void finish_slip(int slot, const SlipRecord& shown, const std::string& file,
+                 const std::string& final_path) {
   od_sleep(500);
-  Kill_Slip(slot);
+  if (!Kill_Slip(slot, shown)) return;
   switch (delete_unless_named(file, final_path)) {
     case FileFate::kDeleted:
       od_printf("\n\r Termination of file completed...");
@@ -116,6 +119,9 @@ std::string current_directory() {
 }
 
 void Download(int slot, const char* fileName, char mode) {
+  if (mode == 'G' && (slot < 0 || slot >= kSlipSlots)) return;
+  // The return slip as the caller was shown it: only that record is taken.
+  const SlipRecord shown = mode == 'G' ? RSlips[slot] : SlipRecord{};
   std::string file = fileName;
   if (check_traffic_name(file) != NameCheck::kOk) {
     od_printf("\n\r\n\r [%s] is not a file that can be sent from here...", file.c_str());
@@ -138,6 +144,10 @@ void Download(int slot, const char* fileName, char mode) {
     od_sleep(1000);
     return;
   }
+  if (mode == 'G' && !slot_still_holds(kSlipFileName, slot, shown)) {
+    tell_already_answered(kSlipFileName);  // and the file is not sent again
+    return;
+  }
   bool aborted = false;
   if (!send_file(file, sysop, &aborted)) {
     if (aborted) return;
@@ -152,8 +162,8 @@ void Download(int slot, const char* fileName, char mode) {
          file.c_str());
   if (mode != 'G') return;
   if (sysop) {
-    finish_sysop_slip(slot);
+    finish_sysop_slip(slot, shown);
   } else {
-    finish_slip(slot, file, final_path);
+    finish_slip(slot, shown, file, final_path);
   }
 }

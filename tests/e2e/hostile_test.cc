@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,71 @@ TEST(Hostile, ReturnSlipForALinkSendsNothing) {
   EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")),
             table({slip("ALICE ASKER", "Bob Owner", "SECRET.ZIP")}))
       << "the slip stays";
+}
+
+// Starts `caller` on node `node` of the board's directory (plain screen)
+// and takes them past the log-in scans, answering S to a request notice
+// when `has_requests`.
+std::unique_ptr<harness::Caller> logged_in(Board& board, const std::string& caller,
+                                           bool has_requests) {
+  std::string node = board.file("node" + std::to_string(++board.nodes));
+  mkdir(node.c_str(), 0755);
+  harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, caller, 60, 0, board.nodes));
+  auto c = std::make_unique<harness::Caller>(harness::program("vnx"),
+                                             std::vector<std::string>{node}, board.dir.path());
+  if (!c->expect("Press Any Key To Continue")) return nullptr;
+  c->send(" ");
+  if (has_requests) {
+    if (!c->expect("(S)kip Slips (C)ontinue :")) return nullptr;
+    c->send("s");
+  }
+  if (!c->expect("Scanning Return Slip")) return nullptr;
+  if (!c->expect("Press any key to continue...")) return nullptr;
+  c->send(" ");
+  if (!c->expect("Command:")) return nullptr;
+  return c;
+}
+
+// Bob on two nodes, both at the upload question of Alice's request; node 1
+// answers it, Yuri's new request takes the freed slot, then node 2 answers
+// what it was shown.  Yuri's request stays and one return slip exists.
+TEST(Hostile, SameOwnerOnTwoNodesAnswersARequestOnce) {
+  Board board;
+  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
+  harness::write_file(board.file("REQUESTS.DAT"),
+                      table({slip("Alice Asker", "Bob Owner", "GAME.ZIP")}));
+  harness::write_file(board.file("GAME.ZIP"), "already here");
+  std::unique_ptr<harness::Caller> nodes[2];
+  for (auto& n : nodes) {
+    n = logged_in(board, "Bob Owner", true);
+    ASSERT_TRUE(n != nullptr);
+  }
+  for (auto& n : nodes) {
+    n->send("f");
+    ASSERT_TRUE(n->expect("Command:"));
+    n->send("u");
+    ASSERT_TRUE(n->expect("(U)pload (C)ontinue :"));
+  }
+  nodes[0]->send("u");
+  ASSERT_TRUE(nodes[0]->expect("Creating completed request slip of [GAME.ZIP]"));
+  ASSERT_TRUE(nodes[0]->expect("Press any key to continue..."));
+  nodes[0]->send(" ");
+  ASSERT_TRUE(nodes[0]->expect("Command:"));
+  std::string yuri = table({slip("Yuri", "Bob Owner", "OTHER.ZIP")});
+  harness::write_file(board.file("REQUESTS.DAT"), yuri);  // Yuri, on a third node
+  std::string slips = harness::read_file(board.file("SLIPS.DAT"));
+
+  nodes[1]->send("u");
+  ASSERT_TRUE(nodes[1]->expect("That request was already answered on another node"));
+  ASSERT_TRUE(nodes[1]->expect("Press any key to continue..."));
+  nodes[1]->send(" ");
+  ASSERT_TRUE(nodes[1]->expect("Command:"));
+  EXPECT_EQ(harness::read_file(board.file("REQUESTS.DAT")), yuri) << "Yuri's request stays";
+  EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")), slips) << "one slip for one file";
+  for (auto& n : nodes) {
+    n->hang_up();
+    n->wait_exit();
+  }
 }
 
 }  // namespace
