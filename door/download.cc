@@ -24,8 +24,10 @@
 
 namespace {
 
-// Prints text that holds a path as it is: no colour codes read in it.
-void print_path_line(const char* format, const std::string& path) {
+// Prints text that holds a path as it is: no colour codes read in it, no
+// control byte passed.
+void print_path_line(const char* format, const std::string& raw_path) {
+  std::string path = od_harmless(raw_path);
   int n = std::snprintf(nullptr, 0, format, path.c_str());
   std::vector<char> text(static_cast<std::size_t>(n) + 1);
   std::snprintf(text.data(), text.size(), format, path.c_str());
@@ -65,7 +67,7 @@ bool send_file(const std::string& file, bool sysop, bool* aborted) {
          "blue`] `bright yellow`Now`bright white`... `bright blue`[`bright white`CTRL`bright "
          "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
          "abort\n\r",
-         file.c_str());
+         od_harmless(file).c_str());
   return run_dsz(dsz_send_line(protocol, file));
 }
 
@@ -124,7 +126,7 @@ void Download(int slot, const char* fileName, char mode) {
   const SlipRecord shown = mode == 'G' ? RSlips[slot] : SlipRecord{};
   std::string file = fileName;
   if (check_traffic_name(file) != NameCheck::kOk) {
-    od_printf("\n\r\n\r [%s] is not a file that can be sent from here...", file.c_str());
+    od_printf("\n\r\n\r [%s] is not a file that can be sent from here...", od_harmless(file).c_str());
     od_sleep(1000);
     return;
   }
@@ -140,7 +142,7 @@ void Download(int slot, const char* fileName, char mode) {
 
   bool sysop = caller_is_sysop();
   if (!sysop && found.empty()) {
-    od_printf("\n\r File [%s] is not in the door's directory, Inform Sysop!!!", file.c_str());
+    od_printf("\n\r File [%s] is not in the door's directory, Inform Sysop!!!", od_harmless(file).c_str());
     od_sleep(1000);
     return;
   }
@@ -151,7 +153,7 @@ void Download(int slot, const char* fileName, char mode) {
   bool aborted = false;
   if (!send_file(file, sysop, &aborted)) {
     if (aborted) return;
-    od_printf("\n\r\n\r Transfer of [%s] was not completed...", file.c_str());
+    od_printf("\n\r\n\r Transfer of [%s] was not completed...", od_harmless(file).c_str());
     if (mode == 'G') od_printf("\n\r Your return slip stays for another try...");
     od_sleep(1000);
     return;
@@ -159,7 +161,7 @@ void Download(int slot, const char* fileName, char mode) {
   styled(kNoAttr, "\n\r\n\r Transfer of [%s] Completed...",
          "\n\r\n\r `bright yellow`Transfer of `bright blue`[`bright white`%s`bright blue`] "
          "`bright yellow`Completed`bright white`...",
-         file.c_str());
+         od_harmless(file).c_str());
   if (mode != 'G') return;
   if (sysop) {
     finish_sysop_slip(slot, shown);

@@ -137,7 +137,7 @@ void Edit_Listing() {
   const OwnerEntry& e = FData[slot];
   styled(2, "\n\r\n\r Owner Of Files : %s",
          "\n\r\n\r `bright yellow`Owner Of Files `bright white`: `bright blue`%s",
-         owner_name(slot).c_str());
+         od_harmless(owner_name(slot)).c_str());
   styled(2, "\n\r Current List # : %d",
          "\n\r `bright yellow`Current List # `bright white`: `bright blue`%d", e.ListNumber.get());
   styled(2, "\n\r Total File's   : %d",
@@ -146,7 +146,7 @@ void Edit_Listing() {
          e.FileCount.get());
   styled(2, "\n\r Personal File  : %s\n\r",
          "\n\r `bright yellow`Personal File  `bright white`: `bright blue`%s\n\r",
-         owner_list_file(slot).c_str());
+         od_harmless(owner_list_file(slot)).c_str());
   TotalFiles = e.FileCount.get();
 
   if (!list_exists(slot)) {

@@ -26,7 +26,7 @@ void show_owners() {
     od_set_attrib(14);
     od_printf("\n\r \xC4\xC4\xC4\xC4\xC4\xC4  \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
     od_set_attrib(11);
-    od_printf("\n\r   %d      %s", number, owner_name(number - 1).c_str());
+    od_printf("\n\r   %d      %s", number, od_harmless(owner_name(number - 1)).c_str());
     od_sleep(200);
     if (number == 8 || number == 15) {
       od_printf(" Pauseing, Press any key...");
@@ -179,7 +179,7 @@ int Scan(const char* name) {
            "white`'`bright yellow`s,"
            "\n\r `bright yellow`Would you like to download file `bright blue`(`bright "
            "white`Y`bright yellow`/`bright white`n`bright blue`)`bright white`:",
-           found.c_str());
+           od_harmless(found).c_str());
     char answer = od_get_answer("YN\r");
     if (answer != 'N') Download(0, found.c_str(), 'H');
     return 0;
@@ -190,7 +190,7 @@ int Scan(const char* name) {
          "\n\r `bright yellow`No File Match's Found For `bright blue`[ `bright white`%s "
          "`bright blue`]"
          "\n\r `bright white`Press any key to continue...",
-         name);
+         od_harmless(name).c_str());
   od_get_key(true);
   return 1;
 }

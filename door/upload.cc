@@ -73,7 +73,7 @@ void answer_request(int slot, const SlipRecord& shown, const std::string& file,
       break;
     case SlipAdd::kRefused:
       od_printf("\n\r File [%s] is not in the door's directory, no slip written...",
-                file_caps.c_str());
+                od_harmless(file_caps).c_str());
       od_printf("\n\r The request stays for another try...");
       press_any_key();
       return;
@@ -98,7 +98,7 @@ void answer_request(int slot, const SlipRecord& shown, const std::string& file,
            "white`%s`bright blue`] `bright yellow`for `bright blue`[`bright white`%s`bright "
            "blue`]"
            "\n\r `bright yellow`Press any key to continue`bright white`...",
-           file_caps.c_str(), requester_caps.c_str());
+           od_harmless(file_caps).c_str(), od_harmless(requester_caps).c_str());
     od_set_attrib(15);
     od_get_key(true);
   } else {
@@ -106,7 +106,7 @@ void answer_request(int slot, const SlipRecord& shown, const std::string& file,
            "\n\r `bright yellow`Creating completed request slip of `bright blue`[`bright "
            "white`%s`bright blue`] `bright yellow`for `bright blue`[`bright white`%s`bright "
            "blue`]",
-           file_caps.c_str(), requester_caps.c_str());
+           od_harmless(file_caps).c_str(), od_harmless(requester_caps).c_str());
     od_set_attrib(15);
     od_printf("\n\r Completed Information Slip... FC=%d", slip_slot);
     press_any_key();
@@ -129,7 +129,7 @@ void Upload(const char* fileName, const char* requester, int slot) {
   }
   if (check_traffic_name(file) != NameCheck::kOk) {
     od_printf("\n\r\n\r The request names [%s], a file that cannot be received here...",
-              file.c_str());
+              od_harmless(file).c_str());
     press_any_key();
     return;
   }
@@ -137,7 +137,7 @@ void Upload(const char* fileName, const char* requester, int slot) {
     od_printf("\n\r\n\r Local User Uploading....");
     od_sleep(300);
   } else if (file_present(file)) {
-    od_printf("\n\r\n\r File [%s] is already here, no transfer needed...", file.c_str());
+    od_printf("\n\r\n\r File [%s] is already here, no transfer needed...", od_harmless(file).c_str());
   } else {
     char protocol = choose_protocol("\n\r ...Transfer Procotols...");
     if (protocol == 'a' || protocol == 'A') {
@@ -149,11 +149,11 @@ void Upload(const char* fileName, const char* requester, int slot) {
            "blue`] `bright yellow`Now`bright white`... `bright blue`[`bright white`CTRL`bright "
            "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
            "abort\n\r",
-           file.c_str());
+           od_harmless(file).c_str());
     bool sent = run_dsz(dsz_receive_line(protocol, file));
     od_sleep(1000);
     if (!sent || !file_present(file)) {
-      od_printf("\n\r\n\r Transfer of [%s] was not completed, no slip written...", file.c_str());
+      od_printf("\n\r\n\r Transfer of [%s] was not completed, no slip written...", od_harmless(file).c_str());
       od_printf("\n\r The request stays for another try...");
       press_any_key();
       return;

@@ -495,7 +495,7 @@ void log_event(OdLogEvent event) {
     const char* at = std::strstr(text, "%s");
     if (at != nullptr) {
       std::snprintf(line, sizeof line, "%.*s%s%s", static_cast<int>(at - text), text,
-                    od_control.user_name, at + 2);
+                    od_harmless(od_control.user_name).c_str(), at + 2);
     } else {
       std::snprintf(line, sizeof line, "%s", text);
     }

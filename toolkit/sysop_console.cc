@@ -186,8 +186,10 @@ std::string status_text() {
   }
   std::string s;
   s += "node=" + std::to_string(od_control.node) + "\n";
-  s += std::string("user=") + od_control.user_name + "\n";
-  s += std::string("system=") + od_control.system_name + "\n";
+  // The names came from the drop file: the console's status line shows
+  // them as text.
+  s += "user=" + od_harmless(od_control.user_name) + "\n";
+  s += "system=" + od_harmless(od_control.system_name) + "\n";
   s += "minutes=" + std::to_string(od_control.user_timelimit) + "\n";
   s += std::string("page=") + (ringing_now() && !v.answered ? "1" : "0") + "\n";
   // A chat answered or started by a console counts from that moment.

@@ -27,6 +27,7 @@
 
 #include "toolkit/console_protocol.h"
 #include "toolkit/cp437.h"
+#include "toolkit/harmless.h"
 #include "toolkit/mirror.h"
 
 namespace {
@@ -153,13 +154,17 @@ std::vector<Found> find_sessions(const std::string& dir) {
   return found;
 }
 
-// CP437 text for the sysop's terminal.
+// CP437 text (the session's status, which carries names from outside) for
+// the sysop's terminal: control bytes become '.', and on a terminal that
+// is not UTF-8 the bytes 0x80 to 0x9F, which it would take for C1
+// controls, become '?'.
 std::string local_text(const std::string& cp437, bool utf8) {
-  if (!utf8) return cp437;
   std::string out;
   for (unsigned char c : cp437) {
-    if (c < 0x80) out.push_back(static_cast<char>(c));
-    else cp437_to_utf8(c, &out);
+    if (is_control_byte(c)) out.push_back('.');
+    else if (c < 0x80) out.push_back(static_cast<char>(c));
+    else if (utf8) cp437_to_utf8(c, &out);
+    else out.push_back(c < 0xA0 ? '?' : static_cast<char>(c));
   }
   return out;
 }

@@ -140,13 +140,14 @@ class Console : public ::testing::Test {
     return false;
   }
 
-  // Starts `vnx -watch ARGS` on a pty with a UTF-8 locale.
-  std::unique_ptr<Caller> watch(std::vector<std::string> args = {"1"}) {
+  // Starts `vnx -watch ARGS` on a pty with a UTF-8 locale (or `locale`).
+  std::unique_ptr<Caller> watch(std::vector<std::string> args = {"1"},
+                                const std::string& locale = "C.UTF-8") {
     args.insert(args.begin(), "-watch");
     Options o;
     o.link = Link::kPty;
     o.env = env();
-    o.env.push_back("LC_ALL=C.UTF-8");
+    o.env.push_back("LC_ALL=" + locale);
     return std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
   }
 
@@ -182,6 +183,35 @@ TEST_F(Console, MirrorsTheCallersScreenInUtf8WithWhoIsOn) {
   EXPECT_TRUE(w->expect("ended with errorlevel 10"));
   EXPECT_EQ(w->wait_exit(), 0);
   EXPECT_FALSE(harness::file_exists(sockets_ + "/node1.sock")) << "the socket is removed";
+}
+
+// A drop-file name that carries a window title and an 8-bit CSI, and a
+// caller who types C1 bytes into the chat: on a console whose terminal is
+// not UTF-8 none of it arrives as a command.
+TEST_F(Console, NamesAndChatReachAConsoleThatIsNotUtf8AsText) {
+  harness::write_file(dir_.file("DOOR32.SYS"),
+                      harness::door32(2, 3, "Jane\x1B]0;pwn\x07\x9B" "2J", 60, 1));
+  ASSERT_TRUE(start_door());
+  auto w = watch({"1"}, "C");
+  ASSERT_TRUE(w->expect("Node 1  Jane.]0;pwn.?2J  "));
+  door_->send(" ");
+  ASSERT_TRUE(door_->expect("have been filled"));
+  ASSERT_TRUE(w->expect("have been filled"));
+  w->send("c");
+  ASSERT_TRUE(door_->expect("chat with you."));
+  door_->send("\x9B" "2J\x9D" "0;t\x9C" "end");
+  ASSERT_TRUE(w->expect("?2J?0;t?end"));
+  w->send("\x1b");
+  ASSERT_TRUE(door_->expect("Chat ended."));
+  door_->send(" G");
+  EXPECT_EQ(door_->wait_exit(), 10);
+  w->wait_exit();
+  const std::string& seen = w->output();
+  for (const char* command : {"\x1B]", "\x1BP", "\x9B", "\x9C", "\x9D", "\x07"}) {
+    EXPECT_EQ(seen.find(command), std::string::npos) << static_cast<int>(command[0]);
+  }
+  // The caller's own terminal shows the name as text too.
+  EXPECT_EQ(door_->output().find("\x1B]"), std::string::npos);
 }
 
 TEST_F(Console, ChatStartedFromTheConsoleShowsEachTypistInTheirColour) {

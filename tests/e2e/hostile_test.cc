@@ -147,9 +147,9 @@ TEST(Hostile, ReturnSlipForALinkSendsNothing) {
 
 // Starts `caller` on node `node` of the board's directory (plain screen)
 // and takes them past the log-in scans, answering S to a request notice
-// when `has_requests`.
+// when `has_requests` and C to a return slip when `has_slip`.
 std::unique_ptr<harness::Caller> logged_in(Board& board, const std::string& caller,
-                                           bool has_requests) {
+                                           bool has_requests, bool has_slip = false) {
   std::string node = board.file("node" + std::to_string(++board.nodes));
   mkdir(node.c_str(), 0755);
   harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, caller, 60, 0, board.nodes));
@@ -162,6 +162,10 @@ std::unique_ptr<harness::Caller> logged_in(Board& board, const std::string& call
     c->send("s");
   }
   if (!c->expect("Scanning Return Slip")) return nullptr;
+  if (has_slip) {
+    if (!c->expect("(D)ownload (C)ontinue :")) return nullptr;
+    c->send("c");
+  }
   if (!c->expect("Press any key to continue...")) return nullptr;
   c->send(" ");
   if (!c->expect("Command:")) return nullptr;
@@ -207,6 +211,43 @@ TEST(Hostile, SameOwnerOnTwoNodesAnswersARequestOnce) {
   for (auto& n : nodes) {
     n->hang_up();
     n->wait_exit();
+  }
+}
+
+// Names in the data files that carry terminal commands (a window title, a
+// device control string, a screen clear) reach other callers as text.
+TEST(Hostile, NamesFromTheDataFilesArriveAsText) {
+  const std::string osc = "Ev\x1B]0;X\x07il", dcs = "Dc\x1BPq\x1B\\s", clear = "Cl\x1B[2Jr\x0C";
+  Board board;
+  harness::write_file(board.file("VNX.DAT"), door_test::directory({osc, dcs, clear, "Bob Owner"}));
+  harness::write_file(board.file("SLIPS.DAT"),
+                      table({slip("Alice Asker", "Ow\x1B]0;Z\x07n", "GAME.ZIP")}));
+  harness::write_file(board.file("REQUESTS.DAT"),
+                      table({slip("Yu\x1B]2;T\x07ri", "Bob Owner", "A\x1B[2J")}));
+  struct Case {
+    const char* caller;
+    bool has_requests;
+    bool has_slip;
+    const char* keys;  // from the main menu
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"Alice Asker", false, true, "rl", {"Ev.]0;X.il", "Dc.Pq.\\s", "Cl.[2Jr.", "to request from? "}},
+      {"Alice Asker", false, true, "y", {"Filename Owner Is  : Ow.]0;Z.n"}},
+      {"Bob Owner", true, false, "fu", {"User Requesting Is : Yu.]2;T.ri", "Requesting Filename: A.[2J"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    auto n = logged_in(board, c.caller, c.has_requests, c.has_slip);
+    ASSERT_TRUE(n != nullptr);
+    n->send(c.keys);
+    for (const std::string& text : c.shown) EXPECT_TRUE(n->expect(text)) << text;
+    n->hang_up();
+    n->wait_exit();
+    // A plain caller gets no escape, bell or form feed but the door's own
+    // screen clears.
+    std::string out = n->output();
+    EXPECT_EQ(out.find('\x1B'), std::string::npos);
+    EXPECT_EQ(out.find('\x07'), std::string::npos);
   }
 }
 
