@@ -126,7 +126,8 @@ void Download(int slot, const char* fileName, char mode) {
   const SlipRecord shown = mode == 'G' ? RSlips[slot] : SlipRecord{};
   std::string file = fileName;
   if (check_traffic_name(file) != NameCheck::kOk) {
-    od_printf("\n\r\n\r [%s] is not a file that can be sent from here...", od_harmless(file).c_str());
+    od_printf("\n\r\n\r [%s] is not a file that can be sent from here...",
+              od_harmless(file).c_str());
     od_sleep(1000);
     return;
   }
@@ -142,7 +143,8 @@ void Download(int slot, const char* fileName, char mode) {
 
   bool sysop = caller_is_sysop();
   if (!sysop && found.empty()) {
-    od_printf("\n\r File [%s] is not in the door's directory, Inform Sysop!!!", od_harmless(file).c_str());
+    od_printf("\n\r File [%s] is not in the door's directory, Inform Sysop!!!",
+              od_harmless(file).c_str());
     od_sleep(1000);
     return;
   }

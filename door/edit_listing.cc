@@ -13,6 +13,7 @@
 #include <string>
 
 #include "door/display.h"
+#include "door/file_rules.h"
 #include "door/list_file.h"
 #include "door/listings.h"
 #include "door/owners_file.h"
@@ -32,12 +33,6 @@ std::string caller() { return od_control.user_name; }
 bool list_exists(int slot) {
   struct stat st;
   return stat(UFiles[slot], &st) == 0;
-}
-
-void to_capitals(char* text) {
-  for (; *text != '\0'; ++text) {
-    *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
-  }
 }
 
 // Applies `change` to entry `slot` of what VNX.DAT holds now, under the
@@ -78,9 +73,17 @@ bool add_one_file(int slot) {
   od_set_attrib(8);
   styled(kNoAttr, "\n\r\n\r Enter FileName :", "\n\r\n\r `bright yellow`Enter FileName `bright white`:");
   od_set_attrib(15);
-  char name[14];
-  od_input_str(name, 13, ' ', 127, ":\\/*?");
-  to_capitals(name);
+  char typed[14];
+  od_input_str(typed, 13, ' ', 127, ":\\/*?");
+  std::string name = to_capitals(typed);
+  // A name that no request could ever name is not listed: the caller is
+  // told why, as a request would tell them.  An empty name still makes
+  // its blank record.
+  NameCheck check = check_traffic_name(name);
+  if (check != NameCheck::kOk && check != NameCheck::kEmpty) {
+    refuse_name(check);
+    return true;
+  }
 
   od_set_attrib(8);
   styled(kNoAttr, "   Approx. Size :",

@@ -137,7 +137,8 @@ void Upload(const char* fileName, const char* requester, int slot) {
     od_printf("\n\r\n\r Local User Uploading....");
     od_sleep(300);
   } else if (file_present(file)) {
-    od_printf("\n\r\n\r File [%s] is already here, no transfer needed...", od_harmless(file).c_str());
+    od_printf("\n\r\n\r File [%s] is already here, no transfer needed...",
+              od_harmless(file).c_str());
   } else {
     char protocol = choose_protocol("\n\r ...Transfer Procotols...");
     if (protocol == 'a' || protocol == 'A') {
@@ -153,7 +154,8 @@ void Upload(const char* fileName, const char* requester, int slot) {
     bool sent = run_dsz(dsz_receive_line(protocol, file));
     od_sleep(1000);
     if (!sent || !file_present(file)) {
-      od_printf("\n\r\n\r Transfer of [%s] was not completed, no slip written...", od_harmless(file).c_str());
+      od_printf("\n\r\n\r Transfer of [%s] was not completed, no slip written...",
+                od_harmless(file).c_str());
       od_printf("\n\r The request stays for another try...");
       press_any_key();
       return;

@@ -253,6 +253,7 @@ class Watcher {
   bool ended_ = false;
   std::string end_message_;
   long long last_bell_ = 0;
+  std::string screen_out_;      // the mirror's output not yet written
   std::string drawn_;           // the status line as last drawn
   long long drawn_at_ = 0;
   int rows_ = 0;                // the terminal's height the scroll region is for
@@ -333,13 +334,13 @@ void Watcher::on_frame(char type, const std::string& payload) {
       mirror_.set_avatar(console::status_value(status_, "emulation") == "avatar");
       if (!chatting()) flush_chat();
       break;
-    case console::kOutput: {
-      std::string out;
-      mirror_.render(payload.data(), payload.size(), &out);
-      write_all(1, out);
+    case console::kOutput:
+      // Written once the frames at hand are taken: a caller's typing comes
+      // a key to a frame, and a write for each would leave the console
+      // far behind.
+      mirror_.render(payload.data(), payload.size(), &screen_out_);
       screen_touched_ = true;
       break;
-    }
     case console::kNotice:
       notice_ = payload;
       notice_until_ = now_ms() + kNoticeMs;
@@ -370,6 +371,7 @@ bool Watcher::take_session_frames() {
 bool Watcher::drain_frames() {
   static const char kKnown[] = {console::kStatus, console::kOutput, console::kNotice,
                                 console::kEnd, '\0'};
+  bool garbage = false;
   for (;;) {
     char type;
     std::string payload;
@@ -377,11 +379,16 @@ bool Watcher::drain_frames() {
     if (r == FrameReader::kNeedMore) break;
     if (r == FrameReader::kGarbage) {
       end_message_ = "The session sent something this console cannot read.";
-      return false;
+      garbage = true;
+      break;
     }
     on_frame(type, payload);
   }
-  return !ended_;
+  if (!screen_out_.empty()) {
+    write_all(1, screen_out_);
+    screen_out_.clear();
+  }
+  return !garbage && !ended_;
 }
 
 void Watcher::flush_chat() {

@@ -251,4 +251,58 @@ TEST(Hostile, NamesFromTheDataFilesArriveAsText) {
   }
 }
 
+// Add Files lists only names a request could name, and says why it
+// refuses the others in the words a request uses.
+TEST(Hostile, AddFilesRefusesWhatARequestWouldRefuse) {
+  struct Case {
+    const char* typed;
+    const char* told;  // "" when the file is listed
+  } cases[] = {
+      {"averyveryverylongfilename", "a filename holds at most 12 characters"},
+      {"my file.zip", "no drive, path, wildcard or blank allowed"},
+      {"a;b c", "no drive, path, wildcard or blank allowed"},
+      {"-rf", "no drive, path, wildcard or blank allowed"},
+      {".hidden", "no drive, path, wildcard or blank allowed"},
+      {"list2.lst", "that file belongs to the door"},
+      {"node1.log", "that file belongs to the door"},
+      {"a;b|c.zip", ""},  // odd but plain: a request takes it
+      {"", ""},           // an empty name still makes its blank record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Board board;
+    harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}, 3));
+    std::string list = door_test::header("Bob Owner");
+    harness::write_file(board.file("LIST1.LST"), list);
+    Session s(board, "Bob Owner");
+    ASSERT_TRUE(s.started());
+    s.send("e");
+    ASSERT_TRUE(s.see("(Q)uit ->"));
+    s.send("a");
+    ASSERT_TRUE(s.see("Enter FileName :"));
+    s.send(std::string(c.typed) + "\r");
+    if (c.told[0] != '\0') {
+      ASSERT_TRUE(s.see(c.told));
+      EXPECT_EQ(s.between().find("Approx. Size"), std::string::npos) << "nothing more is asked";
+    } else {
+      ASSERT_TRUE(s.see("Approx. Size :"));
+      s.send("1\rdesc\r");
+    }
+    ASSERT_TRUE(s.see("Add More? (Y/n):"));
+    s.send("n");
+    ASSERT_TRUE(s.see("Press any key to continue..."));
+    s.send(" ");
+    EXPECT_EQ(s.leave(), 10);
+    std::string now = harness::read_file(board.file("LIST1.LST"));
+    OwnerEntry e = door_test::entry(harness::read_file(board.file("VNX.DAT")), 0);
+    if (c.told[0] != '\0') {
+      EXPECT_EQ(now, list) << "nothing is listed";
+      EXPECT_EQ(e.FileCount.get(), 3);
+    } else {
+      EXPECT_EQ(now.size(), list.size() + 73);
+      EXPECT_EQ(e.FileCount.get(), 4);
+    }
+  }
+}
+
 }  // namespace
