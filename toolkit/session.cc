@@ -181,6 +181,17 @@ LineChoice choose_line(const DropInfo* drop) {
     choice.fd = static_cast<int>(drop->comm_handle);
   } else {
     choice.kind = kLineStdio;  // comm type 0, a handle that is not open, COM0:, ...
+    if ((drop->comm_type == 1 || drop->comm_type == 2) && drop->comm_handle > 0) {
+      // The BBS meant another line than the one the door gets: say so
+      // where the sysop looks, and serve the caller on stdio all the same.
+      std::fprintf(stderr,
+                   "%s: %s: comm type %d names handle %ld, which is not an open %s; "
+                   "the caller is taken on standard input and output\n",
+                   od_control.prog_name[0] ? od_control.prog_name : "door", drop->path.c_str(),
+                   drop->comm_type, drop->comm_handle,
+                   drop->comm_type == 2 ? "socket" : "terminal");
+      std::fflush(stderr);
+    }
   }
   if (drop != nullptr) choice.baud = drop->baud;
   return choice;
