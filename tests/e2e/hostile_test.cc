@@ -231,9 +231,11 @@ TEST(Hostile, NamesFromTheDataFilesArriveAsText) {
     const char* keys;  // from the main menu
     std::vector<std::string> shown;
   } cases[] = {
-      {"Alice Asker", false, true, "rl", {"Ev.]0;X.il", "Dc.Pq.\\s", "Cl.[2Jr.", "to request from? "}},
+      {"Alice Asker", false, true, "rl",
+       {"Ev.]0;X.il", "Dc.Pq.\\s", "Cl.[2Jr.", "to request from? "}},
       {"Alice Asker", false, true, "y", {"Filename Owner Is  : Ow.]0;Z.n"}},
-      {"Bob Owner", true, false, "fu", {"User Requesting Is : Yu.]2;T.ri", "Requesting Filename: A.[2J"}},
+      {"Bob Owner", true, false, "fu",
+       {"User Requesting Is : Yu.]2;T.ri", "Requesting Filename: A.[2J"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
