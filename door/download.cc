@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/file_rules.h"
 #include "door/slips_file.h"
 #include "door/table_file.h"
@@ -59,6 +60,7 @@ bool send_file(const std::string& file, bool sysop, bool* aborted) {
   if (*aborted) return false;
   if (sysop) {
     od_printf("\n\r\n\r Local User Downloading....");
+    FileEvent("download", file).word("protocol", "local").bytes_of(file).ok();
     od_sleep(300);
     return true;
   }
@@ -68,7 +70,7 @@ bool send_file(const std::string& file, bool sysop, bool* aborted) {
          "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
          "abort\n\r",
          od_harmless(file).c_str());
-  return run_dsz(dsz_send_line(protocol, file));
+  return logged_transfer(Transfer::kDownload, protocol, file, "", "");
 }
 
 // The sysop took return slip `slot` (shown as `shown`) locally: the slip
@@ -94,15 +96,20 @@ void finish_slip(int slot, const SlipRecord& shown, const std::string& file,
                  const std::string& final_path) {
   od_sleep(500);
   if (!Kill_Slip(slot, shown)) return;
+  FileEvent deleted("deleted", file);
+  deleted.bytes_of(final_path);
   switch (delete_unless_named(file, final_path)) {
     case FileFate::kDeleted:
       od_printf("\n\r Termination of file completed...");
+      deleted.outcome("ok", "its last download");
       break;
     case FileFate::kKept:
       od_printf("\n\r File kept, another return slip still names it...");
+      deleted.outcome("kept", "another return slip names it");
       break;
     case FileFate::kNotDeleted:
       od_printf("\n\r Error: Could not delete file, Inform Sysop!!!");
+      deleted.failed("it could not be deleted");
       break;
   }
   od_sleep(1000);

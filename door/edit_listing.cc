@@ -9,16 +9,21 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/file_rules.h"
 #include "door/list_file.h"
 #include "door/listings.h"
 #include "door/owners_file.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
+#include "base/text.h"
 
 namespace {
 
@@ -75,7 +80,7 @@ bool add_one_file(int slot) {
   od_set_attrib(15);
   char typed[14];
   od_input_str(typed, 13, ' ', 127, ":\\/*?");
-  std::string name = to_capitals(typed);
+  std::string name = ascii_upper(typed);
   // A name that no request could ever name is not listed: the caller is
   // told why, as a request would tell them.  An empty name still makes
   // its blank record.
@@ -98,11 +103,15 @@ bool add_one_file(int slot) {
   char description[50];
   od_input_str(description, 49, ' ', 127);
 
+  FileEvent added("added", name);
+  added.word("list", UFiles[slot]).number("bytes", size[0] ? std::atoll(size) : -1);
   // The whole record goes in one write once all three answers are in: a
   // caller who drops the line halfway leaves no part of a record behind.
   if (list.append(list_record(name, size, description))) {
     count_added_file(slot);
+    added.ok();
   } else {
+    added.failed("the list file could not be written");
     od_set_attrib(5);
     od_printf("\n\r The file could not be added to your list (the disk may be full)...");
   }
@@ -177,10 +186,13 @@ void Edit_Listing() {
     case 'V':
       od_list_files(UFiles[slot]);
       break;
-    case 'K':
+    case 'K': {
+      FileEvent killed("listing-killed", UFiles[slot]);
+      killed.bytes_of(UFiles[slot]);
       Reset_Data(slot);
-      unlink(UFiles[slot]);
+      if (unlink(UFiles[slot]) == 0) killed.ok(); else killed.failed(std::strerror(errno));
       break;
+    }
     case 'Q':
       return;
   }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/text.h"
 #include "door/vornix.h"
 #include "toolkit/file_names.h"
 #include "toolkit/toolkit.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::size_t kMaxName = 12;
 
-bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool same(const std::string& a, const char* b) { return same_ignoring_case(a.c_str(), b); }
 
 // The part of a name before its first dot.
 std::string base_of(const std::string& name) { return name.substr(0, name.find('.')); }
@@ -26,17 +27,10 @@ std::string config_base(const char* field, std::size_t width) {
 
 bool ends_with_nocase(const std::string& s, const char* tail) {
   std::size_t n = std::strlen(tail);
-  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+  return s.size() >= n && same_ignoring_case(s.c_str() + s.size() - n, tail);
 }
 
 }  // namespace
-
-std::string to_capitals(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 bool door_owns_file(const std::string& name) {
   if (name.empty()) return false;

@@ -44,7 +44,4 @@ std::string find_traffic_file(const std::string& name);
 // or kEmpty).
 void refuse_name(NameCheck why);
 
-// `text` with its small letters a to z turned to capitals.
-std::string to_capitals(std::string text);
-
 #endif  // VORNIX_DOOR_FILE_RULES_H_

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "base/write_all.h"
 #include "door/table_file.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "door/owners_file.h"
 
-#include <strings.h>
-
 #include <cstring>
+
+#include "base/text.h"
 
 OwnerEntry FData[kOwnerSlots];
 
@@ -29,7 +29,7 @@ std::string owner_list_file(int slot) {
 bool owner_empty(int slot) { return FData[slot].Name[0] == '\0'; }
 
 bool same_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  return same_ignoring_case(a, b);
 }
 
 int find_owner(const std::string& name) {

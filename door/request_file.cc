@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/file_rules.h"
 #include "door/owners_file.h"
 #include "door/slips_file.h"
@@ -130,7 +132,7 @@ void Write_Request(int ownerSlot) {
            "\n\r `bright yellow`Enter File To Request`bright white`:`bright blue`");
     char typed[14];
     od_input_str(typed, 13, ' ', 127);
-    std::string name = to_capitals(typed);
+    std::string name = ascii_upper(typed);
     NameCheck check = check_traffic_name(name);
     if (check == NameCheck::kEmpty) {
       od_printf("\n\r No filename given to record...");
@@ -149,6 +151,7 @@ void Write_Request(int ownerSlot) {
     int slot = 0;
     bool created = false;
     SlipAdd added = add_slip(kRequestFileName, Requests, request, &slot, &created);
+    log_request(name, owner, added);
     if (added == SlipAdd::kFull) {
       full_notice();
       return;

@@ -1,10 +1,10 @@
 #include "door/slips_file.h"
 
-#include <strings.h>
 #include <time.h>
 
 #include <cstring>
 
+#include "base/text.h"
 #include "toolkit/toolkit.h"
 
 SlipRecord Requests[kSlipSlots];
@@ -72,7 +72,7 @@ std::string slip_file(const SlipRecord& r) {
 }
 
 bool field_is_name(const char* f, std::size_t width, const char* name) {
-  return strcasecmp(field(f, width).c_str(), name) == 0;
+  return same_ignoring_case(field(f, width).c_str(), name);
 }
 
 void fill_slip(SlipRecord* r, const char* requester, const char* owner, const char* file) {

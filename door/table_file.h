@@ -1,10 +1,10 @@
 // The door's binary data files (VNX.DAT, REQUESTS.DAT, SLIPS.DAT): each the
 // exact image of one fixed-size table, read and written whole.
 //
-// A write never leaves a torn file: the image goes to a hidden temporary
-// file in the same directory, is flushed to disk and renamed over the old
-// file, so a reader sees the old image or the new one and nothing between.
-// A write that cannot be made leaves the old file exactly as it was.
+// A write never leaves a torn file and is made only under the table's lock
+// (base/replace_file.h): a reader sees the old image or the new one and
+// nothing between, and a write that cannot be made leaves the old file
+// exactly as it was.
 //
 // Several nodes share the files.  Every read-modify-write holds the
 // table's lock (an exclusive advisory lock on a hidden lock file beside
@@ -16,6 +16,9 @@
 
 #include <cstddef>
 
+#include "base/file_lock.h"
+#include "base/replace_file.h"
+
 enum class TableRead {
   kOk,       // read (a short file leaves the rest of the image zero)
   kMissing,  // the file does not exist
@@ -26,36 +29,29 @@ enum class TableRead {
 // what the file lacks; bytes past `size` are ignored.
 TableRead read_table(const char* name, void* image, std::size_t size);
 
-// Replaces file `name` with the `size` bytes of `image`.  False, with the
-// old file untouched, when it cannot be written (read-only file or
-// directory, disk full).
+// Replaces file `name` with the `size` bytes of `image`, under its lock.
+// False, with the old file untouched, when it cannot be written (no lock
+// to be had, read-only file or directory, disk full).
 bool write_table(const char* name, const void* image, std::size_t size);
-
-// Writes all `size` bytes to `fd`, through short writes and interruptions.
-bool write_all(int fd, const char* data, std::size_t size);
 
 // Whether file `name` could be opened for reading now.
 bool table_exists(const char* name);
 
-// Holds the lock of table `name` while it lives.
+// Holds the lock of table `name` while it lives.  When no lock can be had
+// (a read-only directory) the caller still reads the table, and a write
+// inside is refused.
 class TableLock {
  public:
-  explicit TableLock(const char* name);
-  ~TableLock();
-  TableLock(const TableLock&) = delete;
-  TableLock& operator=(const TableLock&) = delete;
-
-  // False when no lock could be had (a read-only directory); the caller
-  // then goes on unlocked, as the door did on DOS.
-  bool held() const { return fd_ >= 0; }
+  explicit TableLock(const char* name) : lock_(name) {}
+  bool held() const { return lock_.held(); }
 
  private:
-  int fd_ = -1;
+  FileLock lock_;
 };
 
 // For tests: called between writing the temporary file and renaming it.
 // Returning false makes the write fail there.
-using TableWriteHook = bool (*)();
+using TableWriteHook = ReplaceHook;
 void set_table_write_hook(TableWriteHook hook);
 
 #endif  // VORNIX_DOOR_TABLE_FILE_H_

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/text.h"
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/file_rules.h"
 #include "door/slips_file.h"
 #include "door/transfer.h"
@@ -36,8 +38,8 @@ void press_any_key() {
 // the locks are let go.
 void answer_request(int slot, const SlipRecord& shown, const std::string& file,
                     const std::string& requester) {
-  std::string file_caps = to_capitals(file);
-  std::string requester_caps = to_capitals(requester);
+  std::string file_caps = ascii_upper(file);
+  std::string requester_caps = ascii_upper(requester);
   SlipRecord slip;
   fill_slip(&slip, requester_caps.c_str(), od_control.user_name, file_caps.c_str());
   // The slip that creates SLIPS.DAT keeps the requester's letter case.
@@ -135,13 +137,16 @@ void Upload(const char* fileName, const char* requester, int slot) {
   }
   if (caller_is_sysop()) {
     od_printf("\n\r\n\r Local User Uploading....");
+    FileEvent("upload", file).text("for", requester).word("protocol", "local").bytes_of(file).ok();
     od_sleep(300);
   } else if (file_present(file)) {
     od_printf("\n\r\n\r File [%s] is already here, no transfer needed...",
               od_harmless(file).c_str());
+    FileEvent("upload", file).text("for", requester).bytes_of(file).outcome("ok", "already here");
   } else {
     char protocol = choose_protocol("\n\r ...Transfer Procotols...");
     if (protocol == 'a' || protocol == 'A') {
+      FileEvent("upload", file).text("for", requester).outcome("declined", "at the protocol choice");
       Kill_Notice(slot, shown);
       return;
     }
@@ -151,7 +156,7 @@ void Upload(const char* fileName, const char* requester, int slot) {
            "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
            "abort\n\r",
            od_harmless(file).c_str());
-    bool sent = run_dsz(dsz_receive_line(protocol, file));
+    bool sent = logged_transfer(Transfer::kUpload, protocol, file, "for", requester);
     od_sleep(1000);
     if (!sent || !file_present(file)) {
       od_printf("\n\r\n\r Transfer of [%s] was not completed, no slip written...",

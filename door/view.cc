@@ -10,6 +10,7 @@
 #include "door/owners_file.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
+#include "base/text.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ int list_number(const char* text) {
     if (std::to_string(n) == text) return n;
   }
   return 0;
-}
-
-std::string capitals(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace
@@ -56,7 +52,7 @@ void Search_User() {
   od_set_attrib(15);
   char typed[26];
   od_input_str(typed, 25, ' ', 127);
-  std::string answer = capitals(typed);
+  std::string answer = ascii_upper(typed);
   if (answer.empty()) return;
   if (same_name(answer, od_control.user_name)) {
     od_printf("\n\r\n\r You cannot search for yourself...");
@@ -75,7 +71,7 @@ void Search_User() {
   od_printf(" Searching...");
   int found = -1;
   for (int i = 0; i < kOwnerSlots; ++i) {
-    if (capitals(owner_name(i)) == answer) {
+    if (ascii_upper(owner_name(i)) == answer) {
       found = i;
       break;
     }
@@ -92,7 +88,8 @@ void Search_User() {
     od_set_attrib(13);
     od_printf("\n\r Found Search [%-20s]", answer.c_str());
     od_set_attrib(2);
-    od_printf("\n\r\n\r Owner Of Files : %s", od_harmless(capitals(owner_name(found))).c_str());
+    od_printf("\n\r\n\r Owner Of Files : %s",
+              od_harmless(ascii_upper(owner_name(found))).c_str());
     od_printf("\n\r Current List # : %d", e.ListNumber.get());
     od_printf("\n\r Total File's   : %d", e.FileCount.get());
     char yes =

@@ -4,6 +4,8 @@
 #ifndef VORNIX_EDITOR_CONFIG_FILE_H_
 #define VORNIX_EDITOR_CONFIG_FILE_H_
 
+#include "base/replace_file.h"
+#include "base/status.h"
 #include "common/records.h"
 
 // Reads the file at `path` into *config, which is zero-filled first: a
@@ -11,20 +13,10 @@
 // first 248 bytes are read.  False when the file cannot be opened.
 bool read_config_file(const char* path, ConfigRecord* config);
 
-enum class Replace { kAllowed, kNever };
-
-// Writes the 248 bytes of `config` as the file at `path`: into a hidden
-// temporary file in the same directory, flushed to the disk, then renamed
-// over `path`, all under an exclusive lock on the hidden lock file beside
-// it (".NAME.lock", never deleted).  A file that is replaced keeps its
-// permissions (and its owner where the process may set it); a new one gets
-// the usual permissions for the process's umask.  Once the lock is held,
-// SIGINT, SIGTERM and SIGHUP wait until the write is over.
-//
-// False when the write cannot be made: the lock file cannot be opened, the
-// existing file is not writable, the directory is read-only, the disk is
-// full, or, with Replace::kNever, a file of that name exists.  The file at
-// `path` is then exactly as it was and no temporary file is left.
-bool write_config_file(const char* path, const ConfigRecord& config, Replace replace);
+// Writes the 248 bytes of `config` as the file at `path`: takes the file's
+// lock, waiting for it, and replaces the file whole as base/replace_file.h
+// describes.  A failure says why; the
+// file at `path` is then exactly as it was and no temporary file is left.
+Status write_config_file(const char* path, const ConfigRecord& config, Replace replace);
 
 #endif  // VORNIX_EDITOR_CONFIG_FILE_H_

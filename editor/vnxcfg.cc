@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text.h"
+#include "common/default_config.h"
 #include "editor/config_file.h"
-#include "editor/console.h"
 #include "editor/number_text.h"
+#include "editor/terminal.h"
 
 ConfigRecord Config;
 
@@ -40,14 +42,14 @@ std::string name_text(const char* field) {
 }
 
 void show_item(const char* label, const std::string& value) {
-  console::write_colour(kLightBlue, label);
-  console::set_colour(kYellow);
-  console::write_bytes(value);
+  terminal::write_colour(kLightBlue, label);
+  terminal::set_colour(kYellow);
+  terminal::write_bytes(value);
 }
 
 void show_menu() {
-  console::write_colour(kWhite, "\n\r\n\r VNX v1.00 Configuration.");
-  console::write_colour(kLightCyan,
+  terminal::write_colour(kWhite, "\n\r\n\r VNX v1.00 Configuration.");
+  terminal::write_colour(kLightCyan,
                         "\n\r \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
                         "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
   show_item("\n\r A] Total Entrys Allowed  : ", decimal(Config.Entries));
@@ -62,9 +64,9 @@ void show_menu() {
   show_item("\n\r 5] Communications IRQ    : ", hexadecimal(Config.Irq));
   show_item("\n\r 6] Sysop Chat Text Color : ", hexadecimal(Config.SysopChatColour));
   show_item("\n\r 7] User Chat Text Color  : ", hexadecimal(Config.UserChatColour));
-  console::write_colour(kLightBlue, "\n\r Q] Quit Without Saving");
-  console::write_colour(kLightBlue, "\n\r S] Quit And Save Config");
-  console::write_colour(kWhite, "\n\r\n\r Enter Command >:");
+  terminal::write_colour(kLightBlue, "\n\r Q] Quit Without Saving");
+  terminal::write_colour(kLightBlue, "\n\r S] Quit And Save Config");
+  terminal::write_colour(kWhite, "\n\r\n\r Enter Command >:");
 }
 
 // Each editing step reads one value and stores it.  Text that is not a
@@ -73,7 +75,7 @@ void show_menu() {
 
 bool edit_decimal(LE16* field, long highest) {
   std::string word;
-  if (!console::read_word(&word)) return false;
+  if (!terminal::read_word(&word)) return false;
   long value;
   if (!parse_decimal(word, &value)) return true;
   if (value > highest) value = highest;
@@ -84,7 +86,7 @@ bool edit_decimal(LE16* field, long highest) {
 
 bool edit_hex(uint8_t* field) {
   std::string word;
-  if (!console::read_word(&word)) return false;
+  if (!terminal::read_word(&word)) return false;
   uint8_t value;
   if (parse_hex_low_byte(word, &value)) *field = value;
   return true;
@@ -92,16 +94,16 @@ bool edit_hex(uint8_t* field) {
 
 bool edit_name(char* field, std::size_t width) {
   std::string word;
-  if (!console::read_word(&word)) return false;
+  if (!terminal::read_word(&word)) return false;
   if (word.size() > width - 1) {
-    console::write_colour(kLightRed, "\n\r Name too long: 12 characters at most, not changed.");
+    terminal::write_colour(kLightRed, "\n\r Name too long: 12 characters at most, not changed.");
     return true;
   }
   set_field_text(field, width, word.c_str());
   return true;
 }
 
-void prompt(const char* text) { console::write_colour(kLightGreen, text); }
+void prompt(const char* text) { terminal::write_colour(kLightGreen, text); }
 
 // Runs the editing command `key` (a capital).  *known is false when `key`
 // is not one; the result is false when the input ended.
@@ -131,7 +133,7 @@ bool run_command(int key, bool* known) {
       return edit_decimal(&Config.SizeColour, kNoCap);
     case '3':
       // This one prompt keeps whatever colour is current.
-      console::write("\n\n\r\r Filelist Desc. Color:");
+      terminal::write("\n\n\r\r Filelist Desc. Color:");
       return edit_decimal(&Config.DescColour, kNoCap);
     case '4':
       prompt("\n\r\n\r Filelist OFFLINE/SIZE Color:");
@@ -151,16 +153,14 @@ bool run_command(int key, bool* known) {
   }
 }
 
-int capital(int key) { return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key; }
-
 int menu_loop() {
   for (;;) {
     show_menu();
     int key;
-    if (!console::read_key(&key)) return 0;
-    key = capital(key);
+    if (!terminal::read_key(&key)) return 0;
+    if (key >= 0 && key < 0x80) key = ascii_upper(static_cast<char>(key));
     if (key == 'Q') {
-      console::write_colour(kLightGrey, "\n\r\n\r Exiting VNX Configuration, Not Saveing...\n\r");
+      terminal::write_colour(kLightGrey, "\n\r\n\r Exiting VNX Configuration, Not Saveing...\n\r");
       return 0;
     }
     if (key == 'S') return Write_Config() ? 0 : 1;
@@ -171,19 +171,19 @@ int menu_loop() {
 }
 
 int offer_defaults() {
-  console::write("\n\nVNX. Configuration file does not exist!!!");
+  terminal::write("\n\nVNX. Configuration file does not exist!!!");
   for (;;) {
-    console::write("\nCreate Default (Y/n):");
+    terminal::write("\nCreate Default (Y/n):");
     int key;
-    if (!console::read_key(&key)) return 0;
+    if (!terminal::read_key(&key)) return 0;
     if (key == '\r') return Create(kConfigFileName) ? 0 : 1;
     if (key == 'Y' || key == 'y') {
       if (!Create(kConfigFileName)) return 1;
-      console::write("\n");
+      terminal::write("\n");
       return 0;
     }
     if (key == 'N' || key == 'n') {
-      console::write("\nYou must create default before running door");
+      terminal::write("\nYou must create default before running door");
       return 0;
     }
   }
@@ -192,33 +192,22 @@ int offer_defaults() {
 }  // namespace
 
 int run_editor() {
-  console::start();
+  terminal::start();
   int status = read_config_file(kConfigFileName, &Config) ? menu_loop() : offer_defaults();
-  console::finish();
+  terminal::finish();
   return status;
 }
 
 bool Create(const char* file_name) {
   (void)file_name;
-  Config.Entries.set(10);
-  Config.PageLength.set(10);
-  set_field_text(Config.ExitFile, sizeof Config.ExitFile, "VNXOFF");
-  set_field_text(Config.HelpFile, sizeof Config.HelpFile, "VNXHLP");
-  Config.HeaderColour.set(9);
-  Config.NameColour.set(1);
-  Config.SizeColour.set(4);
-  Config.DescColour.set(15);
-  Config.OfflineColour.set(11);
-  Config.Irq = 3;
-  Config.SysopChatColour = 0x15;
-  Config.UserChatColour = 0x11;
-  if (write_config_file(kConfigFileName, Config, Replace::kNever)) return true;
-  console::write(kWriteError);
+  set_config_defaults(&Config);
+  if (write_config_file(kConfigFileName, Config, Replace::kNever).ok()) return true;
+  terminal::write(kWriteError);
   return false;
 }
 
 bool Write_Config() {
-  if (write_config_file(kConfigFileName, Config, Replace::kAllowed)) return true;
-  console::write(kWriteError);
+  if (write_config_file(kConfigFileName, Config, Replace::kAllowed).ok()) return true;
+  terminal::write(kWriteError);
   return false;
 }

@@ -1,5 +1,5 @@
 // vnxcfg, the sysop's configuration editor: creates VNXCFG.DAT with its
-// defaults and edits its fields from a menu on the local console.
+// defaults and edits its fields from a menu on the sysop's terminal.
 
 #ifndef VORNIX_EDITOR_VNXCFG_H_
 #define VORNIX_EDITOR_VNXCFG_H_

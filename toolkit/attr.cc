@@ -1,4 +1,5 @@
 #include "toolkit/attr.h"
+#include "base/text.h"
 
 #include <cstring>
 
@@ -22,14 +23,12 @@ const ColourWord kWords[] = {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
 // The entry for word [word, word + n), or null when it is not known.
 const ColourWord* find_word(const char* word, int n) {
   for (const ColourWord& w : kWords) {
     if (static_cast<int>(std::strlen(w.name)) != n) continue;
     int i = 0;
-    while (i < n && upper(word[i]) == w.name[i]) ++i;
+    while (i < n && ascii_upper(word[i]) == w.name[i]) ++i;
     if (i == n) return &w;
   }
   return nullptr;

@@ -1,4 +1,5 @@
 #include "toolkit/dropfile.h"
+#include "base/text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,13 +33,6 @@ bool is_blank(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
-std::string upper(const std::string& s) {
-  std::string u(s);
-  for (char& c : u) c = to_upper(c);
-  return u;
-}
 
 std::string trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -132,7 +126,7 @@ bool whole_number(const std::string& s, long long* value) {
 // mean no serial port: -1.
 int read_port(const std::string& s) {
   std::string t = s;
-  if (t.size() >= 3 && upper(t.substr(0, 3)) == "COM") t = t.substr(3);
+  if (t.size() >= 3 && ascii_upper(t.substr(0, 3)) == "COM") t = t.substr(3);
   if (!t.empty() && t.back() == ':') t.pop_back();
   long long n;
   size_t end;
@@ -242,7 +236,7 @@ bool parse_door_sys(const DropLines& l, DropInfo* d, std::string* problem) {
       (have_minutes && seconds >= 32767 && minutes * 60 > seconds))
     seconds = minutes * 60;
   d->seconds_left = clamp_seconds(seconds);
-  d->ansi = upper(l[20]) == "GR";
+  d->ansi = ascii_upper(l[20]) == "GR";
   d->screen_length = read_screen_length(l[21]);
   d->sysop_name = cut(l[35], kNameFieldBytes);
   return true;
@@ -315,7 +309,7 @@ bool parse(DropKind kind, const std::string& text, int dorinfo_node,
 
 int hex_digit(char c) {
   if (is_digit(c)) return c - '0';
-  c = to_upper(c);
+  c = ascii_upper(c);
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
@@ -449,7 +443,7 @@ bool find_in_directory(const std::string& dir, const std::string& shown,
   while (struct dirent* e = readdir(d)) {
     Candidate c;
     c.name = e->d_name;
-    c.folded = upper(c.name);
+    c.folded = ascii_upper(c.name);
     if (!only.empty() && c.folded != only) continue;
     if (!drop_file_kind(c.name, &c.kind, &c.node)) continue;
     c.rank = rank_of(c.kind, c.folded);
@@ -477,7 +471,7 @@ bool parse_drop_file(DropKind kind, const std::string& text, int dorinfo_node,
 
 bool drop_file_kind(const std::string& file_name, DropKind* kind,
                     int* dorinfo_node) {
-  std::string folded = upper(file_name);
+  std::string folded = ascii_upper(file_name);
   *dorinfo_node = 0;
   if (folded == "DOOR32.SYS") {
     *kind = DropKind::kDoor32;
@@ -535,7 +529,7 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
       // The BBS may have written the name in another letter case.
       std::string ignored;
       Candidate other;
-      if (!find_in_directory(dir.empty() ? "." : dir, dir, upper(base), &other,
+      if (!find_in_directory(dir.empty() ? "." : dir, dir, ascii_upper(base), &other,
                              &ignored)) {
         *error = "drop file " + where + ": " + std::strerror(stat_errno);
         return false;

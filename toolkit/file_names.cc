@@ -1,4 +1,5 @@
 #include "toolkit/file_names.h"
+#include "base/text.h"
 
 #include <ctype.h>
 #include <dirent.h>
@@ -38,15 +39,6 @@ std::string find_file_nocase(const std::string& path, Links links) {
   return found;
 }
 
-namespace {
-
-std::string upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
-}  // namespace
 
 void DirectoryNames::load() {
   loaded_ = true;
@@ -54,7 +46,7 @@ void DirectoryNames::load() {
   if (d == nullptr) return;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    by_upper_[upper(e->d_name)].push_back(e->d_name);
+    by_upper_[ascii_upper(e->d_name)].push_back(e->d_name);
   }
   closedir(d);
 }
@@ -62,7 +54,7 @@ void DirectoryNames::load() {
 std::string DirectoryNames::find(const std::string& name) {
   if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos) return "";
   if (!loaded_) load();
-  auto it = by_upper_.find(upper(name));
+  auto it = by_upper_.find(ascii_upper(name));
   if (it == by_upper_.end()) return "";
   std::string prefix = dir_.empty() ? "" : dir_ + "/";
   // An exact match wins over the others, as in find_file_nocase.

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "base/cp437.h"
 #include "toolkit/attr.h"
-#include "toolkit/cp437.h"
 
 namespace {
 

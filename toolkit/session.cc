@@ -4,6 +4,7 @@
 
 #include "toolkit/session.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -18,8 +19,10 @@
 #include <deque>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/cp437.h"
+#include "base/write_all.h"
 #include "toolkit/attr.h"
-#include "toolkit/cp437.h"
 #include "toolkit/dropfile.h"
 #include "toolkit/keys.h"
 #include "toolkit/options.h"
@@ -38,11 +41,7 @@ constexpr int kTimeMarks[] = {5, 3, 2, 1};
 
 class RealClock : public Clock {
  public:
-  long long now_ms() override {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-  }
+  long long now_ms() override { return monotonic_ms(); }
 };
 
 volatile sig_atomic_t g_hangup_signal = 0;
@@ -480,16 +479,25 @@ bool stop_signal_pending() { return g_hangup_signal || g_term_signal; }
 
 void log_event(const char* text) {
   if (od_control.log_path[0] == '\0' || text == nullptr) return;
-  FILE* f = std::fopen(od_control.log_path, "a");
-  if (f == nullptr) return;
   time_t t = time(nullptr);
   struct tm tm;
   localtime_r(&t, &tm);
   char stamp[32];
   strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-  std::fprintf(f, "%s %s node %d: %s\n", stamp,
-               od_control.prog_name[0] ? od_control.prog_name : "door", od_control.node, text);
-  std::fclose(f);
+  std::string line = std::string(stamp) + " " +
+                     (od_control.prog_name[0] ? od_control.prog_name : "door") + " node " +
+                     std::to_string(od_control.node) + ": ";
+  for (const char* p = text; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    line.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
+  }
+  line.push_back('\n');
+  // One write with O_APPEND puts the whole line at the end, whoever else
+  // writes the file.
+  int fd = open(od_control.log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return;
+  write_all(fd, line);  // a log that cannot take the line loses it, nothing more
+  close(fd);
 }
 
 void log_event(OdLogEvent event) {
@@ -562,6 +570,8 @@ void set_delay_scale_for_testing(double scale) { S().delay_scale = scale; }
 }  // namespace odk
 
 using odk::S;
+
+void od_log_write(const char* text) { odk::log_event(text); }
 
 void od_init() {
   odk::Session& s = S();

@@ -33,10 +33,12 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/program_path.h"
 #include "toolkit/attr.h"
 #include "toolkit/line.h"
-#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -46,11 +48,7 @@ constexpr int kStopGraceMs = 2000;
 // Only there to wake a wait when the child ends.
 void on_child(int) {}
 
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
+long long now_ms() { return monotonic_ms(); }
 
 std::vector<std::string> split_words(const char* command_line) {
   std::vector<std::string> words;
@@ -65,11 +63,6 @@ std::vector<std::string> split_words(const char* command_line) {
   }
   if (!word.empty()) words.push_back(word);
   return words;
-}
-
-bool is_program(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 std::string executable_dir() {
@@ -89,17 +82,7 @@ std::string find_program(const std::string& name) {
   std::string dir = executable_dir();
   if (!dir.empty() && is_program(dir + "/" + name)) return dir + "/" + name;
   const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::string::size_type start = 0;
-  for (;;) {
-    std::string::size_type colon = dirs.find(':', start);
-    std::string d = dirs.substr(start, colon == std::string::npos ? std::string::npos
-                                                                   : colon - start);
-    if (!d.empty() && d[0] == '/' && is_program(d + "/" + name)) return d + "/" + name;
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
-  return "";
+  return find_on_path(name, path != nullptr ? path : kDefaultSearchPath);
 }
 
 const char* line_word() {

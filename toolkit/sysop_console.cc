@@ -18,11 +18,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/clock.h"
 #include "toolkit/attr.h"
 #include "toolkit/chat.h"
 #include "toolkit/console_protocol.h"
-#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace odk {
 namespace {
@@ -103,12 +104,6 @@ struct Server {
 Server& V() {
   static Server v;
   return v;
-}
-
-long long monotonic_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
 // A page rings while its answerer is asked (about twice a second); once
@@ -239,6 +234,13 @@ void tap(const char* data, std::size_t n) {
   v.in_tap = false;
 }
 
+// Logs what the sysop did: "console ACTION caller="NAME"" and `details`.
+void log_action(const char* action, const std::string& details) {
+  std::string name = od_control.user_name;
+  for (char& c : name) c = c == '"' ? '\'' : c;
+  log_event((std::string("console ") + action + " caller=\"" + name + "\"" + details).c_str());
+}
+
 void change_time(const std::string& text) {
   char* end = nullptr;
   long delta = std::strtol(text.c_str(), &end, 10);
@@ -255,6 +257,11 @@ void change_time(const std::string& text) {
   // its own.
   if (delta < 0 && minutes < 1) minutes = now < 1 ? now : 1;
   od_control.user_timelimit = static_cast<int16_t>(minutes);
+  if (minutes != now) {
+    log_action(minutes > now ? "time-given" : "time-taken",
+               " minutes=" + std::to_string(minutes > now ? minutes - now : now - minutes) +
+                   " left=" + std::to_string(minutes));
+  }
 }
 
 void start_chat(Console* c) {
@@ -294,10 +301,12 @@ void handle(Console* c, char type, const std::string& payload) {
       break;
     case console::kHangUp:
       od_disp_str("\r\n\r\n The sysop has ended your call.\r\n");
+      log_action("call-ended", "");
       log_event(kLogSysopHangup);
       od_exit(od_control.errorlevel_hangup, true);
     case console::kReturn:
       od_disp_str("\r\n\r\n The sysop is returning you to the BBS.\r\n");
+      log_action("caller-returned", "");
       log_event(kLogSysopReturn);
       od_exit(od_control.errorlevel_sysop_return, false);
     default:

@@ -9,7 +9,6 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,8 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/cp437.h"
+#include "base/text.h"
+#include "base/write_all.h"
 #include "toolkit/console_protocol.h"
-#include "toolkit/cp437.h"
 #include "toolkit/harmless.h"
 #include "toolkit/mirror.h"
 
@@ -44,27 +46,12 @@ volatile sig_atomic_t g_stop = 0;
 
 void on_stop_signal(int) { g_stop = 1; }
 
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-bool write_all(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    ssize_t w = ::write(fd, s.data() + done, s.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<std::size_t>(w);
-  }
-  return true;
-}
+long long now_ms() { return monotonic_ms(); }
 
 bool locale_is_utf8() {
   setlocale(LC_CTYPE, "");
   const char* cs = nl_langinfo(CODESET);
-  return cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
+  return cs != nullptr && (same_ignoring_case(cs, "UTF-8") || same_ignoring_case(cs, "utf8"));
 }
 
 // Connects to a session's socket; -1 with a reason in *error.
@@ -530,7 +517,7 @@ int od_watch_main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     const char* name = a[0] == '-' ? (a[1] == '-' ? a + 2 : a + 1) : nullptr;
-    if (name != nullptr && strcasecmp(name, "watch") == 0) {
+    if (name != nullptr && same_ignoring_case(name, "watch")) {
       if (i + 1 < argc && argv[i + 1][0] != '-') target = argv[i + 1];
       break;
     }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/cp437.h"
 #include "bench/fuzz/fuzz_support.h"
-#include "toolkit/cp437.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Typed bytes: at most one character a byte, never a byte CP437 lacks.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/default_config.h"
 #include "door/vornix.h"
 #include "tests/toolkit/fake_line.h"
 #include "toolkit/toolkit.h"
@@ -43,16 +44,7 @@ class ReadConfig : public ::testing::Test {
 };
 
 TEST_F(ReadConfig, DefaultsReachTheToolkit) {
-  ConfigRecord c{};
-  c.HeaderColour.set(9);
-  c.NameColour.set(1);
-  c.SizeColour.set(4);
-  c.DescColour.set(15);
-  c.OfflineColour.set(11);
-  c.Irq = 3;
-  c.SysopChatColour = 0x15;
-  c.UserChatColour = 0x11;
-  write_config(image(c));
+  write_config(image(default_config_record()));
   Read_Config();
   EXPECT_EQ(od_control.list_title_col, 9);
   EXPECT_EQ(od_control.list_name_col, 1);

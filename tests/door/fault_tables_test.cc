@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -240,6 +241,57 @@ TEST_F(TableFaults, AFullFilesystemLeavesTheOldFile) {
   EXPECT_TRUE(read_all(mnt + "/" + kSlipFileName) == old_image);
   for (const std::string& n : hidden_names(mnt)) {
     EXPECT_NE(n.rfind("." + std::string(kSlipFileName) + ".", 0), 0u) << "left behind: " << n;
+  }
+}
+
+// A node whose table lock is a lock file another user made: readable by
+// all, it still locks; for its owner alone, no lock can be had, and the
+// node then reads the table but does not write it.
+TEST_F(TableFaults, AReadModifyWriteWritesOnlyUnderTheTablesLock) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become an ordinary user";
+  const struct {
+    const char* what;
+    mode_t lock_mode;
+    bool written;
+  } cases[] = {
+      {"lock file readable by all", 0644, true},
+      {"lock file for its owner alone", 0600, false},
+  };
+  const std::string old_image = image(kSlipFileSize, 0);
+  const std::string new_image = image(kSlipFileSize, 1);
+  const std::string lock_file = path(".SLIPS.DAT.lock");
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(in_child(dir_, [&] {
+      return write_table(kSlipFileName, old_image.data(), old_image.size());
+    }));
+    ASSERT_EQ(chmod(path(kSlipFileName).c_str(), 0666), 0);
+    int fd = open(lock_file.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(chown(lock_file.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(lock_file.c_str(), c.lock_mode), 0);
+    bool as_expected = in_child(dir_, [&] {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return false;
+      TableLock lock(kSlipFileName);
+      std::string now(kSlipFileSize, '\0');
+      if (read_table(kSlipFileName, &now[0], now.size()) != TableRead::kOk) return false;
+      if (now != old_image) return false;
+      if (lock.held() != c.written) return false;
+      if (lock.held()) {
+        // Another node must find the lock taken.
+        bool taken = !in_child(dir_, [] {
+          int other = open(".SLIPS.DAT.lock", O_RDONLY);
+          return other >= 0 && flock(other, LOCK_EX | LOCK_NB) == 0;
+        });
+        if (!taken) return false;
+      }
+      return write_table(kSlipFileName, new_image.data(), new_image.size()) == c.written;
+    });
+    EXPECT_TRUE(as_expected);
+    EXPECT_TRUE(read_all(path(kSlipFileName)) == (c.written ? new_image : old_image));
+    unlink(lock_file.c_str());
   }
 }
 

@@ -92,9 +92,4 @@ TEST_F(FileRulesTest, EmptyScreenNamesProtectNothingExtra) {
   EXPECT_EQ(NameCheck::kOk, check_traffic_name("X.ANS"));
 }
 
-TEST(Capitals, OnlyLettersAToZChange) {
-  EXPECT_EQ("REPORT-1.ZIP", to_capitals("rePort-1.zip"));
-  EXPECT_EQ("\xE1\x84", to_capitals("\xE1\x84"));
-}
-
 }  // namespace

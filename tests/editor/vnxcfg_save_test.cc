@@ -141,6 +141,7 @@ struct Restricted {
   bool lock_file_there;
   const char* input;
   int status;
+  int lock_mode = -1;  // the lock file's mode, -1 for as it was written
 };
 
 void run_restricted(const Restricted& r, const std::string& original) {
@@ -155,6 +156,7 @@ void run_restricted(const Restricted& r, const std::string& original) {
   if (r.lock_file_there) {
     harness::write_file(lock, "");
     editor_test::give_away(lock);
+    if (r.lock_mode >= 0) chmod(lock.c_str(), static_cast<mode_t>(r.lock_mode));
   }
   editor_test::give_away(dir.path());
   chmod(dir.path().c_str(), r.dir_mode);
@@ -179,6 +181,9 @@ TEST(EditorSave, WriteThatCannotBeMadeLeavesTheOldFile) {
       {"read-only file, lock file there", 0755, 0444, true, "A5\ns", 1},
       {"read-only directory", 0555, 0644, false, "A5\nS", 1},
       {"read-only directory, lock file there", 0555, 0644, true, "A5\nS", 1},
+      // The directory and the file would take the write, but no lock can be
+      // had: the save is refused rather than made unlocked.
+      {"lock file it may not open", 0755, 0644, true, "A5\nS", 1, 0},
   };
   for (const Restricted& r : cases) {
     run_restricted(r, editor_test::patterned_config());

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/default_config.h"
 #include "common/records.h"
 
 namespace harness {
@@ -99,20 +100,7 @@ bool file_exists(const std::string& path) {
 }
 
 std::string default_config() {
-  ConfigRecord c;
-  std::memset(&c, 0, sizeof c);
-  c.Entries.set(10);
-  c.PageLength.set(10);
-  set_field_text(c.ExitFile, sizeof c.ExitFile, "VNXOFF");
-  set_field_text(c.HelpFile, sizeof c.HelpFile, "VNXHLP");
-  c.HeaderColour.set(9);
-  c.NameColour.set(1);
-  c.SizeColour.set(4);
-  c.DescColour.set(15);
-  c.OfflineColour.set(11);
-  c.Irq = 3;
-  c.SysopChatColour = 0x15;
-  c.UserChatColour = 0x11;
+  ConfigRecord c = default_config_record();
   return std::string(reinterpret_cast<const char*>(&c), sizeof c);
 }
 

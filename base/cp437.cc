@@ -1,4 +1,4 @@
-#include "toolkit/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 
@@ -50,6 +50,16 @@ void append_utf8(uint32_t cp, std::string* out) {
 void cp437_to_utf8(unsigned char c, std::string* out) {
   // Every code point of the table lies below U+10000.
   append_utf8(cp437_code_point(c), out);
+}
+
+void append_cp437_text_as_utf8(const char* text, std::string* out) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p < 0x80) {
+      out->push_back(static_cast<char>(*p));
+    } else {
+      cp437_to_utf8(*p, out);
+    }
+  }
 }
 
 unsigned char code_point_to_cp437(uint32_t code_point) {

@@ -1,4 +1,4 @@
-#include "editor/console.h"
+#include "editor/terminal.h"
 
 #include <errno.h>
 #include <langinfo.h>
@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/cp437.h"
+#include "base/cp437.h"
+#include "base/text.h"
+#include "base/write_all.h"
 
-namespace console {
+namespace terminal {
 namespace {
 
 bool in_terminal = false;    // standard input is a terminal whose modes we hold
@@ -29,16 +31,6 @@ volatile sig_atomic_t raw_active = 0;
 volatile sig_atomic_t colour_used = 0;
 
 const char kNormalColours[] = "\x1b[0m";
-
-void write_all(const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(STDOUT_FILENO, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;  // nowhere to write: the text is lost, the editing is not
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
 
 // Only async-signal-safe calls: put the terminal back, then die of the
 // signal as if no handler had been there.
@@ -57,7 +49,7 @@ void at_exit() { finish(); }
 bool locale_is_utf8() {
   const char* set = nl_langinfo(CODESET);
   if (set == nullptr) return false;
-  return strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0;
+  return same_ignoring_case(set, "UTF-8") || same_ignoring_case(set, "UTF8");
 }
 
 // PC colour numbers 0-7 as ANSI colour digits.
@@ -143,7 +135,8 @@ void finish() {
 }
 
 void flush() {
-  write_all(pending.data(), pending.size());
+  // With nowhere to write, the text is lost; the editing is not.
+  write_all(STDOUT_FILENO, pending);
   pending.clear();
 }
 
@@ -167,7 +160,7 @@ void set_colour(int attribute) {
 
 void write(const char* text) {
   if (utf8) {
-    append_cp437_as_utf8(text, &pending);
+    append_cp437_text_as_utf8(text, &pending);
   } else {
     pending += text;
   }
@@ -223,4 +216,4 @@ bool read_word(std::string* word) {
   return true;
 }
 
-}  // namespace console
+}  // namespace terminal

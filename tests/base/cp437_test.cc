@@ -1,4 +1,4 @@
-#include "toolkit/cp437.h"
+#include "base/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +187,20 @@ TEST(Utf8Decoder, ResetDropsAnUnfinishedSequence) {
   EXPECT_EQ(ch, '?');
   EXPECT_TRUE(decoder.feed('z', &ch));
   EXPECT_EQ(ch, 'z');
+}
+
+// The local console's form: ASCII and DEL as they are, every byte above
+// as the table says, in one pass over a whole text.
+TEST(Cp437Text, HighBytesBecomeUtf8AndTheRestPasses) {
+  std::string text = "A \x7F";
+  std::string want = "A \x7F";
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    text.push_back(static_cast<char>(b));
+    want += kUtf8[b - 0x7F];
+  }
+  std::string out = "kept:";
+  append_cp437_text_as_utf8(text.c_str(), &out);
+  EXPECT_EQ(out, "kept:" + want);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Code page 437 and UTF-8.  Only bytes 0x7F to 0xFF are translated: the
 // bytes below 0x7F are ASCII control characters and letters on the line.
 
-#ifndef VORNIX_TOOLKIT_CP437_H_
-#define VORNIX_TOOLKIT_CP437_H_
+#ifndef VORNIX_BASE_CP437_H_
+#define VORNIX_BASE_CP437_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,11 @@ void append_utf8(uint32_t cp, std::string* out);
 // Appends the UTF-8 form of CP437 byte `c` to *out (0x7F is the house
 // sign U+2302, 0xFF the no-break space U+00A0).
 void cp437_to_utf8(unsigned char c, std::string* out);
+
+// Appends the NUL-terminated CP437 `text` to *out in UTF-8, for a local
+// console: bytes below 0x80 (DEL included) pass unchanged, the rest as
+// cp437_to_utf8 gives them.
+void append_cp437_text_as_utf8(const char* text, std::string* out);
 
 // The Unicode code point of CP437 byte `c` (ASCII below 0x7F).
 uint32_t cp437_code_point(unsigned char c);
@@ -43,4 +48,4 @@ class Utf8Decoder {
   int need_ = 0;      // continuation bytes still expected
 };
 
-#endif  // VORNIX_TOOLKIT_CP437_H_
+#endif  // VORNIX_BASE_CP437_H_

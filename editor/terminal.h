@@ -1,4 +1,4 @@
-// The sysop's console: text in PC colours, single keys read without Enter,
+// The sysop's terminal, where vnxcfg runs: text in PC colours, single keys read without Enter,
 // and words read from typed lines.
 //
 // Colour reaches the screen as ANSI sequences only when standard output is
@@ -10,13 +10,13 @@
 // out: normal exit, end of input, SIGINT, SIGTERM and SIGHUP (the signal
 // then ends the program as it would have without the handler).
 
-#ifndef VORNIX_EDITOR_CONSOLE_H_
-#define VORNIX_EDITOR_CONSOLE_H_
+#ifndef VORNIX_EDITOR_TERMINAL_H_
+#define VORNIX_EDITOR_TERMINAL_H_
 
 #include <cstddef>
 #include <string>
 
-namespace console {
+namespace terminal {
 
 // Looks at standard input, standard output and the locale, and installs
 // the signal handlers and the restoring at exit.  Call once, first.
@@ -56,6 +56,6 @@ bool read_key(int* key);
 constexpr std::size_t kMaxWord = 255;
 bool read_word(std::string* word);
 
-}  // namespace console
+}  // namespace terminal
 
-#endif  // VORNIX_EDITOR_CONSOLE_H_
+#endif  // VORNIX_EDITOR_TERMINAL_H_
