@@ -236,7 +236,7 @@ void tap(const char* data, std::size_t n) {
 
 // Logs what the sysop did: "console ACTION caller="NAME"" and `details`.
 void log_action(const char* action, const std::string& details) {
-  std::string name = od_control.user_name;
+  std::string name = od_harmless(od_control.user_name);
   for (char& c : name) c = c == '"' ? '\'' : c;
   log_event((std::string("console ") + action + " caller=\"" + name + "\"" + details).c_str());
 }

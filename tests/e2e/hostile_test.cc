@@ -149,12 +149,14 @@ TEST(Hostile, ReturnSlipForALinkSendsNothing) {
 // and takes them past the log-in scans, answering S to a request notice
 // when `has_requests` and C to a return slip when `has_slip`.
 std::unique_ptr<harness::Caller> logged_in(Board& board, const std::string& caller,
-                                           bool has_requests, bool has_slip = false) {
+                                           bool has_requests, bool has_slip = false,
+                                           const std::vector<std::string>& options = {}) {
   std::string node = board.file("node" + std::to_string(++board.nodes));
   mkdir(node.c_str(), 0755);
   harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, caller, 60, 0, board.nodes));
-  auto c = std::make_unique<harness::Caller>(harness::program("vnx"),
-                                             std::vector<std::string>{node}, board.dir.path());
+  std::vector<std::string> args = {node};
+  args.insert(args.end(), options.begin(), options.end());
+  auto c = std::make_unique<harness::Caller>(harness::program("vnx"), args, board.dir.path());
   if (!c->expect("Press Any Key To Continue")) return nullptr;
   c->send(" ");
   if (has_requests) {
@@ -304,6 +306,28 @@ TEST(Hostile, AddFilesRefusesWhatARequestWouldRefuse) {
       EXPECT_EQ(now.size(), list.size() + 73);
       EXPECT_EQ(e.FileCount.get(), 4);
     }
+  }
+}
+
+// The session log gets a drop-file name with terminal commands as text,
+// on every line that names the caller.
+TEST(Hostile, TheLogGetsNamesAsText) {
+  Board board;
+  harness::write_file(board.file("GAME.ZIP"), "an upload");
+  auto n = logged_in(board, "Ev\x1B]0;X\x07il\r", false, false,
+                     {"-log", board.file("session.log")});
+  ASSERT_TRUE(n != nullptr);
+  n->send("rq");
+  ASSERT_TRUE(n->expect("Press any key to continue..."));
+  n->send(" ");
+  ASSERT_TRUE(n->expect("Command:"));
+  n->send("g");
+  EXPECT_EQ(n->wait_exit(), 10);
+  std::string log = harness::read_file(board.file("session.log"));
+  EXPECT_NE(log.find("Ev.]0;X.il"), std::string::npos) << log;
+  for (char c : log) {
+    unsigned char b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F)) << static_cast<int>(b) << " in " << log;
   }
 }
 
