@@ -19,25 +19,8 @@ namespace {
 
 using door_test::Board;
 using door_test::Session;
-
-std::string slip(const std::string& requester, const std::string& owner, const std::string& file) {
-  SlipRecord r;
-  std::memset(&r, 0, sizeof r);
-  set_field_text(r.Requester, sizeof r.Requester, requester.c_str());
-  set_field_text(r.Owner, sizeof r.Owner, owner.c_str());
-  set_field_text(r.RequestedFile, sizeof r.RequestedFile, file.c_str());
-  r.Year.set(1994);
-  r.Month.set(3);
-  r.Day.set(23);
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
-
-std::string table(const std::vector<std::string>& records) {
-  std::string t;
-  for (const std::string& r : records) t += r;
-  t.resize(kSlipFileSize, '\0');
-  return t;
-}
+using door_test::slip;
+using door_test::slip_table;
 
 // From the main menu to the file-name prompt of a request to owner 1.
 bool to_request_prompt(Session& s) {
@@ -123,7 +106,7 @@ TEST(Hostile, ReturnSlipForALinkSendsNothing) {
   harness::write_file(outside.file("secret.txt"), "the sysop's secret\n");
   Board board;
   harness::write_file(board.file("SLIPS.DAT"),
-                      table({slip("ALICE ASKER", "Bob Owner", "SECRET.ZIP")}));
+                      slip_table({slip("ALICE ASKER", "Bob Owner", "SECRET.ZIP")}));
   ASSERT_EQ(symlink(outside.file("secret.txt").c_str(), board.file("SECRET.ZIP").c_str()), 0);
   std::string node = board.file("node1");
   mkdir(node.c_str(), 0755);
@@ -141,7 +124,7 @@ TEST(Hostile, ReturnSlipForALinkSendsNothing) {
   struct stat st;
   EXPECT_EQ(lstat(board.file("SECRET.ZIP").c_str(), &st), 0);
   EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")),
-            table({slip("ALICE ASKER", "Bob Owner", "SECRET.ZIP")}))
+            slip_table({slip("ALICE ASKER", "Bob Owner", "SECRET.ZIP")}))
       << "the slip stays";
 }
 
@@ -181,7 +164,7 @@ TEST(Hostile, SameOwnerOnTwoNodesAnswersARequestOnce) {
   Board board;
   harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
   harness::write_file(board.file("REQUESTS.DAT"),
-                      table({slip("Alice Asker", "Bob Owner", "GAME.ZIP")}));
+                      slip_table({slip("Alice Asker", "Bob Owner", "GAME.ZIP")}));
   harness::write_file(board.file("GAME.ZIP"), "already here");
   std::unique_ptr<harness::Caller> nodes[2];
   for (auto& n : nodes) {
@@ -199,7 +182,7 @@ TEST(Hostile, SameOwnerOnTwoNodesAnswersARequestOnce) {
   ASSERT_TRUE(nodes[0]->expect("Press any key to continue..."));
   nodes[0]->send(" ");
   ASSERT_TRUE(nodes[0]->expect("Command:"));
-  std::string yuri = table({slip("Yuri", "Bob Owner", "OTHER.ZIP")});
+  std::string yuri = slip_table({slip("Yuri", "Bob Owner", "OTHER.ZIP")});
   harness::write_file(board.file("REQUESTS.DAT"), yuri);  // Yuri, on a third node
   std::string slips = harness::read_file(board.file("SLIPS.DAT"));
 
@@ -223,9 +206,9 @@ TEST(Hostile, NamesFromTheDataFilesArriveAsText) {
   Board board;
   harness::write_file(board.file("VNX.DAT"), door_test::directory({osc, dcs, clear, "Bob Owner"}));
   harness::write_file(board.file("SLIPS.DAT"),
-                      table({slip("Alice Asker", "Ow\x1B]0;Z\x07n", "GAME.ZIP")}));
+                      slip_table({slip("Alice Asker", "Ow\x1B]0;Z\x07n", "GAME.ZIP")}));
   harness::write_file(board.file("REQUESTS.DAT"),
-                      table({slip("Yu\x1B]2;T\x07ri", "Bob Owner", "A\x1B[2J")}));
+                      slip_table({slip("Yu\x1B]2;T\x07ri", "Bob Owner", "A\x1B[2J")}));
   struct Case {
     const char* caller;
     bool has_requests;
