@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,7 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -40,7 +45,7 @@ std::string mirrored_screen(const std::string& out) {
   return r;
 }
 
-bool mirror_shows(harness::Caller& w, const std::string& text, int timeout_ms = 10000) {
+bool mirror_shows(support::Caller& w, const std::string& text, int timeout_ms = 10000) {
   for (int waited = 0; waited < timeout_ms; waited += 50) {
     if (mirrored_screen(w.output()).find(text) != std::string::npos) return true;
     w.drain(50);
@@ -49,10 +54,10 @@ bool mirror_shows(harness::Caller& w, const std::string& text, int timeout_ms = 
 }
 
 
-using harness::Caller;
-using harness::Link;
-using harness::Options;
-using harness::TempDir;
+using support::Caller;
+using support::Link;
+using support::Options;
+using support::TempDir;
 
 // The PC attribute an ANSI terminal shows at `at` in `out`, from the SGR
 // sequences before it (only what the toolkit sends: 0, 1, 5, 30-37, 40-47).
@@ -114,8 +119,8 @@ class Console : public ::testing::Test {
   Console() : sockets_(dir_.file("consoles")) {}
 
   void SetUp() override {
-    harness::write_file(dir_.file("DOOR32.SYS"), harness::door32(2, 3, "Jane Caller", 60, 1));
-    harness::write_file(dir_.file("VNXCFG.DAT"), harness::default_config());
+    support::write_file(dir_.file("DOOR32.SYS"), support::door32(2, 3, "Jane Caller", 60, 1));
+    support::write_file(dir_.file("VNXCFG.DAT"), support::default_config());
   }
 
   std::vector<std::string> env() const { return {"VNX_CONSOLE_DIR=" + sockets_}; }
@@ -128,13 +133,13 @@ class Console : public ::testing::Test {
     Options o;
     o.delay_scale_zero = !real_pauses;
     o.env = env();
-    door_ = std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
+    door_ = std::make_unique<Caller>(support::program("vnx"), args, dir_.path(), o);
     return door_->expect("Press Any Key") && wait_for_file(sockets_ + "/node1.sock");
   }
 
   static bool wait_for_file(const std::string& path) {
     for (int i = 0; i < 500; ++i) {
-      if (harness::file_exists(path)) return true;
+      if (support::file_exists(path)) return true;
       usleep(10000);
     }
     return false;
@@ -148,10 +153,21 @@ class Console : public ::testing::Test {
     o.link = Link::kPty;
     o.env = env();
     o.env.push_back("LC_ALL=" + locale);
-    return std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
+    return std::make_unique<Caller>(support::program("vnx"), args, dir_.path(), o);
   }
 
-  std::string log() const { return harness::read_file(dir_.file("session.log")); }
+  std::string log() const { return support::read_file(dir_.file("session.log")); }
+
+  // The caller goes from the start-up screen to the menu and pages the
+  // sysop; true once the page rings.
+  bool caller_pages() {
+    door_->send("k ");
+    if (!door_->expect("Command")) return false;
+    door_->send("P");
+    if (!door_->expect("Reason for chat")) return false;
+    door_->send("need help\r");
+    return door_->expect("Paging the sysop");
+  }
 
   // The minutes the console's status line shows last.
   static int shown_minutes(const std::string& out) {
@@ -167,7 +183,7 @@ class Console : public ::testing::Test {
 };
 
 TEST_F(Console, MirrorsTheCallersScreenInUtf8WithWhoIsOn) {
-  harness::write_file(dir_.file("VNX.ANS"), "\xC4\xB3\xE1 \x01\r\n");
+  support::write_file(dir_.file("VNX.ANS"), "\xC4\xB3\xE1 \x01\r\n");
   ASSERT_TRUE(start_door());
   auto w = watch();
   // What the caller saw before the console came is replayed.
@@ -182,15 +198,15 @@ TEST_F(Console, MirrorsTheCallersScreenInUtf8WithWhoIsOn) {
   EXPECT_EQ(door_->wait_exit(), 10);
   EXPECT_TRUE(w->expect("ended with errorlevel 10"));
   EXPECT_EQ(w->wait_exit(), 0);
-  EXPECT_FALSE(harness::file_exists(sockets_ + "/node1.sock")) << "the socket is removed";
+  EXPECT_FALSE(support::file_exists(sockets_ + "/node1.sock")) << "the socket is removed";
 }
 
 // A drop-file name that carries a window title and an 8-bit CSI, and a
 // caller who types C1 bytes into the chat: on a console whose terminal is
 // not UTF-8 none of it arrives as a command.
 TEST_F(Console, NamesAndChatReachAConsoleThatIsNotUtf8AsText) {
-  harness::write_file(dir_.file("DOOR32.SYS"),
-                      harness::door32(2, 3, "Jane\x1B]0;pwn\x07\x9B" "2J", 60, 1));
+  support::write_file(dir_.file("DOOR32.SYS"),
+                      support::door32(2, 3, "Jane\x1B]0;pwn\x07\x9B" "2J", 60, 1));
   ASSERT_TRUE(start_door());
   auto w = watch({"1"}, "C");
   ASSERT_TRUE(w->expect("Node 1  Jane.]0;pwn.?2J  "));
@@ -215,9 +231,9 @@ TEST_F(Console, NamesAndChatReachAConsoleThatIsNotUtf8AsText) {
 }
 
 TEST_F(Console, ChatStartedFromTheConsoleShowsEachTypistInTheirColour) {
-  std::string config = harness::default_config();
+  std::string config = support::default_config();
   config[42] = '\x1E';  // the caller types yellow on blue
-  harness::write_file(dir_.file("VNXCFG.DAT"), config);
+  support::write_file(dir_.file("VNXCFG.DAT"), config);
   ASSERT_TRUE(start_door());
   auto w = watch();
   ASSERT_TRUE(w->expect("Press Any Key"));
@@ -271,12 +287,7 @@ TEST_F(Console, PageAnsweredIntoChatAndBackToTheMenu) {
   ASSERT_TRUE(start_door({}, true));
   auto w = watch();
   ASSERT_TRUE(w->expect("Press Any Key"));
-  door_->send("k ");
-  ASSERT_TRUE(door_->expect("Command"));
-  door_->send("P");
-  ASSERT_TRUE(door_->expect("Reason for chat"));
-  door_->send("need help\r");
-  ASSERT_TRUE(door_->expect("Paging the sysop"));
+  ASSERT_TRUE(caller_pages());
   EXPECT_TRUE(mirror_shows(*w, "need help")) << "the reason is on the mirrored screen";
   ASSERT_TRUE(w->expect("PAGING YOU"));
   door_->set_mark();
@@ -305,11 +316,32 @@ TEST_F(Console, PageAnsweredIntoChatAndBackToTheMenu) {
   EXPECT_EQ(l.find("need help"), std::string::npos) << "the caller's reason stays out: " << l;
 }
 
+TEST_F(Console, StatusLineFitsTheConsolesWidthWordsBeforeKeys) {
+  ASSERT_TRUE(start_door({}, true));
+  auto w = watch();  // a pty that gives no size: 80 columns
+  ASSERT_TRUE(w->expect("Press Any Key"));
+  EXPECT_TRUE(w->expect("R return  Q detach"));
+  ASSERT_TRUE(caller_pages());
+  EXPECT_TRUE(w->expect("PAGING YOU: A answers  C  +/-  H  R  Q"));
+  // Narrowed to 40 columns: the words go, the keys stay.
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 40;
+  ASSERT_EQ(ioctl(w->fd(), TIOCSWINSZ, &ws), 0);
+  EXPECT_TRUE(w->expect(" | PAGE: A C H R Q"));
+  w->send("a");
+  ASSERT_TRUE(door_->expect("The sysop is here to chat with you."));
+  w->send("\x1b");
+  ASSERT_TRUE(door_->expect("Chat ended."));
+  door_->send("G");
+  EXPECT_EQ(door_->wait_exit(), 10);
+}
+
 TEST_F(Console, LocalSessionsPageRingsTheLocalBell) {
   Options o;
   o.link = Link::kStdio;
   o.env = env();
-  Caller door(harness::program("vnx"), {"-local"}, dir_.path(), o);
+  Caller door(support::program("vnx"), {"-local"}, dir_.path(), o);
   ASSERT_TRUE(door.expect("name: "));
   door.send("Jane\r");
   ASSERT_TRUE(door.expect("Press Any Key"));
@@ -327,7 +359,7 @@ TEST_F(Console, TimeGivenShowsInTheMenuPrompt) {
   ASSERT_TRUE(start_door());
   door_->send("k ");
   ASSERT_TRUE(door_->expect("Command"));
-  std::string prompt = harness::strip_ansi(door_->output());
+  std::string prompt = support::strip_ansi(door_->output());
   std::size_t at = prompt.rfind("(Time ");
   ASSERT_NE(at, std::string::npos);
   int before = std::atoi(prompt.c_str() + at + 6);
@@ -337,7 +369,7 @@ TEST_F(Console, TimeGivenShowsInTheMenuPrompt) {
   ASSERT_TRUE(w->expect(std::to_string(before + 5) + " min left"));
   door_->send("?");
   ASSERT_TRUE(door_->expect("Command"));
-  prompt = harness::strip_ansi(door_->output());
+  prompt = support::strip_ansi(door_->output());
   EXPECT_NE(prompt.find("VNX (Time " + std::to_string(before + 5) + ") Command:"),
             std::string::npos)
       << prompt.substr(prompt.size() > 200 ? prompt.size() - 200 : 0);
@@ -527,8 +559,8 @@ TEST_F(Console, StaleSocketFileOfACrashedSessionIsReplaced) {
   leave_stale_socket(sockets_ + "/node4.12345.sock", true);
   leave_stale_socket(sockets_ + "/node5.sock", false);
   ASSERT_TRUE(start_door());
-  EXPECT_FALSE(harness::file_exists(sockets_ + "/node4.12345.sock"));
-  EXPECT_TRUE(harness::file_exists(sockets_ + "/node5.sock"));
+  EXPECT_FALSE(support::file_exists(sockets_ + "/node4.12345.sock"));
+  EXPECT_TRUE(support::file_exists(sockets_ + "/node5.sock"));
   auto w = watch();
   EXPECT_TRUE(w->expect("Node 1  Jane Caller"));
   door_->send("k G");
@@ -681,9 +713,9 @@ TEST_F(Console, DirectoryOfAnotherUserIsNeverUsed) {
   std::vector<std::string> args = {dir_.path(), "-log", dir_.file("session.log")};
   Options o;
   o.env = env();
-  door_ = std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
+  door_ = std::make_unique<Caller>(support::program("vnx"), args, dir_.path(), o);
   ASSERT_TRUE(door_->expect("Press Any Key"));
-  EXPECT_FALSE(harness::file_exists(sockets_ + "/node1.sock"));
+  EXPECT_FALSE(support::file_exists(sockets_ + "/node1.sock"));
   door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10) << "the session runs on without a console";
   EXPECT_NE(log().find("Sysop console unavailable: " + sockets_ + " belongs to another user"),
@@ -692,6 +724,40 @@ TEST_F(Console, DirectoryOfAnotherUserIsNeverUsed) {
   auto w = watch();
   EXPECT_TRUE(w->expect("belongs to another user"));
   EXPECT_EQ(w->wait_exit(), 1);
+}
+
+TEST_F(Console, UnusableDirectoryIsReportedOnStandardErrorAndTheSessionGoesOn) {
+  support::write_file(dir_.file("a-file"), "not a directory");
+  const struct {
+    const char* name;
+    std::string dir;
+    std::string reason;
+    bool needs_root;
+  } cases[] = {
+      {"a file in its place", dir_.file("a-file"), dir_.file("a-file") + " is not a directory",
+       false},
+      {"cannot be made", dir_.file("a-file/consoles"),
+       dir_.file("a-file/consoles") + ": Not a directory", false},
+      {"another user's", sockets_, sockets_ + " belongs to another user", true},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_root && geteuid() != 0) continue;  // only root can give a directory away
+    if (c.needs_root) {
+      ASSERT_EQ(mkdir(c.dir.c_str(), 0700), 0);
+      ASSERT_EQ(chown(c.dir.c_str(), 65534, 65534), 0);
+    }
+    unlink(dir_.file("session.log").c_str());
+    Options o;
+    o.env = {"VNX_CONSOLE_DIR=" + c.dir};
+    Caller door(support::program("vnx"), {dir_.path(), "-log", dir_.file("session.log")},
+                dir_.path(), o);
+    ASSERT_TRUE(door.expect("Press Any Key")) << c.name;
+    door.send("k G");
+    EXPECT_EQ(door.wait_exit(), 10) << "the session runs on without a console: " << c.name;
+    std::string text = "Sysop console unavailable: " + c.reason;
+    EXPECT_EQ(door.stderr_text(), "Kelvane v1.00: " + text + "\n") << c.name;
+    EXPECT_NE(log().find(text), std::string::npos) << c.name << "\n" << log();
+  }
 }
 
 TEST_F(Console, NoSessionRunningSaysSo) {

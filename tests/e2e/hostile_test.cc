@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "common/records.h"
-#include "tests/e2e/door_session.h"
-#include "tests/harness/harness.h"
+#include "tests/e2e/vnx_session.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using door_test::Board;
-using door_test::Session;
-using door_test::slip;
-using door_test::slip_table;
+using support::slip;
+using support::slip_table;
+using vnx_session::Board;
+using vnx_session::Session;
 
 // From the main menu to the file-name prompt of a request to owner 1.
 bool to_request_prompt(Session& s) {
@@ -37,8 +40,8 @@ bool to_request_prompt(Session& s) {
 // Files in the door's directory that the request search must never offer,
 // whatever a caller types, next to one it offers.
 TEST(Hostile, RequestSearchOffersOnlyPlainUploads) {
-  harness::TempDir outside;
-  harness::write_file(outside.file("secret.txt"), "the sysop's secret\n");
+  support::TempDir outside;
+  support::write_file(outside.file("secret.txt"), "the sysop's secret\n");
   struct Case {
     const char* typed;
     const char* shown;  // what the door answers
@@ -54,16 +57,16 @@ TEST(Hostile, RequestSearchOffersOnlyPlainUploads) {
       {"good.zip", "Found File [ GOOD.ZIP ]"},
   };
   Board board;
-  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
-  harness::write_file(board.file("GOOD.ZIP"), "an upload");
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob Owner"}));
+  support::write_file(board.file("GOOD.ZIP"), "an upload");
   ASSERT_EQ(symlink(outside.file("secret.txt").c_str(), board.file("SECRET.ZIP").c_str()), 0);
   ASSERT_EQ(symlink("GOOD.ZIP", board.file("INSIDE.ZIP").c_str()), 0);
-  harness::write_file(board.file("vnx-door"), "#!/bin/sh\ncd /opt/vornix && exec vnx \"$@\"\n");
+  support::write_file(board.file("vnx-door"), "#!/bin/sh\ncd /opt/vornix && exec vnx \"$@\"\n");
   chmod(board.file("vnx-door").c_str(), 0755);
-  harness::write_file(board.file("RUN.EXE"), "MZ");
+  support::write_file(board.file("RUN.EXE"), "MZ");
   chmod(board.file("RUN.EXE").c_str(), 0744);
   for (const char* own : {"node2.log", "hangup.now", "WORK.TMP", "DOOR.LCK"}) {
-    harness::write_file(board.file(own), "the door's own");
+    support::write_file(board.file(own), "the door's own");
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -75,18 +78,18 @@ TEST(Hostile, RequestSearchOffersOnlyPlainUploads) {
     s.line().hang_up();
     s.line().wait_exit();
   }
-  EXPECT_EQ(harness::read_file(outside.file("secret.txt")), "the sysop's secret\n");
+  EXPECT_EQ(support::read_file(outside.file("secret.txt")), "the sysop's secret\n");
 }
 
 // The list display shows a link as offline: it names no file that is here.
 TEST(Hostile, ListShowsALinkAsOffline) {
-  harness::TempDir outside;
-  harness::write_file(outside.file("secret.txt"), std::string(12345, 's'));
+  support::TempDir outside;
+  support::write_file(outside.file("secret.txt"), std::string(12345, 's'));
   Board board;
-  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
-  harness::write_file(board.file("LIST1.LST"),
-                      door_test::header("Bob Owner") +
-                          door_test::record("SECRET.ZIP", "100", "looks like an upload"));
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob Owner"}));
+  support::write_file(board.file("LIST1.LST"),
+                      support::list_header("Bob Owner") +
+                          support::list_record("SECRET.ZIP", "100", "looks like an upload"));
   ASSERT_EQ(symlink(outside.file("secret.txt").c_str(), board.file("SECRET.ZIP").c_str()), 0);
   Session s(board, "Alice Asker");
   ASSERT_TRUE(s.started());
@@ -102,16 +105,16 @@ TEST(Hostile, ListShowsALinkAsOffline) {
 // A return slip whose file was swapped for a link sends nothing and
 // deletes nothing.
 TEST(Hostile, ReturnSlipForALinkSendsNothing) {
-  harness::TempDir outside;
-  harness::write_file(outside.file("secret.txt"), "the sysop's secret\n");
+  support::TempDir outside;
+  support::write_file(outside.file("secret.txt"), "the sysop's secret\n");
   Board board;
-  harness::write_file(board.file("SLIPS.DAT"),
+  support::write_file(board.file("SLIPS.DAT"),
                       slip_table({slip("ALICE ASKER", "Bob Owner", "SECRET.ZIP")}));
   ASSERT_EQ(symlink(outside.file("secret.txt").c_str(), board.file("SECRET.ZIP").c_str()), 0);
   std::string node = board.file("node1");
   mkdir(node.c_str(), 0755);
-  harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, "Alice Asker", 60, 0, 1));
-  harness::Caller a(harness::program("vnx"), {node}, board.dir.path());
+  support::write_file(node + "/DOOR32.SYS", support::door32(2, 3, "Alice Asker", 60, 0, 1));
+  support::Caller a(support::program("vnx"), {node}, board.dir.path());
   ASSERT_TRUE(a.expect("Press Any Key To Continue"));
   a.send(" ");
   ASSERT_TRUE(a.expect("(D)ownload (C)ontinue :"));
@@ -120,10 +123,10 @@ TEST(Hostile, ReturnSlipForALinkSendsNothing) {
   ASSERT_TRUE(a.expect("Search Completed..."));
   a.hang_up();
   a.wait_exit();
-  EXPECT_EQ(harness::read_file(outside.file("secret.txt")), "the sysop's secret\n");
+  EXPECT_EQ(support::read_file(outside.file("secret.txt")), "the sysop's secret\n");
   struct stat st;
   EXPECT_EQ(lstat(board.file("SECRET.ZIP").c_str(), &st), 0);
-  EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")),
+  EXPECT_EQ(support::read_file(board.file("SLIPS.DAT")),
             slip_table({slip("ALICE ASKER", "Bob Owner", "SECRET.ZIP")}))
       << "the slip stays";
 }
@@ -131,15 +134,15 @@ TEST(Hostile, ReturnSlipForALinkSendsNothing) {
 // Starts `caller` on node `node` of the board's directory (plain screen)
 // and takes them past the log-in scans, answering S to a request notice
 // when `has_requests` and C to a return slip when `has_slip`.
-std::unique_ptr<harness::Caller> logged_in(Board& board, const std::string& caller,
+std::unique_ptr<support::Caller> logged_in(Board& board, const std::string& caller,
                                            bool has_requests, bool has_slip = false,
                                            const std::vector<std::string>& options = {}) {
   std::string node = board.file("node" + std::to_string(++board.nodes));
   mkdir(node.c_str(), 0755);
-  harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, caller, 60, 0, board.nodes));
+  support::write_file(node + "/DOOR32.SYS", support::door32(2, 3, caller, 60, 0, board.nodes));
   std::vector<std::string> args = {node};
   args.insert(args.end(), options.begin(), options.end());
-  auto c = std::make_unique<harness::Caller>(harness::program("vnx"), args, board.dir.path());
+  auto c = std::make_unique<support::Caller>(support::program("vnx"), args, board.dir.path());
   if (!c->expect("Press Any Key To Continue")) return nullptr;
   c->send(" ");
   if (has_requests) {
@@ -162,11 +165,11 @@ std::unique_ptr<harness::Caller> logged_in(Board& board, const std::string& call
 // what it was shown.  Yuri's request stays and one return slip exists.
 TEST(Hostile, SameOwnerOnTwoNodesAnswersARequestOnce) {
   Board board;
-  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
-  harness::write_file(board.file("REQUESTS.DAT"),
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob Owner"}));
+  support::write_file(board.file("REQUESTS.DAT"),
                       slip_table({slip("Alice Asker", "Bob Owner", "GAME.ZIP")}));
-  harness::write_file(board.file("GAME.ZIP"), "already here");
-  std::unique_ptr<harness::Caller> nodes[2];
+  support::write_file(board.file("GAME.ZIP"), "already here");
+  std::unique_ptr<support::Caller> nodes[2];
   for (auto& n : nodes) {
     n = logged_in(board, "Bob Owner", true);
     ASSERT_TRUE(n != nullptr);
@@ -183,16 +186,16 @@ TEST(Hostile, SameOwnerOnTwoNodesAnswersARequestOnce) {
   nodes[0]->send(" ");
   ASSERT_TRUE(nodes[0]->expect("Command:"));
   std::string yuri = slip_table({slip("Yuri", "Bob Owner", "OTHER.ZIP")});
-  harness::write_file(board.file("REQUESTS.DAT"), yuri);  // Yuri, on a third node
-  std::string slips = harness::read_file(board.file("SLIPS.DAT"));
+  support::write_file(board.file("REQUESTS.DAT"), yuri);  // Yuri, on a third node
+  std::string slips = support::read_file(board.file("SLIPS.DAT"));
 
   nodes[1]->send("u");
   ASSERT_TRUE(nodes[1]->expect("That request was already answered on another node"));
   ASSERT_TRUE(nodes[1]->expect("Press any key to continue..."));
   nodes[1]->send(" ");
   ASSERT_TRUE(nodes[1]->expect("Command:"));
-  EXPECT_EQ(harness::read_file(board.file("REQUESTS.DAT")), yuri) << "Yuri's request stays";
-  EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")), slips) << "one slip for one file";
+  EXPECT_EQ(support::read_file(board.file("REQUESTS.DAT")), yuri) << "Yuri's request stays";
+  EXPECT_EQ(support::read_file(board.file("SLIPS.DAT")), slips) << "one slip for one file";
   for (auto& n : nodes) {
     n->hang_up();
     n->wait_exit();
@@ -204,10 +207,10 @@ TEST(Hostile, SameOwnerOnTwoNodesAnswersARequestOnce) {
 TEST(Hostile, NamesFromTheDataFilesArriveAsText) {
   const std::string osc = "Ev\x1B]0;X\x07il", dcs = "Dc\x1BPq\x1B\\s", clear = "Cl\x1B[2Jr\x0C";
   Board board;
-  harness::write_file(board.file("VNX.DAT"), door_test::directory({osc, dcs, clear, "Bob Owner"}));
-  harness::write_file(board.file("SLIPS.DAT"),
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({osc, dcs, clear, "Bob Owner"}));
+  support::write_file(board.file("SLIPS.DAT"),
                       slip_table({slip("Alice Asker", "Ow\x1B]0;Z\x07n", "GAME.ZIP")}));
-  harness::write_file(board.file("REQUESTS.DAT"),
+  support::write_file(board.file("REQUESTS.DAT"),
                       slip_table({slip("Yu\x1B]2;T\x07ri", "Bob Owner", "A\x1B[2J")}));
   struct Case {
     const char* caller;
@@ -258,9 +261,9 @@ TEST(Hostile, AddFilesRefusesWhatARequestWouldRefuse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Board board;
-    harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}, 3));
-    std::string list = door_test::header("Bob Owner");
-    harness::write_file(board.file("LIST1.LST"), list);
+    support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob Owner"}, 3));
+    std::string list = support::list_header("Bob Owner");
+    support::write_file(board.file("LIST1.LST"), list);
     Session s(board, "Bob Owner");
     ASSERT_TRUE(s.started());
     s.send("e");
@@ -280,8 +283,8 @@ TEST(Hostile, AddFilesRefusesWhatARequestWouldRefuse) {
     ASSERT_TRUE(s.see("Press any key to continue..."));
     s.send(" ");
     EXPECT_EQ(s.leave(), 10);
-    std::string now = harness::read_file(board.file("LIST1.LST"));
-    OwnerEntry e = door_test::entry(harness::read_file(board.file("VNX.DAT")), 0);
+    std::string now = support::read_file(board.file("LIST1.LST"));
+    OwnerEntry e = support::owner_entry(support::read_file(board.file("VNX.DAT")), 0);
     if (c.told[0] != '\0') {
       EXPECT_EQ(now, list) << "nothing is listed";
       EXPECT_EQ(e.FileCount.get(), 3);
@@ -296,7 +299,7 @@ TEST(Hostile, AddFilesRefusesWhatARequestWouldRefuse) {
 // on every line that names the caller.
 TEST(Hostile, TheLogGetsNamesAsText) {
   Board board;
-  harness::write_file(board.file("GAME.ZIP"), "an upload");
+  support::write_file(board.file("GAME.ZIP"), "an upload");
   auto n = logged_in(board, "Ev\x1B]0;X\x07il\r", false, false,
                      {"-log", board.file("session.log")});
   ASSERT_TRUE(n != nullptr);
@@ -306,7 +309,7 @@ TEST(Hostile, TheLogGetsNamesAsText) {
   ASSERT_TRUE(n->expect("Command:"));
   n->send("g");
   EXPECT_EQ(n->wait_exit(), 10);
-  std::string log = harness::read_file(board.file("session.log"));
+  std::string log = support::read_file(board.file("session.log"));
   EXPECT_NE(log.find("Ev.]0;X.il"), std::string::npos) << log;
   for (char c : log) {
     unsigned char b = static_cast<unsigned char>(c);

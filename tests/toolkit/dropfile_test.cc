@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -291,6 +294,26 @@ TEST(DropFile, LineEndsMixedAndDoubledCarriageReturns) {
   EXPECT_EQ(d.node, 3);
 }
 
+TEST(DropFile, Door32TimeReadAsSecondsWhenTheBbsWritesSeconds) {
+  // WWIV writes 60 times the minutes on line 9; the reader is told so.
+  const std::string wwiv = "0\n6\n38400\nWWIV 5.9.0\n1\nJohn Smith\nSPARKY\n10\n1680\n1\n1\n";
+  const struct {
+    Door32Time time;
+    long seconds;
+  } cases[] = {{Door32Time::kSeconds, 1680}, {Door32Time::kMinutes, 1680L * 60}};
+  for (const auto& c : cases) {
+    DropInfo d;
+    std::string error;
+    ASSERT_TRUE(parse_drop_file(DropKind::kDoor32, wwiv, 0, &d, &error, c.time)) << error;
+    EXPECT_EQ(d.seconds_left, c.seconds);
+  }
+  DropInfo d;
+  std::string error;
+  EXPECT_FALSE(parse_drop_file(DropKind::kDoor32, "0\n6\n1\nW\n1\nJ\nJ\n10\nx\n", 0, &d,
+                               &error, Door32Time::kSeconds));
+  EXPECT_NE(error.find("line 9 (seconds left) is not a number"), std::string::npos) << error;
+}
+
 TEST(DropFile, TextsClampedNamesKeptWhole) {
   std::string long60(60, 'N');
   Lines l = with(with(kSyncChain, 22, std::string(60, 'S')), 23,
@@ -526,21 +549,12 @@ TEST(DropFile, KindAndNodeFromFileName) {
 
 class DropDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vnx-dropfile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return temp_.file(name); }
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream f(path(name), std::ios::binary);
-    f << text;
+    support::write_file(path(name), text);
   }
-  std::string dir_;
+  support::TempDir temp_;
+  std::string dir_ = temp_.path();
 };
 
 TEST_F(DropDir, SearchOrderAndLetterCase) {
