@@ -31,6 +31,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/control.cc
     toolkit/dropfile.cc
     toolkit/file_names.cc
+    toolkit/harmless.cc
     toolkit/host_posix.cc
     toolkit/input.cc
     toolkit/keys.cc
@@ -86,6 +87,7 @@ set(VORNIX_EDITOR_SOURCES
 # The transfer program dsz (transfer/main.cc apart).
 set(VORNIX_TRANSFER_SOURCES
     transfer/lrzsz.cc
+    transfer/program_io_posix.cc
     transfer/receive_dir.cc
     transfer/relay.cc
     transfer/stop_signals.cc

@@ -138,6 +138,14 @@ void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Sends text as it is: no colour codes, no formatting.
 void od_disp_str(const char* text);
 
+// Text that came from outside the door (a drop file, a caller's typing, a
+// data file, a directory) as it may be shown: every control byte (0x00 to
+// 0x1F and 0x7F) becomes '.', so such text can never move the cursor,
+// clear the screen, set a window title or start any other terminal or
+// AVATAR command.  CP437 characters from 0x80 up stay.  The door's own
+// texts and colour codes do not go through it.
+std::string od_harmless(const std::string& text);
+
 // Sets the PC text attribute (bits 0-3 foreground, 4-6 background, 7
 // blink).  Sends only a change, in the shortest ANSI or AVATAR form;
 // nothing to a caller with neither.
@@ -198,8 +206,9 @@ bool od_list_files(const char* path);
 // Looks for file `path` the way DOS found it: a bare name or one with a
 // directory part, only the last part matched without regard to letter
 // case (an exact match wins over others), a name beginning with a dot
-// never found.  Returns the path of the regular file found, or "" when
-// there is none.
+// never found, and a symbolic link never found either (DOS had none: a
+// link laid in the directory cannot bring in a file from outside it).
+// Returns the path of the regular file found, or "" when there is none.
 std::string od_find_file(const std::string& path);
 
 // Pages the sysop: asks the caller for a reason (an empty one cancels),
@@ -218,10 +227,12 @@ void od_page();
 // (before od_init, the door's own), standard error only when it is not the
 // line too (else /dev/null), no other descriptor, default signal
 // dispositions with nothing blocked, VNX_LINE naming the line ("telnet",
-// "raw" or "local"), and a process group of its own.  While it runs, the
-// session does not read the line; it watches its signals: a hang-up or
-// shutdown stops the whole group and ends the session as a lost carrier,
-// never returning.  Afterwards the line is the toolkit's again, what the
+// "raw" or "local"), VNX_LINE_HOSTED=1 when a BBS relays the line, and a
+// process group of its own; should the door itself be killed, the child
+// gets SIGTERM (Linux).  While it runs, the session does not read the
+// line; it watches its signals: a hang-up or shutdown sends the whole
+// group SIGTERM and, 0.4 s later, SIGKILL, and ends the session as a lost
+// carrier, never returning.  Afterwards the line is the toolkit's again, what the
 // child left unread on it is dropped, and the next colour is sent in full.
 //
 // Does not start the toolkit.  True when the program exited with status
