@@ -603,7 +603,14 @@ TEST_F(Console, ConsoleThatStopsReadingIsDroppedNeverWaitedFor) {
   close(silent);
   EXPECT_TRUE(closed) << "the console that stopped reading was dropped";
   w->send("\x1b");
-  ASSERT_TRUE(door_->expect("Chat ended."));
+  // The sysop's terminal reads on meanwhile: a watcher still drawing the
+  // chat's backlog takes the key only once it has drawn it.
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    w->drain(10);
+    ended = door_->expect("Chat ended.", 40);
+  }
+  ASSERT_TRUE(ended);
   door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10);
 }
