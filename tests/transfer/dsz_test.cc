@@ -453,18 +453,29 @@ TEST_F(DszTest, OverallLimitStopsATransferThatNeverEnds) {
 }
 
 TEST_F(DszTest, HangUpAndTerminateSignalsAbort) {
-  for (int sig : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    support::Caller dsz(support::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
-                        dsz_options(false, {"VNX_DSZ_IDLE=60"}));
-    ASSERT_TRUE(dsz.expect("**\x18" "B01"));  // rz is up and waiting for the sender
-    kill(dsz.pid(), sig);
-    EXPECT_EQ(dsz.wait_exit(10000), 1);
-    EXPECT_NE(dsz.since_mark().find(kCancel), std::string::npos);
-    EXPECT_TRUE(one_reason_line(dsz.stderr_text())) << dsz.stderr_text();
-    EXPECT_NE(dsz.stderr_text().find("signal"), std::string::npos);
-    EXPECT_EQ(entries(work_), Names{});
-    EXPECT_EQ(support::processes_in(work_), 0);
+  support::write_file(work_ + "/DATA.BIN", binary_content(1000));
+  struct Case {
+    const char* command;
+    const char* file;
+    const char* started;  // what the program sends once it is up and waiting
+  } cases[] = {
+      {"rz", "GOT.BIN", "**\x18" "B01"},   // ZRINIT: waiting for the sender
+      {"sz", "DATA.BIN", "**\x18" "B00"},  // ZRQINIT: waiting for the receiver
+  };
+  for (const Case& c : cases) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.command) + " " + std::to_string(sig));
+      support::Caller dsz(support::program("dsz"), {"port", "1", c.command, c.file}, work_,
+                          dsz_options(false, {"VNX_DSZ_IDLE=60"}));
+      ASSERT_TRUE(dsz.expect(c.started));
+      kill(dsz.pid(), sig);
+      EXPECT_EQ(dsz.wait_exit(10000), 1);
+      EXPECT_NE(dsz.since_mark().find(kCancel), std::string::npos);
+      EXPECT_TRUE(one_reason_line(dsz.stderr_text())) << dsz.stderr_text();
+      EXPECT_NE(dsz.stderr_text().find("signal"), std::string::npos);
+      EXPECT_EQ(entries(work_), Names{"DATA.BIN"}) << "nothing of the transfer is left";
+      EXPECT_EQ(support::processes_in(work_), 0);
+    }
   }
 }
 
