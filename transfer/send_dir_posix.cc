@@ -1,7 +1,6 @@
 #include "transfer/send_dir.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
