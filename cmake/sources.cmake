@@ -90,6 +90,7 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/program_io_posix.cc
     transfer/receive_dir.cc
     transfer/relay.cc
+    transfer/send_dir_posix.cc
     transfer/stop_signals.cc
     transfer/telnet_codec.cc
     transfer/transfer.cc
