@@ -5,13 +5,11 @@
 // entry's ListFile is only shown.  A damaged VNX.DAT therefore cannot turn
 // the door's writes to another file.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdint>
 #include <string>
 
+#include "base/file_system.h"
 #include "door/display.h"
 #include "door/list_file.h"
 #include "door/listings.h"
@@ -31,8 +29,14 @@ int16_t TotalFiles = 0;
 std::string caller() { return od_control.user_name; }
 
 bool list_exists(int slot) {
-  struct stat st;
-  return stat(UFiles[slot], &st) == 0;
+  FileInfo info;
+  return file_system().stat(UFiles[slot], &info).ok();
+}
+
+// Kills the list file of slot `slot`; the caller is told nothing.
+void delete_list(int slot) {
+  Status s = file_system().remove(UFiles[slot]);
+  if (!s.not_found()) log_file_failure(s);
 }
 
 // Applies `change` to entry `slot` of what VNX.DAT holds now, under the
@@ -171,7 +175,7 @@ void Edit_Listing() {
       break;
     case 'K':
       Reset_Data(slot);
-      unlink(UFiles[slot]);
+      delete_list(slot);
       break;
     case 'Q':
       return;

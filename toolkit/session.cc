@@ -549,6 +549,8 @@ void set_delay_scale_for_testing(double scale) { S().delay_scale = scale; }
 
 using odk::S;
 
+void od_log_write(const char* text) { odk::log_event(text); }
+
 void od_init() {
   odk::Session& s = S();
   if (s.started) return;

@@ -10,11 +10,12 @@
 // few fields of `od_control` it cares about, calls the od_* operations,
 // and leaves the rest to the toolkit.
 //
-// Every operation but od_spawn starts the toolkit first (od_init) if the
-// door has not.  Any operation that waits also watches the line: a dropped
-// carrier, the caller's time running out, inactivity, or a hang-up signal
-// from the BBS ends the session from inside that call, through od_exit,
-// with the errorlevels held in od_control.  Those calls then never return.
+// Every operation but od_spawn and od_log_write starts the toolkit first
+// (od_init) if the door has not.  Any operation that waits also watches
+// the line: a dropped carrier, the caller's time running out, inactivity,
+// or a hang-up signal from the BBS ends the session from inside that call,
+// through od_exit, with the errorlevels held in od_control.  Those calls
+// then never return.
 //
 // Text is code page 437 throughout; translation to UTF-8 for a UTF-8
 // terminal happens at the line.
@@ -199,6 +200,12 @@ bool od_spawn(const char* command_line);
 // Pauses `milliseconds` (scaled by VNX_DELAY_SCALE) while still watching
 // the line.  Keys typed meanwhile wait for the next read.
 void od_sleep(int milliseconds);
+
+// Writes `text` as one line of the session log (od_control.log_path; no
+// log when it is empty), stamped with the date, time, prog_name and node
+// as the toolkit's own events are.  Does not start the toolkit, so a door
+// may log before od_init.
+void od_log_write(const char* text);
 
 // Ends the session: writes the log, hangs up when asked, restores the
 // console and exits with `errorlevel`.
