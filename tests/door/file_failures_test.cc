@@ -1,0 +1,249 @@
+// The door's commands on a disk that fails: each sees the failure the way
+// a real disk would give it (a read-only file system, a full disk, a file
+// that cannot be read), the caller gets the command's own notice, the
+// files stay as they were, and the session log says which operation on
+// which file failed and why, so the sysop can find the cause of a notice.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/memory_file_system.h"
+#include "common/records.h"
+#include "door/list_file.h"
+#include "door/listings.h"
+#include "door/owners_file.h"
+#include "door/slips_file.h"
+#include "door/vornix.h"
+#include "tests/toolkit/fake_line.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+using Op = MemoryFileSystem::Op;
+
+std::string owners(const std::vector<std::string>& names, int files = 0) {
+  OwnerEntry t[kOwnerSlots];
+  std::memset(t, 0, sizeof t);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    set_field_text(t[i].Name, sizeof t[i].Name, names[i].c_str());
+    t[i].ListNumber.set(static_cast<int>(i) + 1);
+    t[i].FileCount.set(files);
+    set_field_text(t[i].ListFile, sizeof t[i].ListFile, UFiles[i]);
+  }
+  return std::string(reinterpret_cast<const char*>(t), sizeof t);
+}
+
+std::string slips_with_one() {
+  SlipRecord t[kSlipSlots];
+  std::memset(t, 0, sizeof t);
+  set_field_text(t[0].Requester, sizeof t[0].Requester, "Jane Caller");
+  set_field_text(t[0].Owner, sizeof t[0].Owner, "Bob");
+  set_field_text(t[0].RequestedFile, sizeof t[0].RequestedFile, "GAME.ZIP");
+  return std::string(reinterpret_cast<const char*>(t), sizeof t);
+}
+
+std::string read_log(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class FileFailures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = od_control;
+    char tmpl[] = "/tmp/vnxfsfail.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+    // The lookups that stay on the real disk find nothing here.
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    set_file_system(&fs_);
+  }
+  void TearDown() override {
+    set_file_system(nullptr);
+    odk::reset_for_testing();
+    od_control = saved_;
+    EXPECT_EQ(chdir(old_), 0);
+    EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
+  }
+  void start() {
+    testing_line::start(&state_, false);
+    std::snprintf(od_control.user_name, sizeof od_control.user_name, "Jane Caller");
+    std::snprintf(od_control.sysop_name, sizeof od_control.sysop_name, "Sam Sysop");
+    std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "Kelvane v1.00");
+    std::snprintf(od_control.log_path, sizeof od_control.log_path, "%s/vnx.log", dir_.c_str());
+  }
+  std::string shown() {
+    odk::flush();
+    return state_.output;
+  }
+
+  std::string dir_;
+  char old_[4096];
+  OdControl saved_;
+  MemoryFileSystem fs_;
+  testing_line::FakeState state_;
+};
+
+struct Case {
+  const char* what;
+  std::function<void(MemoryFileSystem&)> disk;  // the files, and the failure
+  std::vector<std::string> keys;
+  std::function<void()> command;
+  const char* notice;  // what the caller is shown
+  const char* logged;  // the reason in the session log
+  std::function<void(MemoryFileSystem&)> after;  // what the files hold then
+};
+
+TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReason) {
+  const std::string two_owners = owners({"Bob", "Jane Caller"}, 1);
+  const Case cases[] = {
+      {"a new owner on a read-only disk",
+       [](MemoryFileSystem& fs) {
+         fs.put("VNX.DAT", owners({"Bob"}));
+         fs.fail(Op::kReplace, "VNX.DAT", EROFS);
+       },
+       {"x"}, [] { Add_Record(); }, "Unable to Access DATA. ERROR!! line [102]",
+       "write VNX.DAT: Read-only file system",
+       [](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), owners({"Bob"})); }},
+      {"a new owner whose directory lock cannot be had",
+       [](MemoryFileSystem& fs) {
+         fs.put("VNX.DAT", owners({"Bob"}));
+         fs.fail(Op::kLock, "VNX.DAT", EROFS);
+       },
+       {"x"}, [] { Add_Record(); }, "Unable to Access DATA. ERROR!! line [102]",
+       "open .VNX.DAT.lock: Read-only file system",
+       [](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), owners({"Bob"})); }},
+      {"a directory that cannot be read",
+       [](MemoryFileSystem& fs) {
+         fs.put("VNX.DAT", owners({"Bob"}));
+         fs.fail(Op::kRead, "VNX.DAT", EIO);
+       },
+       {}, [] { Check_Data(); }, "Could'nt Create 1st Record...",
+       "read VNX.DAT: Input/output error",
+       [](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), owners({"Bob"})); }},
+      {"a file added to a full disk",
+       [&](MemoryFileSystem& fs) {
+         fs.put("VNX.DAT", two_owners);
+         fs.put("LIST2.LST", list_header("Jane Caller"));
+         fs.set_capacity(two_owners.size() + list_header("Jane Caller").size() + 30);
+       },
+       {"a", "big.zip\r1\rdoes not fit\r", "n", "x"}, [] { Edit_Listing(); },
+       "The file could not be added to your list (the disk may be full)...",
+       "write LIST2.LST: No space left on device",
+       [&](MemoryFileSystem& fs) {
+         EXPECT_EQ(fs.contents("LIST2.LST"), list_header("Jane Caller")) << "nothing of it stays";
+         EXPECT_EQ(fs.contents("VNX.DAT"), two_owners) << "and it is not counted";
+       }},
+      {"a list file that cannot be made",
+       [&](MemoryFileSystem& fs) {
+         fs.put("VNX.DAT", two_owners);
+         fs.put("LIST2.LST", list_header("Jane Caller"));
+         fs.fail(Op::kOpenAppend, "LIST2.LST", EACCES);
+       },
+       {"a", "x", "y"}, [] { Edit_Listing(); }, "Cannot create files list... None may not exist!",
+       "open LIST2.LST: Permission denied",
+       [&](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), two_owners); }},
+      {"a kill with the directory unreadable",
+       [&](MemoryFileSystem& fs) {
+         fs.put("VNX.DAT", two_owners);
+         fs.fail(Op::kRead, "VNX.DAT", EIO);
+       },
+       {"x"}, [] { Reset_Data(1); }, "Critial Error : Line #262",
+       "read VNX.DAT: Input/output error",
+       [&](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), two_owners); }},
+      {"a request on a full disk",
+       [](MemoryFileSystem& fs) {
+         fs.put("VNX.DAT", owners({"Bob"}));
+         fs.fail(Op::kReplace, "REQUESTS.DAT", ENOSPC);
+       },
+       {"game.zip\r", "x"},
+       [] {
+         load_owners();
+         Write_Request(0);
+       },
+       "Error: Could not update REQUESTS.DAT, Inform Sysop!!!",
+       "write REQUESTS.DAT: No space left on device",
+       [](MemoryFileSystem& fs) { EXPECT_FALSE(fs.has("REQUESTS.DAT")); }},
+      {"a return slip removed on a read-only disk",
+       [](MemoryFileSystem& fs) {
+         fs.put("SLIPS.DAT", slips_with_one());
+         fs.fail(Op::kReplace, "SLIPS.DAT", EROFS);
+       },
+       {}, [] { Kill_Slip(0); }, "Error: Could not update SLIPS.DAT, Inform Sysop!!!",
+       "write SLIPS.DAT: Read-only file system",
+       [](MemoryFileSystem& fs) {
+         EXPECT_EQ(fs.contents("SLIPS.DAT"), slips_with_one());
+         EXPECT_TRUE(slip_in_use(RSlips[0])) << "the image is what the file holds";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : fs_.names()) fs_.remove(name);
+    fs_.heal();
+    fs_.set_capacity(0);
+    state_ = testing_line::FakeState();
+    unlink((dir_ + "/vnx.log").c_str());
+    c.disk(fs_);
+    start();
+    for (const std::string& k : c.keys) state_.input.push_back(k);
+    c.command();
+    EXPECT_NE(shown().find(c.notice), std::string::npos) << shown();
+    EXPECT_TRUE(state_.input.empty()) << "every key was taken";
+    // Each failed operation is one line (a command that reads twice logs
+    // twice), stamped as the toolkit's events are.
+    std::string log = read_log(dir_ + "/vnx.log");
+    std::istringstream lines(log);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+      ++count;
+      EXPECT_EQ(line.substr(19), std::string(" Kelvane v1.00 node 0: ") + c.logged);
+    }
+    EXPECT_GT(count, 0) << "the reason is logged";
+    fs_.heal();
+    c.after(fs_);
+  }
+}
+
+// The configuration that cannot be read ends the door as a missing one
+// does, and the log says why it could not be read.
+TEST_F(FileFailures, AnUnreadableConfigurationEndsTheDoorWithItsReasonLogged) {
+  fs_.put(kConfigFileName, std::string(248, '\0'));
+  fs_.fail(Op::kRead, kConfigFileName, EACCES);
+  start();
+  int errorlevel = -1;
+  try {
+    Read_Config();
+  } catch (const testing_line::Exited& e) {
+    errorlevel = e.errorlevel;
+  }
+  EXPECT_EQ(errorlevel, 20);
+  EXPECT_NE(shown().find("File was not found!!! Alert System Operator..."), std::string::npos);
+  EXPECT_NE(read_log(dir_ + "/vnx.log").find("read VNXCFG.DAT: Permission denied"),
+            std::string::npos);
+}
+
+// A missing file is no failure of the disk: the door's own notice, and
+// nothing in the log.
+TEST_F(FileFailures, AMissingFileIsToldButNotLoggedAsAFault) {
+  start();
+  state_.input.push_back("x");
+  Add_Record();
+  EXPECT_NE(shown().find("Unable to Access DATA. ERROR!! line [ 73]"), std::string::npos);
+  EXPECT_EQ(read_log(dir_ + "/vnx.log"), "");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// A data file the door cannot read or write, under the real program: the
+// caller gets the door's own notice, and the session log says which
+// operation on which file failed and why.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/harness/harness.h"
+
+namespace {
+
+using harness::Caller;
+using harness::TempDir;
+
+struct Case {
+  const char* what;
+  void (*disk)(const TempDir& dir);
+  const char* keys;    // from the main menu
+  const char* notice;  // what the caller is shown
+  const char* logged;  // the reason, after the stamp
+};
+
+TEST(FileFailureLog, TheNoticeForTheCallerTheReasonForTheSysop) {
+  const Case cases[] = {
+      {"a directory lock that cannot be made",
+       [](const TempDir& dir) {
+         // The lock file would lie in a directory that is not there.
+         ASSERT_EQ(symlink("gone/lock", dir.file(".VNX.DAT.lock").c_str()), 0);
+       },
+       "cy", "Could'nt Create 1st Record...",
+       "Kelvane v1.00 node 1: open .VNX.DAT.lock: No such file or directory"},
+      {"a directory that cannot be read",
+       [](const TempDir& dir) { ASSERT_EQ(mkdir(dir.file("VNX.DAT").c_str(), 0755), 0); },
+       "l", "No Records Exist...", "Kelvane v1.00 node 1: read VNX.DAT: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+    std::string node = dir.file("node1");
+    ASSERT_EQ(mkdir(node.c_str(), 0755), 0);
+    harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, "Jane Caller", 60, 0, 1));
+    c.disk(dir);
+    Caller door(harness::program("vnx"), {node, "-log", dir.file("vnx.log")}, dir.path());
+    ASSERT_TRUE(door.expect("Press Any Key To Continue"));
+    door.send(" ");
+    ASSERT_TRUE(door.expect("Press any key to continue..."));
+    door.send(" ");
+    ASSERT_TRUE(door.expect("Command:"));
+    door.send(c.keys);
+    ASSERT_TRUE(door.expect(c.notice));
+    ASSERT_TRUE(door.expect("Command:"));
+    door.send("g");
+    EXPECT_EQ(door.wait_exit(), 10);
+    std::string log = harness::read_file(dir.file("vnx.log"));
+    EXPECT_NE(log.find(std::string(c.logged) + "\n"), std::string::npos) << log;
+  }
+}
+
+}  // namespace
