@@ -23,6 +23,7 @@
 #include "door/listings.h"
 #include "door/owners_file.h"
 #include "door/slips_file.h"
+#include "door/transfer.h"
 #include "door/vornix.h"
 #include "tests/toolkit/fake_line.h"
 #include "toolkit/toolkit.h"
@@ -188,7 +189,23 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          EXPECT_EQ(fs.contents("SLIPS.DAT"), slips_with_one());
          EXPECT_TRUE(slip_in_use(RSlips[0])) << "the image is what the file holds";
        }},
+      {"a downloaded file that cannot be deleted",
+       [](MemoryFileSystem& fs) {
+         fs.put("SLIPS.DAT", slips_with_one());
+         fs.put("GAME.ZIP", "the game");
+         fs.fail(Op::kRemove, "GAME.ZIP", EACCES);
+         // The name is looked up in the real directory, where it lies too.
+         std::ofstream("GAME.ZIP") << "the game";
+       },
+       {"z"}, [] { Download(0, "GAME.ZIP", 'G'); },
+       "Error: Could not delete file, Inform Sysop!!!",
+       "remove /memory/GAME.ZIP: Permission denied",
+       [](MemoryFileSystem& fs) {
+         EXPECT_EQ(fs.contents("GAME.ZIP"), "the game");
+         EXPECT_FALSE(slip_in_use(RSlips[0])) << "the slip goes all the same";
+       }},
   };
+  set_transfer_hook([](const std::string&) { return true; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const std::string& name : fs_.names()) fs_.remove(name);
@@ -216,6 +233,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
     fs_.heal();
     c.after(fs_);
   }
+  set_transfer_hook(nullptr);
 }
 
 // The configuration that cannot be read ends the door as a missing one
