@@ -236,6 +236,24 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
   set_transfer_hook(nullptr);
 }
 
+// A list file that is a symbolic link, on the real disk: the door neither
+// appends through it nor reads through it, so a link laid in its
+// directory cannot turn its writes to another file.
+TEST_F(FileFailures, AListFileThatIsALinkIsNeverWrittenThrough) {
+  set_file_system(nullptr);
+  std::ofstream("outside.txt") << "not the door's";
+  std::ofstream("VNX.DAT", std::ios::binary) << owners({"Jane Caller"}, 1);
+  ASSERT_EQ(symlink((dir_ + "/outside.txt").c_str(), "LIST1.LST"), 0);
+  start();
+  for (const char* k : {"a", "x", "y"}) state_.input.push_back(k);
+  Edit_Listing();
+  EXPECT_NE(shown().find("Cannot create files list... None may not exist!"), std::string::npos)
+      << shown();
+  EXPECT_EQ(read_log(dir_ + "/outside.txt"), "not the door's");
+  EXPECT_NE(read_log(dir_ + "/vnx.log").find("open LIST1.LST: Too many levels of symbolic links"),
+            std::string::npos);
+}
+
 // The configuration that cannot be read ends the door as a missing one
 // does, and the log says why it could not be read.
 TEST_F(FileFailures, AnUnreadableConfigurationEndsTheDoorWithItsReasonLogged) {
