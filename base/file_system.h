@@ -83,6 +83,12 @@ class FileSystem {
   // Whether something is at `path`, links followed to their end.
   virtual bool exists(const std::string& path) = 0;
 
+  // Makes a new, empty file that only this user may read or write, in the
+  // system's place for temporary files ($TMPDIR when it is an absolute
+  // path, else /tmp), named `prefix` and a unique tail; *path names it.
+  // The caller removes it.
+  virtual Status make_temporary(const std::string& prefix, std::string* path) = 0;
+
   // The absolute path of the working directory.
   virtual Status current_directory(std::string* path) = 0;
 

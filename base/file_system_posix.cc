@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "base/file_lock.h"
@@ -129,6 +130,17 @@ class PosixFileSystem : public FileSystem {
     info->kind = kind_of(st.st_mode);
     info->executable = (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     info->size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return Status();
+  }
+
+  Status make_temporary(const std::string& prefix, std::string* path) override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/" + prefix +
+                       "XXXXXX";
+    int fd = mkstemp(&name[0]);  // made for this user alone
+    if (fd < 0) return Status::from_errno("create", name, errno);
+    close(fd);
+    *path = name;
     return Status();
   }
 

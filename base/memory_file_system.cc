@@ -121,6 +121,14 @@ Status MemoryFileSystem::stat(const std::string& path, FileInfo* info) {
   return Status();
 }
 
+Status MemoryFileSystem::make_temporary(const std::string& prefix, std::string* path) {
+  std::string name = "/tmp/" + prefix + std::to_string(++temporaries_);
+  if (int err = failure(Op::kTemporary, "")) return Status::from_errno("create", name, err);
+  put(name, "");
+  *path = name;
+  return Status();
+}
+
 bool MemoryFileSystem::exists(const std::string& path) {
   auto it = files_.find(key(path));
   return it != files_.end() && it->second.kind != FileKind::kLink;

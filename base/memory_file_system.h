@@ -23,7 +23,9 @@
 class MemoryFileSystem : public FileSystem {
  public:
   // The operations a failure can be laid on.
-  enum class Op { kRead, kReplace, kOpenAppend, kAppend, kRemove, kStat, kLock, kCurrentDirectory };
+  enum class Op {
+    kRead, kReplace, kOpenAppend, kAppend, kRemove, kStat, kLock, kCurrentDirectory, kTemporary
+  };
 
   // The working directory every bare name lies in.
   static constexpr const char* kDirectory = "/memory";
@@ -57,6 +59,7 @@ class MemoryFileSystem : public FileSystem {
   Status open_append(const std::string& path, std::unique_ptr<AppendFile>* file) override;
   Status remove(const std::string& path) override;
   Status stat(const std::string& path, FileInfo* info) override;
+  Status make_temporary(const std::string& prefix, std::string* path) override;
   bool exists(const std::string& path) override;
   Status current_directory(std::string* path) override;
   std::unique_ptr<Lock> lock(const std::string& path) override;
@@ -88,6 +91,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, LockState> locks_;
   std::map<std::pair<Op, std::string>, int> failures_;
   std::size_t capacity_ = 0;
+  int temporaries_ = 0;
 };
 
 #endif  // VORNIX_BASE_MEMORY_FILE_SYSTEM_H_

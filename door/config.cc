@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/file_system.h"
-#include "door/table_file.h"
+#include "door/file_log.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
 
@@ -31,7 +31,7 @@ void Read_Config() {
   std::string bytes;
   Status s = file_system().read(kConfigFileName, sizeof Config, &bytes);
   if (!s.ok()) {
-    if (!s.not_found()) log_file_failure(s);
+    if (!s.not_found()) log_file_failure(kConfigFileName, s);
     config_missing();
   }
   std::memcpy(&Config, bytes.data(), bytes.size());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/listings.h"
 #include "door/owners_file.h"
 #include "door/vornix.h"
@@ -24,6 +25,14 @@ std::string caller() { return od_control.user_name; }
 
 enum class Added { kAdded, kAlreadyOwner, kFull, kReadFailed, kWriteFailed };
 
+// Logs the listing made in directory slot `slot`; `stored` says whether
+// VNX.DAT took it.
+Added logged_listing(int slot, bool stored) {
+  FileEvent e("listing-created", UFiles[slot]);
+  if (stored) e.ok(); else e.failed("VNX.DAT could not be written");
+  return stored ? Added::kAdded : Added::kWriteFailed;
+}
+
 // Gives the caller the first empty slot, unless another node has made
 // them an owner meanwhile.
 Added add_caller(bool directory_may_be_missing) {
@@ -31,14 +40,14 @@ Added add_caller(bool directory_may_be_missing) {
   TableRead r = load_owners();
   if (r == TableRead::kMissing && directory_may_be_missing) {
     make_owner(0, caller());  // the first owner of a new directory
-    return store_owners() ? Added::kAdded : Added::kWriteFailed;
+    return logged_listing(0, store_owners());
   }
   if (r != TableRead::kOk) return Added::kReadFailed;
   if (find_owner(caller()) >= 0) return Added::kAlreadyOwner;
   int slot = first_empty_slot();
   if (slot < 0) return Added::kFull;
   make_owner(slot, caller());
-  return store_owners() ? Added::kAdded : Added::kWriteFailed;
+  return logged_listing(slot, store_owners());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "base/file_system.h"
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/file_rules.h"
 #include "door/slips_file.h"
 #include "door/table_file.h"
@@ -46,7 +47,7 @@ FileFate delete_unless_named(const std::string& file_name, const std::string& pa
     }
   }
   Status s = file_system().remove(path);
-  log_file_failure(s);
+  log_file_failure(file_name, s);
   return s.ok() ? FileFate::kDeleted : FileFate::kNotDeleted;
 }
 
@@ -58,6 +59,7 @@ bool send_file(const std::string& file, bool sysop, bool* aborted) {
   if (*aborted) return false;
   if (sysop) {
     od_printf("\n\r\n\r Local User Downloading....");
+    FileEvent("download", file).word("protocol", "local").bytes_of(file).ok();
     od_sleep(300);
     return true;
   }
@@ -67,7 +69,7 @@ bool send_file(const std::string& file, bool sysop, bool* aborted) {
          "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
          "abort\n\r",
          file.c_str());
-  return run_dsz(dsz_send_line(protocol, file));
+  return logged_transfer(Transfer::kDownload, protocol, file, "", "");
 }
 
 // The sysop took return slip `slot` locally: the slip goes, the file stays.
@@ -90,15 +92,20 @@ void finish_sysop_slip(int slot) {
 void finish_slip(int slot, const std::string& file, const std::string& final_path) {
   od_sleep(500);
   Kill_Slip(slot);
+  FileEvent deleted("deleted", file);
+  deleted.bytes_of(final_path);
   switch (delete_unless_named(file, final_path)) {
     case FileFate::kDeleted:
       od_printf("\n\r Termination of file completed...");
+      deleted.outcome("ok", "its last download");
       break;
     case FileFate::kKept:
       od_printf("\n\r File kept, another return slip still names it...");
+      deleted.outcome("kept", "another return slip names it");
       break;
     case FileFate::kNotDeleted:
       od_printf("\n\r Error: Could not delete file, Inform Sysop!!!");
+      deleted.failed("it could not be deleted");
       break;
   }
   od_sleep(1000);
@@ -111,7 +118,7 @@ std::string current_directory() {
   std::string dir;
   Status s = file_system().current_directory(&dir);
   if (s.ok()) return dir;
-  log_file_failure(s);
+  log_file_failure(".", s);
   return ".";
 }
 

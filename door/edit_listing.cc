@@ -7,10 +7,12 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "base/file_system.h"
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/list_file.h"
 #include "door/listings.h"
 #include "door/owners_file.h"
@@ -33,11 +35,6 @@ bool list_exists(int slot) {
   return file_system().stat(UFiles[slot], &info).ok();
 }
 
-// Kills the list file of slot `slot`; the caller is told nothing.
-void delete_list(int slot) {
-  Status s = file_system().remove(UFiles[slot]);
-  if (!s.not_found()) log_file_failure(s);
-}
 
 // Applies `change` to entry `slot` of what VNX.DAT holds now, under the
 // table's lock, if the entry is still the caller's.  False when VNX.DAT
@@ -94,11 +91,15 @@ bool add_one_file(int slot) {
   char description[50];
   od_input_str(description, 49, ' ', 127);
 
+  FileEvent added("added", name);
+  added.word("list", UFiles[slot]).number("bytes", size[0] ? std::atoll(size) : -1);
   // The whole record goes in one write once all three answers are in: a
   // caller who drops the line halfway leaves no part of a record behind.
   if (list.append(list_record(name, size, description))) {
     count_added_file(slot);
+    added.ok();
   } else {
+    added.failed("the list file could not be written");
     od_set_attrib(5);
     od_printf("\n\r The file could not be added to your list (the disk may be full)...");
   }
@@ -173,10 +174,14 @@ void Edit_Listing() {
     case 'V':
       od_list_files(UFiles[slot]);
       break;
-    case 'K':
+    case 'K': {
+      FileEvent killed("listing-killed", UFiles[slot]);
+      killed.bytes_of(UFiles[slot]);
       Reset_Data(slot);
-      delete_list(slot);
+      Status removed = file_system().remove(UFiles[slot]);
+      if (removed.ok()) killed.ok(); else killed.failed(removed.to_string());
       break;
+    }
     case 'Q':
       return;
   }

@@ -1,5 +1,6 @@
 #include "door/list_file.h"
 
+#include "door/file_log.h"
 #include "door/table_file.h"
 
 namespace {
@@ -31,17 +32,17 @@ bool start_list_file(const char* file, const std::string& owner) {
   return write_table(file, header.data(), header.size());
 }
 
-ListAppender::ListAppender(const char* file) {
-  Status s = file_system().open_append(file, &file_);
+ListAppender::ListAppender(const char* file) : name_(file) {
+  Status s = file_system().open_append(name_, &file_);
   if (!s.ok()) {
     file_.reset();
-    log_file_failure(s);
+    log_file_failure(name_, s);
   }
 }
 
 bool ListAppender::append(const std::string& bytes) {
   if (file_ == nullptr) return false;
   Status s = file_->append(bytes);
-  log_file_failure(s);
+  log_file_failure(name_, s);
   return s.ok();
 }

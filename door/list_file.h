@@ -45,6 +45,7 @@ class ListAppender {
   bool append(const std::string& bytes);
 
  private:
+  std::string name_;
   std::unique_ptr<FileSystem::AppendFile> file_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/file_rules.h"
 #include "door/owners_file.h"
 #include "door/slips_file.h"
@@ -166,6 +167,7 @@ void Write_Request(int ownerSlot) {
     int slot = 0;
     bool created = false;
     SlipAdd added = add_slip(kRequestFileName, Requests, request, &slot, &created);
+    log_request(name, owner, added);
     if (added == SlipAdd::kFull) {
       full_notice();
       return;

@@ -4,12 +4,7 @@
 #include <string>
 
 #include "base/file_system.h"
-#include "toolkit/toolkit.h"
-
-void log_file_failure(const Status& status) {
-  if (status.ok()) return;
-  od_log_write(status.to_string().c_str());
-}
+#include "door/file_log.h"
 
 TableRead read_table(const char* name, void* image, std::size_t size) {
   std::memset(image, 0, size);
@@ -17,7 +12,7 @@ TableRead read_table(const char* name, void* image, std::size_t size) {
   Status s = file_system().read(name, size, &bytes);
   if (s.not_found()) return TableRead::kMissing;
   if (!s.ok()) {
-    log_file_failure(s);
+    log_file_failure(name, s);
     return TableRead::kError;
   }
   std::memcpy(image, bytes.data(), bytes.size());
@@ -31,7 +26,7 @@ bool table_exists(const char* name) {
 
 bool write_table(const char* name, const void* image, std::size_t size) {
   Status s = file_system().replace(name, std::string(static_cast<const char*>(image), size));
-  log_file_failure(s);
+  log_file_failure(name, s);
   return s.ok();
 }
 

@@ -30,11 +30,8 @@ enum class TableRead {
 // Every file the door reads or writes goes through the file system of
 // base/file_system.h.  A failure is told to the caller in the command's
 // own words; its reason ("operation path: reason") goes to the session
-// log, so the sysop can find why a notice appeared.
-
-// Writes the reason of a failed file operation to the session log
-// (nothing for OK).
-void log_file_failure(const Status& status);
+// log (log_file_failure, door/file_log.h), so the sysop can find why a
+// notice appeared.
 
 // Reads at most `size` bytes of file `name` into `image`, zero-filling
 // what the file lacks; bytes past `size` are ignored.  A file that is a

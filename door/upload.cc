@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "door/display.h"
+#include "door/file_log.h"
 #include "door/file_rules.h"
 #include "door/slips_file.h"
 #include "door/transfer.h"
@@ -102,12 +103,15 @@ void Upload(const char* fileName, const char* requester, int slot) {
   }
   if (caller_is_sysop()) {
     od_printf("\n\r\n\r Local User Uploading....");
+    FileEvent("upload", file).text("for", requester).word("protocol", "local").bytes_of(file).ok();
     od_sleep(300);
   } else if (file_present(file)) {
     od_printf("\n\r\n\r File [%s] is already here, no transfer needed...", file.c_str());
+    FileEvent("upload", file).text("for", requester).bytes_of(file).outcome("ok", "already here");
   } else {
     char protocol = choose_protocol("\n\r ...Transfer Procotols...");
     if (protocol == 'a' || protocol == 'A') {
+      FileEvent("upload", file).text("for", requester).outcome("declined", "at the protocol choice");
       Kill_Notice(slot);
       return;
     }
@@ -117,7 +121,7 @@ void Upload(const char* fileName, const char* requester, int slot) {
            "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
            "abort\n\r",
            file.c_str());
-    bool sent = run_dsz(dsz_receive_line(protocol, file));
+    bool sent = logged_transfer(Transfer::kUpload, protocol, file, "for", requester);
     od_sleep(1000);
     if (!sent || !file_present(file)) {
       od_printf("\n\r\n\r Transfer of [%s] was not completed, no slip written...", file.c_str());

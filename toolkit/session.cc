@@ -4,6 +4,7 @@
 
 #include "toolkit/session.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -20,6 +21,7 @@
 
 #include "base/clock.h"
 #include "base/cp437.h"
+#include "base/write_all.h"
 #include "toolkit/attr.h"
 #include "toolkit/dropfile.h"
 #include "toolkit/keys.h"
@@ -466,16 +468,25 @@ bool stop_signal_pending() { return g_hangup_signal || g_term_signal; }
 
 void log_event(const char* text) {
   if (od_control.log_path[0] == '\0' || text == nullptr) return;
-  FILE* f = std::fopen(od_control.log_path, "a");
-  if (f == nullptr) return;
   time_t t = time(nullptr);
   struct tm tm;
   localtime_r(&t, &tm);
   char stamp[32];
   strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-  std::fprintf(f, "%s %s node %d: %s\n", stamp,
-               od_control.prog_name[0] ? od_control.prog_name : "door", od_control.node, text);
-  std::fclose(f);
+  std::string line = std::string(stamp) + " " +
+                     (od_control.prog_name[0] ? od_control.prog_name : "door") + " node " +
+                     std::to_string(od_control.node) + ": ";
+  for (const char* p = text; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    line.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
+  }
+  line.push_back('\n');
+  // One write with O_APPEND puts the whole line at the end, whoever else
+  // writes the file.
+  int fd = open(od_control.log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return;
+  write_all(fd, line);  // a log that cannot take the line loses it, nothing more
+  close(fd);
 }
 
 void log_event(OdLogEvent event) {

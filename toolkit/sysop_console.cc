@@ -232,6 +232,13 @@ void tap(const char* data, std::size_t n) {
   v.in_tap = false;
 }
 
+// Logs what the sysop did: "console ACTION caller="NAME"" and `details`.
+void log_action(const char* action, const std::string& details) {
+  std::string name = od_control.user_name;
+  for (char& c : name) c = c == '"' ? '\'' : c;
+  log_event((std::string("console ") + action + " caller=\"" + name + "\"" + details).c_str());
+}
+
 void change_time(const std::string& text) {
   char* end = nullptr;
   long delta = std::strtol(text.c_str(), &end, 10);
@@ -243,6 +250,11 @@ void change_time(const std::string& text) {
   // its own.
   if (delta < 0 && minutes < 1) minutes = now < 1 ? now : 1;
   od_control.user_timelimit = static_cast<int16_t>(minutes);
+  if (minutes != now) {
+    log_action(minutes > now ? "time-given" : "time-taken",
+               " minutes=" + std::to_string(minutes > now ? minutes - now : now - minutes) +
+                   " left=" + std::to_string(minutes));
+  }
 }
 
 void start_chat(Console* c) {
@@ -282,10 +294,12 @@ void handle(Console* c, char type, const std::string& payload) {
       break;
     case console::kHangUp:
       od_disp_str("\r\n\r\n The sysop has ended your call.\r\n");
+      log_action("call-ended", "");
       log_event(kLogSysopHangup);
       od_exit(od_control.errorlevel_hangup, true);
     case console::kReturn:
       od_disp_str("\r\n\r\n The sysop is returning you to the BBS.\r\n");
+      log_action("caller-returned", "");
       log_event(kLogSysopReturn);
       od_exit(od_control.errorlevel_sysop_return, false);
     default:

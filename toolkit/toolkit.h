@@ -203,8 +203,11 @@ void od_sleep(int milliseconds);
 
 // Writes `text` as one line of the session log (od_control.log_path; no
 // log when it is empty), stamped with the date, time, prog_name and node
-// as the toolkit's own events are.  Does not start the toolkit, so a door
-// may log before od_init.
+// as the toolkit's own events are.  Control bytes in `text` are written as
+// '?', so a line is always one event.  The log is opened for each line and
+// appended to in a single write: several nodes may share it, and a log
+// rotated away between two lines is simply made anew.  Does not start
+// the toolkit, so a door may log before od_init.
 void od_log_write(const char* text);
 
 // Ends the session: writes the log, hangs up when asked, restores the

@@ -10,7 +10,8 @@
 // VNX_DSZ_LIMIT set the idle and overall limits in seconds (default 60 and
 // 14400).  Exit status 0 exactly when the whole file went across, 1 when
 // it did not, 2 for a bad command line; a one-line reason on standard
-// error otherwise.
+// error otherwise, and also into the file VNX_DSZ_REASON names, when that
+// file exists.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,6 +36,14 @@ void say(const std::string& text) {
   line.push_back('\n');
   ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
+  // The door's log takes the reason from the file it names; only a file
+  // that is there already is written.
+  const char* reason_file = std::getenv("VNX_DSZ_REASON");
+  if (reason_file == nullptr || *reason_file == '\0') return;
+  const int fd = open(reason_file, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  ignored = write(fd, line.data() + 5, line.size() - 5);
+  close(fd);
 }
 
 int usage(const std::string& problem) {

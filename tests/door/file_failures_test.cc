@@ -104,7 +104,8 @@ struct Case {
   std::vector<std::string> keys;
   std::function<void()> command;
   const char* notice;  // what the caller is shown
-  const char* logged;  // the reason in the session log
+  const char* file;    // the file the session log names
+  const char* logged;  // and the reason it gives
   std::function<void(MemoryFileSystem&)> after;  // what the files hold then
 };
 
@@ -117,7 +118,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          fs.fail(Op::kReplace, "VNX.DAT", EROFS);
        },
        {"x"}, [] { Add_Record(); }, "Unable to Access DATA. ERROR!! line [102]",
-       "write VNX.DAT: Read-only file system",
+       "VNX.DAT", "write VNX.DAT: Read-only file system",
        [](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), owners({"Bob"})); }},
       {"a new owner whose directory lock cannot be had",
        [](MemoryFileSystem& fs) {
@@ -125,7 +126,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          fs.fail(Op::kLock, "VNX.DAT", EROFS);
        },
        {"x"}, [] { Add_Record(); }, "Unable to Access DATA. ERROR!! line [102]",
-       "open .VNX.DAT.lock: Read-only file system",
+       "VNX.DAT", "open .VNX.DAT.lock: Read-only file system",
        [](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), owners({"Bob"})); }},
       {"a directory that cannot be read",
        [](MemoryFileSystem& fs) {
@@ -133,7 +134,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          fs.fail(Op::kRead, "VNX.DAT", EIO);
        },
        {}, [] { Check_Data(); }, "Could'nt Create 1st Record...",
-       "read VNX.DAT: Input/output error",
+       "VNX.DAT", "read VNX.DAT: Input/output error",
        [](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), owners({"Bob"})); }},
       {"a file added to a full disk",
        [&](MemoryFileSystem& fs) {
@@ -143,7 +144,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
        },
        {"a", "big.zip\r1\rdoes not fit\r", "n", "x"}, [] { Edit_Listing(); },
        "The file could not be added to your list (the disk may be full)...",
-       "write LIST2.LST: No space left on device",
+       "LIST2.LST", "write LIST2.LST: No space left on device",
        [&](MemoryFileSystem& fs) {
          EXPECT_EQ(fs.contents("LIST2.LST"), list_header("Jane Caller")) << "nothing of it stays";
          EXPECT_EQ(fs.contents("VNX.DAT"), two_owners) << "and it is not counted";
@@ -155,7 +156,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          fs.fail(Op::kOpenAppend, "LIST2.LST", EACCES);
        },
        {"a", "x", "y"}, [] { Edit_Listing(); }, "Cannot create files list... None may not exist!",
-       "open LIST2.LST: Permission denied",
+       "LIST2.LST", "open LIST2.LST: Permission denied",
        [&](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), two_owners); }},
       {"a kill with the directory unreadable",
        [&](MemoryFileSystem& fs) {
@@ -163,7 +164,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          fs.fail(Op::kRead, "VNX.DAT", EIO);
        },
        {"x"}, [] { Reset_Data(1); }, "Critial Error : Line #262",
-       "read VNX.DAT: Input/output error",
+       "VNX.DAT", "read VNX.DAT: Input/output error",
        [&](MemoryFileSystem& fs) { EXPECT_EQ(fs.contents("VNX.DAT"), two_owners); }},
       {"a request on a full disk",
        [](MemoryFileSystem& fs) {
@@ -176,7 +177,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          Write_Request(0);
        },
        "Error: Could not update REQUESTS.DAT, Inform Sysop!!!",
-       "write REQUESTS.DAT: No space left on device",
+       "REQUESTS.DAT", "write REQUESTS.DAT: No space left on device",
        [](MemoryFileSystem& fs) { EXPECT_FALSE(fs.has("REQUESTS.DAT")); }},
       {"a return slip removed on a read-only disk",
        [](MemoryFileSystem& fs) {
@@ -184,7 +185,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          fs.fail(Op::kReplace, "SLIPS.DAT", EROFS);
        },
        {}, [] { Kill_Slip(0); }, "Error: Could not update SLIPS.DAT, Inform Sysop!!!",
-       "write SLIPS.DAT: Read-only file system",
+       "SLIPS.DAT", "write SLIPS.DAT: Read-only file system",
        [](MemoryFileSystem& fs) {
          EXPECT_EQ(fs.contents("SLIPS.DAT"), slips_with_one());
          EXPECT_TRUE(slip_in_use(RSlips[0])) << "the image is what the file holds";
@@ -199,7 +200,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
        },
        {"z"}, [] { Download(0, "GAME.ZIP", 'G'); },
        "Error: Could not delete file, Inform Sysop!!!",
-       "remove /memory/GAME.ZIP: Permission denied",
+       "GAME.ZIP", "remove /memory/GAME.ZIP: Permission denied",
        [](MemoryFileSystem& fs) {
          EXPECT_EQ(fs.contents("GAME.ZIP"), "the game");
          EXPECT_FALSE(slip_in_use(RSlips[0])) << "the slip goes all the same";
@@ -219,17 +220,12 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
     c.command();
     EXPECT_NE(shown().find(c.notice), std::string::npos) << shown();
     EXPECT_TRUE(state_.input.empty()) << "every key was taken";
-    // Each failed operation is one line (a command that reads twice logs
-    // twice), stamped as the toolkit's events are.
+    // Each failed operation is a line of its own (a command that reads
+    // twice logs twice), beside the command's own file event.
+    const std::string reason = std::string("file error caller=\"Jane Caller\" file=") + c.file +
+                               " outcome=failed reason=\"" + c.logged + "\"";
     std::string log = read_log(dir_ + "/vnx.log");
-    std::istringstream lines(log);
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line)) {
-      ++count;
-      EXPECT_EQ(line.substr(19), std::string(" Kelvane v1.00 node 0: ") + c.logged);
-    }
-    EXPECT_GT(count, 0) << "the reason is logged";
+    EXPECT_NE(log.find(" Kelvane v1.00 node 0: " + reason + "\n"), std::string::npos) << log;
     fs_.heal();
     c.after(fs_);
   }

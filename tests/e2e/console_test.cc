@@ -331,6 +331,15 @@ TEST_F(Console, TimeGivenAndTakenShowsAndNeverTakesTheLastMinute) {
   EXPECT_GE(shown_minutes(w->output()), 0);
   door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10) << "taking time never ends the call";
+  // Each change is in the log with the caller, how much and what is left.
+  for (const std::string& line :
+       {"console time-given caller=\"Jane Caller\" minutes=5 left=" + std::to_string(before + 5),
+        "console time-given caller=\"Jane Caller\" minutes=5 left=" + std::to_string(before + 15),
+        // The last take leaves the one minute that is never taken.
+        "console time-taken caller=\"Jane Caller\" minutes=" +
+            std::to_string((before + 15 - 2) % 5 + 1) + " left=1\n"}) {
+    EXPECT_NE(log().find(line), std::string::npos) << line << "\n" << log();
+  }
 }
 
 struct SysopExit {
@@ -339,13 +348,15 @@ struct SysopExit {
   bool dropped;
   const char* caller_sees;
   const char* logged;
+  const char* action;  // the console's own line
 };
 
 TEST_F(Console, EndCallAndReturnToTheBbs) {
   const SysopExit cases[] = {
-      {"h", 2, true, "The sysop has ended your call.", "SysOp Terminating call, exiting VNX."},
+      {"h", 2, true, "The sysop has ended your call.", "SysOp Terminating call, exiting VNX.",
+       "console call-ended caller=\"Jane Caller\"\n"},
       {"r", 5, false, "The sysop is returning you to the BBS.",
-       "SysOp returning user to BBS, exiting VNX."},
+       "SysOp returning user to BBS, exiting VNX.", "console caller-returned caller=\"Jane Caller\"\n"},
   };
   for (const SysopExit& c : cases) {
     ASSERT_TRUE(start_door());
@@ -364,6 +375,7 @@ TEST_F(Console, EndCallAndReturnToTheBbs) {
     EXPECT_TRUE(w->expect("ended with errorlevel " + std::to_string(c.errorlevel)));
     EXPECT_EQ(w->wait_exit(), 0);
     EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+    EXPECT_NE(log().find(c.action), std::string::npos) << log();
   }
 }
 

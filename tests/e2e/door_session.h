@@ -69,6 +69,28 @@ inline std::string record(const std::string& name, const std::string& size,
   return "\r\n\r" + pad(name, 13) + pad(size, 8) + pad(desc, 49);
 }
 
+// A SLIPS.DAT or REQUESTS.DAT record, dated 22 December 2026.
+inline std::string slip(const std::string& requester, const std::string& owner,
+                        const std::string& file) {
+  SlipRecord r;
+  std::memset(&r, 0, sizeof r);
+  set_field_text(r.Requester, sizeof r.Requester, requester.c_str());
+  set_field_text(r.Owner, sizeof r.Owner, owner.c_str());
+  set_field_text(r.RequestedFile, sizeof r.RequestedFile, file.c_str());
+  r.Year.set(2026);
+  r.Month.set(12);
+  r.Day.set(22);
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+// A whole table of 50 records: `records` in slots 0 up, the rest free.
+inline std::string slip_table(const std::vector<std::string>& records) {
+  std::string t;
+  for (const std::string& r : records) t += r;
+  t.resize(kSlipFileSize, '\0');
+  return t;
+}
+
 struct SessionOptions {
   int emulation = 0;                 // 0 plain, 1 ANSI
   std::vector<std::string> wrapper;  // a program and arguments to run vnx under

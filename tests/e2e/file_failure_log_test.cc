@@ -31,10 +31,13 @@ TEST(FileFailureLog, TheNoticeForTheCallerTheReasonForTheSysop) {
          ASSERT_EQ(symlink("gone/lock", dir.file(".VNX.DAT.lock").c_str()), 0);
        },
        "cy", "Could'nt Create 1st Record...",
-       "Kelvane v1.00 node 1: open .VNX.DAT.lock: No such file or directory"},
+       "Kelvane v1.00 node 1: file error caller=\"Jane Caller\" file=VNX.DAT outcome=failed "
+       "reason=\"open .VNX.DAT.lock: No such file or directory\""},
       {"a directory that cannot be read",
        [](const TempDir& dir) { ASSERT_EQ(mkdir(dir.file("VNX.DAT").c_str(), 0755), 0); },
-       "l", "No Records Exist...", "Kelvane v1.00 node 1: read VNX.DAT: Is a directory"},
+       "l", "No Records Exist...",
+       "Kelvane v1.00 node 1: file error caller=\"Jane Caller\" file=VNX.DAT outcome=failed "
+       "reason=\"read VNX.DAT: Is a directory\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

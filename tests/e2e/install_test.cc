@@ -25,9 +25,20 @@ TEST(Install, PutsTheProgramsAndManualPagesWhereASysopLooks) {
   TempDir prefix;
   std::string out;
   ASSERT_EQ(sh("cmake --install . --prefix " + prefix.path(), &out), 0) << out;
-  for (const char* f : {"bin/vnx", "bin/vnxcfg", "share/man/man1/vnx.1",
-                        "share/man/man1/vnxcfg.1", "share/doc/vornix/guide.md"}) {
+  for (const char* f : {"bin/vnx", "bin/vnxcfg", "bin/vornix-setup", "share/doc/vornix/guide.md",
+                        "share/doc/vornix/copyright", "share/doc/vornix/changelog.gz",
+                        "share/vornix/VNX.ANS", "share/vornix/VNX.ASC", "share/vornix/VNXOFF.ANS",
+                        "share/vornix/VNXOFF.ASC", "share/vornix/VNXHLP.ANS",
+                        "share/vornix/VNXHLP.ASC"}) {
     EXPECT_TRUE(harness::file_exists(prefix.file(f))) << f;
+  }
+  // The manual pages, compressed, read back as written.
+  for (const char* page : {"vnx", "vnxcfg", "dsz", "vornix-setup"}) {
+    std::string text;
+    std::string gz = prefix.file(std::string("share/man/man1/") + page + ".1.gz");
+    EXPECT_EQ(sh("gzip -dc " + gz, &text), 0) << gz;
+    EXPECT_EQ(text, harness::read_file(std::string(VNX_SOURCE_DIR) + "/docs/" + page + ".1"))
+        << page;
   }
   if (harness::file_exists(harness::program("dsz"))) {
     EXPECT_TRUE(harness::file_exists(prefix.file("bin/dsz")));
@@ -49,13 +60,49 @@ TEST(Install, DebianPackageDependsOnLrzsz) {
   EXPECT_NE(depends.find("lrzsz"), std::string::npos) << depends;
   std::string contents;
   ASSERT_EQ(sh("dpkg-deb -c " + deb, &contents), 0);
-  for (const char* f : {"./usr/bin/vnx", "./usr/bin/vnxcfg", "./usr/share/man/man1/vnx.1",
-                        "./usr/share/man/man1/vnxcfg.1"}) {
+  for (const char* f : {"./usr/bin/vnx", "./usr/bin/vnxcfg", "./usr/bin/vornix-setup",
+                        "./usr/share/man/man1/vnx.1.gz", "./usr/share/man/man1/vnxcfg.1.gz",
+                        "./usr/share/man/man1/dsz.1.gz", "./usr/share/vornix/VNX.ANS",
+                        "./usr/share/doc/vornix/copyright", "./usr/share/lintian/overrides/vornix"}) {
     EXPECT_NE(contents.find(f), std::string::npos) << f << "\n" << contents;
   }
   if (harness::file_exists(harness::program("dsz"))) {
     EXPECT_NE(contents.find("./usr/bin/dsz"), std::string::npos) << contents;
   }
+}
+
+// The package as lintian judges it, pedantic tags and all: no error, no
+// warning, no informational or pedantic tag.  What it overrides carries
+// its reason in the package.
+TEST(Install, DebianPackageIsLintianClean) {
+  if (!have("cpack") || !have("dpkg-deb")) GTEST_SKIP() << "no cpack or dpkg-deb";
+  if (!have("lintian")) GTEST_SKIP() << "no lintian (scripts/install-deps installs it)";
+  TempDir out_dir;
+  std::string out;
+  ASSERT_EQ(sh("cpack -G DEB -B " + out_dir.path(), &out), 0) << out;
+  std::string report;
+  const std::string lintian =
+      "lintian -EvIL +pedantic --color never " + out_dir.path() + "/vornix_*.deb";
+  EXPECT_EQ(sh(lintian + " --fail-on error,warning 2>&1", &report), 0) << report;
+  std::string findings;
+  std::string::size_type at = 0;
+  while (at < report.size()) {
+    std::string::size_type end = report.find('\n', at);
+    if (end == std::string::npos) end = report.size();
+    std::string line = report.substr(at, end - at);
+    // Errors and warnings, and the informational and pedantic tags too:
+    // the hardening flags and the stripped sections show only there.
+    for (const char* kind : {"E: ", "W: ", "I: ", "P: "}) {
+      if (line.compare(0, 3, kind) == 0) findings += line + "\n";
+    }
+    at = end + 1;
+  }
+  EXPECT_EQ(findings, "") << report;
+  // The overridden tags, each with its reason, show that lintian read the
+  // package and its overrides.
+  std::string overridden;
+  sh(lintian + " --show-overrides 2>&1", &overridden);
+  EXPECT_NE(overridden.find("O: vornix: "), std::string::npos) << overridden;
 }
 
 }  // namespace

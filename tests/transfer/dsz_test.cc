@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -496,6 +497,37 @@ TEST_F(DszTest, MissingLrzszFailsWithAReason) {
     EXPECT_NE(out.line.find(kCancel), std::string::npos);
     EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
   }
+}
+
+// The door names a file of its own for the reason, to put in its log: the
+// reason goes there as well as to standard error, and nowhere when the
+// file is not there.
+TEST_F(DszTest, ReasonAlsoGoesToTheFileTheDoorNames) {
+  harness::write_file(work_ + "/DATA.BIN", "data");
+  const std::string reason_file = root_.file("reason");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+  };
+  const Case cases[] = {
+      {{"port", "1", "sx", "DATA.BIN"}, {"PATH=/nonexistent"}, 1},
+      {{"port", "1", "qz", "DATA.BIN"}, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    harness::write_file(reason_file, "left from before, and longer than the reason");
+    std::vector<std::string> env = c.env;
+    env.push_back("VNX_DSZ_REASON=" + reason_file);
+    const Outcome out = alone(c.args, env);
+    EXPECT_EQ(out.dsz, c.status);
+    ASSERT_EQ(out.reason.compare(0, 5, "dsz: "), 0) << out.reason;
+    EXPECT_EQ(harness::read_file(reason_file), out.reason.substr(5));
+  }
+  std::remove(reason_file.c_str());
+  const Outcome out = alone({"port", "1", "qz", "DATA.BIN"}, {"VNX_DSZ_REASON=" + reason_file});
+  EXPECT_EQ(out.dsz, 2);
+  EXPECT_FALSE(harness::file_exists(reason_file)) << "never made by dsz";
 }
 
 // ---------------------------------------------------------------------------
