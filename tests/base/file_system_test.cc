@@ -128,6 +128,20 @@ TEST_P(FileSystemContract, AStatTellsARegularFileItsSizeAndWhetherItRuns) {
   EXPECT_EQ(cwd[0], '/');
 }
 
+TEST_P(FileSystemContract, EachTemporaryFileIsNewEmptyAndGoesWhenRemoved) {
+  std::string first, second, bytes;
+  ASSERT_TRUE(fs_->make_temporary("vnx-test-", &first).ok());
+  ASSERT_TRUE(fs_->make_temporary("vnx-test-", &second).ok());
+  EXPECT_NE(first, second);
+  EXPECT_NE(first.find("/vnx-test-"), std::string::npos) << first;
+  for (const std::string& t : {first, second}) {
+    EXPECT_TRUE(fs_->read(t, 100, &bytes).ok());
+    EXPECT_EQ(bytes, "");
+    EXPECT_TRUE(fs_->remove(t).ok());
+    EXPECT_TRUE(fs_->read(t, 100, &bytes).not_found());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(RealAndInMemory, FileSystemContract, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) {
                            return std::string(p.param ? "Real" : "InMemory");
