@@ -149,6 +149,20 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          EXPECT_EQ(fs.contents("LIST2.LST"), list_header("Jane Caller")) << "nothing of it stays";
          EXPECT_EQ(fs.contents("VNX.DAT"), two_owners) << "and it is not counted";
        }},
+      {"a file added while the directory is read-only",
+       [&](MemoryFileSystem& fs) {
+         fs.put("VNX.DAT", two_owners);
+         fs.put("LIST2.LST", list_header("Jane Caller"));
+         fs.fail(Op::kReplace, "VNX.DAT", EROFS);
+       },
+       {"a", "a.txt\r1\rone\r", "n", "x"}, [] { Edit_Listing(); }, "Add More? (Y/n):N",
+       "VNX.DAT", "write VNX.DAT: Read-only file system",
+       [&](MemoryFileSystem& fs) {
+         EXPECT_EQ(fs.contents("LIST2.LST"),
+                   list_header("Jane Caller") + list_record("A.TXT", "1", "one"))
+             << "the record stays";
+         EXPECT_EQ(fs.contents("VNX.DAT"), two_owners) << "the count is not stored";
+       }},
       {"a list file that cannot be made",
        [&](MemoryFileSystem& fs) {
          fs.put("VNX.DAT", two_owners);
