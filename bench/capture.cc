@@ -5,59 +5,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <set>
 
+#include "tests/support/fake_line.h"
 #include "toolkit/line.h"
-#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace {
-
-class ScriptClock : public odk::Clock {
- public:
-  long long now_ms() override { return now; }
-  long long now = 1000000;
-};
-
-struct Script {
-  std::deque<std::string> input;
-  std::string output;
-  std::vector<std::size_t> cuts;  // output length at each read that took input
-  ScriptClock clock;
-};
-
-class ScriptLine : public Line {
- public:
-  explicit ScriptLine(Script* s) : s_(s) {}
-  int read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t*) override {
-    if (s_->input.empty()) return -1;  // the caller is gone
-    if (s_->input.front().empty()) {   // an empty chunk: a quiet moment
-      s_->input.pop_front();
-      s_->clock.now += timeout_ms < 0 ? 1000 : timeout_ms;
-      return 0;
-    }
-    std::string chunk = s_->input.front();
-    s_->input.pop_front();
-    if (chunk.size() > n) {
-      s_->input.push_front(chunk.substr(n));
-      chunk.resize(n);
-    }
-    s_->cuts.push_back(s_->output.size());
-    chunk.copy(reinterpret_cast<char*>(buffer), chunk.size());
-    return static_cast<int>(chunk.size());
-  }
-  bool write(const unsigned char* data, std::size_t n, int, const sigset_t*) override {
-    s_->output.append(reinterpret_cast<const char*>(data), n);
-    return true;
-  }
-  void hang_up() override {}
-  void release() override {}
-
- private:
-  Script* s_;
-};
 
 struct SessionEnded {
   int errorlevel;
@@ -95,8 +51,11 @@ std::vector<std::string> keys_of(const std::string& keys) {
 
 Captured capture(CallerStyle style, const std::vector<std::string>& input,
                  const std::function<void()>& body, const char* user) {
-  Script script;
-  script.input.assign(input.begin(), input.end());
+  // An empty chunk is a quiet moment; once the input is used up the
+  // caller is gone.
+  support::FakeState script;
+  for (const std::string& chunk : input) script.input.push_back(chunk);
+  script.drop_when_empty = true;
   odk::reset_for_testing();
   od_control.user_ansi = style == CallerStyle::kAnsi;
   od_control.user_avatar = style == CallerStyle::kAvatar;
@@ -111,7 +70,7 @@ Captured capture(CallerStyle style, const std::vector<std::string>& input,
   std::snprintf(od_control.system_name, sizeof od_control.system_name, "Harbour Light BBS");
   std::snprintf(od_control.sysop_name, sizeof od_control.sysop_name, "Sysop Person");
   std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s", user);
-  odk::start_for_testing(std::make_unique<ScriptLine>(&script), &script.clock);
+  odk::start_for_testing(std::make_unique<support::FakeLine>(&script), &script.clock);
   odk::set_exit_hook(end_session);
   Captured result;
   std::set<int> before = open_fds();

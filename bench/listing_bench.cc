@@ -17,7 +17,7 @@
 #include "bench/screen_cost.h"
 #include "bench/session_script.h"
 #include "door/vornix.h"
-#include "tests/harness/harness.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -51,7 +51,7 @@ int register_hundred() {
 const int registered = register_hundred();
 
 struct BigList {
-  harness::TempDir dir;
+  support::TempDir dir;
   explicit BigList(long records) {
     prepare_door_dir(dir.path());
     // Fifty of the listed files are there, whatever the list's length: a

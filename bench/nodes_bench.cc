@@ -33,7 +33,11 @@
 #include "bench/report.h"
 #include "bench/session_script.h"
 #include "common/records.h"
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -88,7 +92,7 @@ double ms_since(long long t0) { return (now_ns() - t0) / 1e6; }
 
 Launch node_launch(const Shared& s, int node) {
   Launch launch;
-  launch.program = harness::program("vnx");
+  launch.program = support::program("vnx");
   launch.args = {s.dir + "/node" + std::to_string(node)};
   launch.dir = s.dir;
   launch.line_on_fd3 = false;
@@ -166,7 +170,7 @@ bool request_one(Run* door, Shared* s, int node, int serial) {
     if (got == 0) {
       note(s, &s->recorded, name, ms_since(t0));
       // The owner uploads it locally: it must be in the directory.
-      harness::write_file(s->dir + "/" + name, "requested");
+      support::write_file(s->dir + "/" + name, "requested");
       if (!door->expect("Request Another? (Y/n):")) return false;
       door->send("n");
     } else if (got == 1) {
@@ -239,7 +243,7 @@ void node_loop(Shared* s, int node) {
     ++s->sessions;
     if (!ok || status != 10) {
       if (++s->failures <= 1 && std::getenv("VNX_BENCH_DEBUG") != nullptr) {
-        std::string text = harness::strip_ansi(door.output());
+        std::string text = support::strip_ansi(door.output());
         std::fprintf(stderr, "node %d lost its way (exit %d):\n%s\n", node, status,
                      text.substr(text.size() > 1500 ? text.size() - 1500 : 0).c_str());
       }
@@ -270,17 +274,17 @@ double percentile(std::vector<double> v, double p) {
 void BM_ManyNodes(benchmark::State& state) {
   double seconds = state.range(0);
   Shared s;
-  harness::TempDir dir;
+  support::TempDir dir;
   s.dir = dir.path();
-  harness::write_file(s.dir + "/VNXCFG.DAT", harness::default_config());
+  support::write_file(s.dir + "/VNXCFG.DAT", support::default_config());
   std::vector<std::string> owners;
   for (int i = 0; i < kOwners; ++i) owners.push_back(owner_name(i));
-  harness::write_file(s.dir + "/VNX.DAT", owner_directory(owners));
+  support::write_file(s.dir + "/VNX.DAT", support::owner_directory(owners));
   for (int node = 1; node <= kNodes; ++node) {
     std::string nd = s.dir + "/node" + std::to_string(node);
     mkdir(nd.c_str(), 0755);
     std::string who = node <= kOwners ? owner_name(node - 1) : asker_name(node);
-    harness::write_file(nd + "/DOOR.SYS", door_sys(who, node));
+    support::write_file(nd + "/DOOR.SYS", door_sys(who, node));
   }
   long long t0 = 0, t1 = 0;
   for (auto _ : state) {
@@ -293,8 +297,8 @@ void BM_ManyNodes(benchmark::State& state) {
     state.SetIterationTime((t1 - t0) / 1e9);
   }
   std::set<std::string> requests_left =
-      names_in_table(harness::read_file(s.dir + "/REQUESTS.DAT"));
-  std::set<std::string> slips_left = names_in_table(harness::read_file(s.dir + "/SLIPS.DAT"));
+      names_in_table(support::read_file(s.dir + "/REQUESTS.DAT"));
+  std::set<std::string> slips_left = names_in_table(support::read_file(s.dir + "/SLIPS.DAT"));
   long lost = 0;
   for (const std::string& r : s.recorded) {
     if (!s.answered.count(r) && !requests_left.count(r)) ++lost;

@@ -113,17 +113,7 @@ bool Run::pump(int timeout_ms) {
   if (first_ns_ < 0) first_ns_ = now_ns();
   out_.append(buf, static_cast<std::size_t>(n));
   received_ += static_cast<std::size_t>(n);
-  for (ssize_t i = 0; i < n; ++i) {
-    char c = buf[i];
-    if (escape_state_ == 0) {
-      if (c == '\x1B') escape_state_ = 1;
-      else shown_.push_back(c);
-    } else if (escape_state_ == 1) {
-      escape_state_ = c == '[' ? 2 : 0;
-    } else if (c >= 0x40 && c <= 0x7E) {
-      escape_state_ = 0;
-    }
-  }
+  shown_ += stripper_.feed(std::string(buf, static_cast<std::size_t>(n)));
   return true;
 }
 

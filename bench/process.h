@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ansi.h"
+
 struct Launch {
   std::string program;
   std::vector<std::string> args;
@@ -86,7 +88,7 @@ class Run {
   std::string out_;       // every byte received (since forget_output)
   std::size_t received_ = 0;
   std::string shown_;     // the same without escape sequences
-  int escape_state_ = 0;  // 0 text, 1 after ESC, 2 inside ESC [
+  support::AnsiStripper stripper_;  // makes shown_ of what arrives
   std::size_t mark_ = 0;  // in shown_
   bool eof_ = false;
 };

@@ -14,7 +14,8 @@
 #include "bench/screen_cost.h"
 #include "bench/session_script.h"
 #include "door/vornix.h"
-#include "tests/harness/harness.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const std::string& request_dir() {
     prepare_door_dir(d);
     std::vector<std::string> owners;
     for (int i = 1; i <= 15; ++i) owners.push_back("Owner Number " + std::to_string(i));
-    harness::write_file(d + "/VNX.DAT", owner_directory(owners));
+    support::write_file(d + "/VNX.DAT", support::owner_directory(owners));
     write_list_file(d, 20, 4, "Owner Number 1");
     return d;
   }();
@@ -48,15 +49,8 @@ Captured upload_walk(CallerStyle style) {
   SlipRecord table[kSlipSlots] = {};
   const char* others[] = {"Owner Number 2", "Owner Number 1", "Owner Number 3",
                           "Owner Number 1", "Owner Number 1"};
-  for (int i = 0; i < 5; ++i) {
-    set_field_text(table[i * 7].Requester, sizeof table[i].Requester, "A Requester");
-    set_field_text(table[i * 7].Owner, sizeof table[i].Owner, others[i]);
-    set_field_text(table[i * 7].RequestedFile, sizeof table[i].RequestedFile, "SOME.ZIP");
-    table[i * 7].Year.set(1994);
-    table[i * 7].Month.set(3);
-    table[i * 7].Day.set(23);
-  }
-  harness::write_file("REQUESTS.DAT", std::string(reinterpret_cast<char*>(table), sizeof table));
+  for (int i = 0; i < 5; ++i) table[i * 7] = support::slip("A Requester", others[i], "SOME.ZIP");
+  support::write_file("REQUESTS.DAT", std::string(reinterpret_cast<char*>(table), sizeof table));
   Read_Config();
   return capture(style, keys_of("UCCC Q"), File_Menu, "Owner Number 1");
 }

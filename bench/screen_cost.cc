@@ -10,7 +10,8 @@
 
 #include "bench/line_cost.h"
 #include "bench/report.h"
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -51,22 +52,8 @@ void add_to_figure(const ScreenCase& c, const LineCost& cost) {
 }  // namespace
 
 const std::string& scratch_dir() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/vnxbench.XXXXXX";
-    char* p = mkdtemp(tmpl);
-    if (p == nullptr) std::abort();
-    // Removed at the end; the path is kept apart from this string, which
-    // is gone by then.
-    static char path[sizeof tmpl];
-    std::memcpy(path, p, sizeof tmpl);
-    std::atexit([] {
-      std::string cmd = std::string("/bin/rm -rf '") + path + "'";
-      if (std::system(cmd.c_str()) != 0) {
-      }
-    });
-    return std::string(p);
-  }();
-  return dir;
+  static support::TempDir dir;  // removed when the program ends
+  return dir.path();
 }
 
 void register_screen(const ScreenCase& c) {
@@ -82,7 +69,7 @@ void register_screen(const ScreenCase& c) {
     }
     if (std::getenv("VNX_BENCH_DUMP") != nullptr) {
       std::fprintf(stderr, "---- %s (errorlevel %d)\n%s\n", c.name.c_str(), cap.errorlevel,
-                   harness::strip_ansi(cap.whole()).c_str());
+                   support::strip_ansi(cap.whole()).c_str());
     }
     // Measure the whole run in order, so that each piece starts from the
     // attribute the earlier ones left; add up the pieces of the screen.

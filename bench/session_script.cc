@@ -4,16 +4,18 @@
 #include <cstring>
 
 #include "common/records.h"
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
 
 void prepare_door_dir(const std::string& dir, const std::string& user, int emulation) {
-  harness::write_file(dir + "/VNXCFG.DAT", harness::default_config());
-  harness::write_file(dir + "/DOOR32.SYS", harness::door32(2, 3, user, 60, emulation));
+  support::write_file(dir + "/VNXCFG.DAT", support::default_config());
+  support::write_file(dir + "/DOOR32.SYS", support::door32(2, 3, user, 60, emulation));
 }
 
 Launch vnx_launch(const std::string& dir) {
   Launch launch;
-  launch.program = harness::program("vnx");
+  launch.program = support::program("vnx");
   launch.args = {dir};
   launch.dir = dir;
   return launch;
@@ -49,22 +51,12 @@ void write_list_file(const std::string& dir, long records, int present_every,
     std::snprintf(desc, sizeof desc, "File number %ld of the board's archive", i);
     std::fprintf(f, "\r\n\r%-13s%-8s%-49s", name, size, desc);
     if (present_every > 0 && i % present_every == 0) {
-      harness::write_file(dir + "/" + name, std::string(static_cast<std::size_t>(i % 5000), 'x'));
+      support::write_file(dir + "/" + name, std::string(static_cast<std::size_t>(i % 5000), 'x'));
     }
   }
   std::fclose(f);
 }
 
-std::string owner_directory(const std::vector<std::string>& names) {
-  OwnerEntry t[kOwnerSlots];
-  std::memset(t, 0, sizeof t);
-  for (std::size_t i = 0; i < names.size() && i < kOwnerSlots; ++i) {
-    set_field_text(t[i].Name, sizeof t[i].Name, names[i].c_str());
-    t[i].ListNumber.set(static_cast<int>(i) + 1);
-    set_field_text(t[i].ListFile, sizeof t[i].ListFile, UFiles[i]);
-  }
-  return std::string(reinterpret_cast<const char*>(t), sizeof t);
-}
 
 namespace {
 
@@ -82,8 +74,8 @@ void play_full_session(Run* door, const std::string& dir, long* peak_kib) {
   // A board with an owner and a list, where the caller creates a listing,
   // adds a file, views a list, searches, requests, looks at the file menu
   // and help, and leaves.
-  if (!harness::file_exists(dir + "/VNX.DAT")) {
-    harness::write_file(dir + "/VNX.DAT", owner_directory({"Bob Owner"}));
+  if (!support::file_exists(dir + "/VNX.DAT")) {
+    support::write_file(dir + "/VNX.DAT", support::owner_directory({"Bob Owner"}));
     write_list_file(dir, 200, 10, "Bob Owner");
   }
   if (!to_main_menu(door)) return;

@@ -28,8 +28,6 @@ bool to_main_menu(Run* door);
 void write_list_file(const std::string& dir, long records, int present_every,
                      const std::string& owner = "Quiet Reader");
 
-// VNX.DAT bytes with owners `names` in slots 1 up.
-std::string owner_directory(const std::vector<std::string>& names);
 
 // Plays a caller through a session from the start-up screen to leaving
 // the door; the door ends it.  *peak_kib gets the door's peak resident

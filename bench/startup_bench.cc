@@ -14,7 +14,9 @@
 #include "bench/process.h"
 #include "bench/report.h"
 #include "bench/session_script.h"
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,13 +26,13 @@ double median(std::vector<long long> v) {
 }
 
 void BM_StartUp(benchmark::State& state) {
-  harness::TempDir dir;
+  support::TempDir dir;
   prepare_door_dir(dir.path());
   std::vector<long long> door_ns, yard_ns;
   for (auto _ : state) {
     {
       Launch launch;
-      launch.program = harness::program("first_byte");
+      launch.program = support::program("first_byte");
       launch.dir = dir.path();
       Run yard(launch);
       yard_ns.push_back(yard.first_byte_ns());
@@ -61,7 +63,7 @@ void BM_SessionMemory(benchmark::State& state) {
   long peak_kib = 0;
   int status = 0;
   for (auto _ : state) {
-    harness::TempDir dir;  // each session on a fresh board
+    support::TempDir dir;  // each session on a fresh board
     prepare_door_dir(dir.path());
     Run door(vnx_launch(dir.path()));
     long peak = -1;
@@ -70,7 +72,7 @@ void BM_SessionMemory(benchmark::State& state) {
     status = door.finish(&ru);
     if (status != 10) {
       if (std::getenv("VNX_BENCH_DEBUG") != nullptr) {
-        std::fprintf(stderr, "%s\n", harness::strip_ansi(door.output()).c_str());
+        std::fprintf(stderr, "%s\n", support::strip_ansi(door.output()).c_str());
       }
       state.SkipWithError("the session did not end through the menu");
       return;

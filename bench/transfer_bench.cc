@@ -22,14 +22,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/process.h"
 #include "bench/report.h"
-#include "tests/harness/harness.h"
-#include "toolkit/telnet.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/lrzsz_relay.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -79,94 +82,6 @@ pid_t start_on(const Side& side, int fd) {
   return pid;
 }
 
-// A caller's telnet client in BINARY mode, towards its own program: IAC
-// IAC is the data byte 0xFF, other commands are dropped, every other byte
-// (CR NUL included) is data.
-class BinaryTelnet {
- public:
-  void decode(const unsigned char* in, std::size_t n, std::string* out) {
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned char c = in[i];
-      switch (state_) {
-        case 0:
-          if (c == 0xFF) state_ = 1;
-          else out->push_back(static_cast<char>(c));
-          break;
-        case 1:  // after IAC
-          if (c == 0xFF) {
-            out->push_back('\xFF');
-            state_ = 0;
-          } else {
-            state_ = c >= 251 ? 2 : c == 250 ? 3 : 0;
-          }
-          break;
-        case 2:  // the option of WILL, WONT, DO, DONT
-          state_ = 0;
-          break;
-        case 3:  // inside SB ... IAC SE
-          if (c == 0xFF) state_ = 4;
-          break;
-        case 4:
-          state_ = c == 240 ? 0 : 3;
-          break;
-      }
-    }
-  }
-
- private:
-  int state_ = 0;
-};
-
-// The caller's telnet: data bytes to and from `plain`, telnet on `coded`;
-// with `code` false a plain copy both ways.  Every other descriptor is
-// closed, so that each end sees the other close.
-pid_t start_relay(int coded, int plain, bool code) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  for (int fd = 3; fd < 256; ++fd) {
-    if (fd != coded && fd != plain) close(fd);
-  }
-  BinaryTelnet decoder;
-  bool coded_open = true, plain_open = true;
-  char buf[65536];
-  while (coded_open || plain_open) {
-    pollfd p[2] = {{coded, static_cast<short>(coded_open ? POLLIN : 0), 0},
-                   {plain, static_cast<short>(plain_open ? POLLIN : 0), 0}};
-    if (poll(p, 2, -1) < 0) continue;
-    if (p[0].revents) {
-      ssize_t n = read(coded, buf, sizeof buf);
-      if (n <= 0) {
-        coded_open = false;
-        shutdown(plain, SHUT_WR);
-      } else {
-        std::string out;
-        if (code) {
-          decoder.decode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
-        } else {
-          out.assign(buf, static_cast<std::size_t>(n));
-        }
-        if (!out.empty() && write(plain, out.data(), out.size()) < 0) {}
-      }
-    }
-    if (p[1].revents) {
-      ssize_t n = read(plain, buf, sizeof buf);
-      if (n <= 0) {
-        plain_open = false;
-        shutdown(coded, SHUT_WR);
-      } else {
-        std::string out;
-        if (code) {
-          telnet_encode(reinterpret_cast<unsigned char*>(buf), static_cast<std::size_t>(n), &out);
-        } else {
-          out.assign(buf, static_cast<std::size_t>(n));
-        }
-        if (write(coded, out.data(), out.size()) < 0) {}
-      }
-    }
-  }
-  _exit(0);
-}
-
 struct PairResult {
   double whole_s = 0;  // until the file was whole at the receiving end
   double end_s = 0;    // until both programs had ended
@@ -181,61 +96,57 @@ enum class WholeWhen { kCallerEnds, kDoorEnds, kFileAppears };
 enum class Front { kNone, kTelnet, kCopy };
 
 // Runs `door` and `caller` on the two ends of a socket pair; the caller's
-// end goes through a telnet relay or a plain copying relay as `front`
-// says.  For kFileAppears the file is whole when `done_path` exists.
+// program is on its end directly, or behind the caller's telnet client
+// (in BINARY mode) or a plain copying relay as `front` says.  For
+// kFileAppears the file is whole when `done_path` exists.
 PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen when,
                     const std::string& done_path) {
-  bool telnet = front != Front::kNone;
   int sv[2];
   socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-  int caller_fd = sv[1];
-  int relay_fds[2] = {-1, -1};
-  pid_t relay = -1;
-  if (telnet) {
-    socketpair(AF_UNIX, SOCK_STREAM, 0, relay_fds);
-    relay = start_relay(sv[1], relay_fds[0], front == Front::kTelnet);
-    caller_fd = relay_fds[1];
-  }
   long long t0 = now_ns();
   pid_t d = start_on(door, sv[0]);
-  pid_t c = start_on(caller, caller_fd);
-  // The caller's terminal keeps the line up after its program ends; it
-  // goes when the door's side has ended.
-  int hold = dup(caller_fd);
   close(sv[0]);
-  close(sv[1]);
-  if (telnet) {
-    close(relay_fds[0]);
-    close(relay_fds[1]);
+  pid_t c = -1;
+  std::unique_ptr<support::LrzszRelay> relay;
+  if (front == Front::kNone) {
+    c = start_on(caller, sv[1]);
+  } else {
+    support::RelayOptions o;
+    o.telnet = front == Front::kTelnet ? support::Telnet::kBinary : support::Telnet::kNone;
+    relay = std::make_unique<support::LrzszRelay>(caller.argv, caller.dir, sv[1], o);
   }
+  // The caller's terminal keeps the line (sv[1]) up after its program
+  // ends; it goes when the door's side has ended.
   PairResult r;
-  int running = 2;
-  while (running > 0) {
+  bool door_running = true, caller_running = true;
+  auto since_start = [t0] { return (now_ns() - t0) / 1e9; };
+  while (door_running || caller_running) {
     int status;
-    pid_t p = waitpid(-1, &status, when == WholeWhen::kFileAppears ? WNOHANG : 0);
-    if (p == 0) {
-      if (r.whole_s == 0 && access(done_path.c_str(), F_OK) == 0) r.whole_s = (now_ns() - t0) / 1e9;
-      usleep(500);
-      continue;
+    if (door_running && waitpid(d, &status, WNOHANG) == d) {
+      r.door_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (when == WholeWhen::kDoorEnds) r.whole_s = since_start();
+      door_running = false;
     }
-    if (p < 0) break;
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (p == d) {
-      r.door_status = code;
-      if (when == WholeWhen::kDoorEnds) r.whole_s = (now_ns() - t0) / 1e9;
-      close(hold);
-      hold = -1;
-      --running;
-    } else if (p == c) {
-      r.caller_status = code;
-      if (when == WholeWhen::kCallerEnds) r.whole_s = (now_ns() - t0) / 1e9;
-      --running;
+    bool caller_ended = false;
+    if (caller_running && relay) {
+      caller_ended = relay->ended();
+      if (caller_ended) r.caller_status = relay->wait();
+    } else if (caller_running && waitpid(c, &status, WNOHANG) == c) {
+      caller_ended = true;
+      r.caller_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    if (caller_ended) {
+      if (when == WholeWhen::kCallerEnds) r.whole_s = since_start();
+      caller_running = false;
+    }
+    if (when == WholeWhen::kFileAppears && r.whole_s == 0 && access(done_path.c_str(), F_OK) == 0) {
+      r.whole_s = since_start();
+    }
+    usleep(200);
   }
-  r.end_s = (now_ns() - t0) / 1e9;
-  if (hold >= 0) close(hold);
+  r.end_s = since_start();
+  close(sv[1]);
   if (r.whole_s == 0) r.whole_s = r.end_s;
-  if (relay > 0) waitpid(relay, nullptr, 0);
   return r;
 }
 
@@ -272,8 +183,8 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact)
   Front front = dsz_line == "telnet" ? Front::kTelnet : dsz_line == "copy" ? Front::kCopy
                                                                           : Front::kNone;
   if (dsz_line == "copy") dsz_line = "";
-  harness::TempDir src, dst;
-  harness::write_file(src.file(kName), payload());
+  support::TempDir src, dst;
+  support::write_file(src.file(kName), payload());
   Side door, caller;
   std::string letter(1, kProtocolLetters[protocol]);
   std::string done;  // a receive by dsz: the final name
@@ -281,14 +192,14 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact)
     door.dir = src.path();
     caller.dir = dst.path();
     door.argv = dsz_line.empty() ? lrzsz_send(protocol, kName)
-                                 : std::vector<std::string>{harness::program("dsz"), "port", "1",
+                                 : std::vector<std::string>{support::program("dsz"), "port", "1",
                                                             "s" + letter, kName};
     caller.argv = lrzsz_receive(protocol, kName);
   } else {
     door.dir = dst.path();
     caller.dir = src.path();
     door.argv = dsz_line.empty() ? lrzsz_receive(protocol, kName)
-                                 : std::vector<std::string>{harness::program("dsz"), "port", "1",
+                                 : std::vector<std::string>{support::program("dsz"), "port", "1",
                                                             "r" + letter, kName};
     caller.argv = lrzsz_send(protocol, kName);
     done = dst.file(kName);
@@ -297,7 +208,7 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact)
   WholeWhen when = send ? WholeWhen::kCallerEnds
                   : dsz_line.empty() ? WholeWhen::kDoorEnds : WholeWhen::kFileAppears;
   PairResult r = run_pair(door, caller, front, when, done);
-  *intact = harness::read_file(dst.file(kName)) == payload();
+  *intact = support::read_file(dst.file(kName)) == payload();
   return r;
 }
 
@@ -355,7 +266,7 @@ void BM_Dsz(benchmark::State& state) {
   int protocol = static_cast<int>(state.range(0));
   bool send = state.range(1) != 0;
   bool telnet = state.range(2) != 0;
-  if (!harness::file_exists(harness::program("dsz"))) {
+  if (!support::file_exists(support::program("dsz"))) {
     state.SkipWithError("dsz is not built");
     return;
   }

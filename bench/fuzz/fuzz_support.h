@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 // Takes the fuzzer's bytes front to back.
 class FuzzInput {
  public:
@@ -38,26 +40,10 @@ class FuzzInput {
   std::size_t n_;
 };
 
-// The scratch directory, and its removal when the fuzzer ends.
-inline std::string& scratch_path() {
-  static std::string path;
-  return path;
-}
-inline void remove_scratch_dir() {
-  std::string cmd = "/bin/rm -rf '" + scratch_path() + "'";
-  if (!scratch_path().empty() && std::system(cmd.c_str()) != 0) {
-  }
-}
-
-// Makes a fresh directory and goes into it, once per fuzzer process.
+// Makes a fresh directory and goes into it, once per fuzzer process; it
+// goes away when the fuzzer ends.
 inline void enter_scratch_dir() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  char tmpl[] = "/tmp/vnxfuzz.XXXXXX";
-  if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) abort();
-  scratch_path() = tmpl;
-  std::atexit(remove_scratch_dir);
+  static support::InTempDir scratch;
   setenv("VNX_DELAY_SCALE", "0", 1);
 }
 

@@ -9,31 +9,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace base_test {
 
 constexpr uid_t kNobody = 65534;
 
 inline void write(const std::string& file, const std::string& bytes) {
-  FILE* f = std::fopen(file.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << file;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  ASSERT_TRUE(support::write_file(file, bytes)) << file;
 }
-inline std::string read(const std::string& file) {
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return "<missing>";
-  std::string bytes;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
-  return bytes;
-}
+inline std::string read(const std::string& file) { return support::read_file(file, "<missing>"); }
+// Whether anything is there, a link to nowhere too.
 inline bool exists(const std::string& file) {
   struct stat st;
   return lstat(file.c_str(), &st) == 0;
@@ -52,22 +42,15 @@ inline bool as_nobody(const std::function<bool()>& body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A fresh directory for each test, removed afterwards whatever modes the
+// test left on it.
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vnxbase.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "chmod -R u+rwx '" + dir_ + "' && rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
-  const std::string& dir() const { return dir_; }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& dir() const { return dir_.path(); }
+  std::string path(const std::string& name) const { return dir_.file(name); }
 
  private:
-  std::string dir_;
+  support::TempDir dir_;
 };
 
 }  // namespace base_test

@@ -3,13 +3,11 @@
 
 #include "base/replace_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,18 +23,7 @@ using base_test::write;
 
 class ReplaceFile : public base_test::TempDirTest {
  protected:
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir().c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") out.push_back(n);
-      }
-      closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> names() const { return support::names_in(dir()); }
   static Status replace(const std::string& file, const std::string& bytes,
                         Replace how = Replace::kAllowed) {
     return replace_file(file.c_str(), bytes.data(), bytes.size(), how);

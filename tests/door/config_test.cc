@@ -9,7 +9,10 @@
 
 #include "common/default_config.h"
 #include "door/vornix.h"
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -17,29 +20,17 @@ namespace {
 class ReadConfig : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vnxcfgtest.XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    getcwd(old_, sizeof old_);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    work_ = std::make_unique<support::InTempDir>();
     saved_ = od_control;
   }
   void TearDown() override {
-    unlink("VNXCFG.DAT");
-    chdir(old_);
-    rmdir(dir_.c_str());
+    work_.reset();
     odk::reset_for_testing();
     od_control = saved_;
   }
-  void write_config(const std::string& bytes) {
-    FILE* f = std::fopen("VNXCFG.DAT", "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  static std::string image(const ConfigRecord& c) {
-    return std::string(reinterpret_cast<const char*>(&c), sizeof c);
-  }
-  std::string dir_;
-  char old_[4096];
+  void write_config(const std::string& bytes) { support::write_file("VNXCFG.DAT", bytes); }
+  static std::string image(const ConfigRecord& c) { return support::bytes_of(c); }
+  std::unique_ptr<support::InTempDir> work_;  // the working directory
   OdControl saved_;
 };
 
@@ -76,8 +67,8 @@ TEST_F(ReadConfig, ShortFileLeavesTheRestZeroAndTheToolkitFillsDefaults) {
   EXPECT_EQ(std::string(Config.ExitFile), "VNXO");
   EXPECT_EQ(od_control.list_title_col, 0);
   EXPECT_EQ(od_control.irq, 0);
-  testing_line::FakeState state;
-  testing_line::start(&state, true);
+  support::FakeState state;
+  support::start(&state, true);
   // Zero colours take the toolkit's defaults; IRQ 0 takes the port's.
   EXPECT_EQ(od_control.list_title_col, 15);
   EXPECT_EQ(od_control.list_offline_col, 12);

@@ -26,46 +26,23 @@
 
 #include "common/records.h"
 #include "door/table_file.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr uid_t kNobody = 65534;
 
-std::string read_all(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return "<missing>";
-  char buf[8192];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
-  return bytes;
-}
+std::string read_all(const std::string& path) { return support::read_file(path, "<missing>"); }
 
 // Names in `dir` that begin with a dot: the data layer's temporaries and
 // lock files.
 std::vector<std::string> hidden_names(const std::string& dir) {
   std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != ".." && n[0] == '.') names.push_back(n);
+  for (const std::string& n : support::names_in(dir)) {
+    if (n[0] == '.') names.push_back(n);
   }
-  closedir(d);
   return names;
-}
-
-void remove_tree(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (d != nullptr) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") unlink((dir + "/" + n).c_str());
-    }
-    closedir(d);
-  }
-  rmdir(dir.c_str());
 }
 
 // Two images of one table that differ in every byte.
@@ -93,17 +70,9 @@ bool in_child(const std::string& dir, const std::function<bool()>& body) {
 
 class TableFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vnxfault.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    chmod(dir_.c_str(), 0700);
-    remove_tree(dir_);
-  }
   std::string path(const char* name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  support::TempDir temp_;  // removed whatever modes a test left on it
+  std::string dir_ = temp_.path();
 };
 
 // A node killed (kill -9) at random points while it rewrites its tables

@@ -9,11 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +21,10 @@
 #include "door/slips_file.h"
 #include "door/transfer.h"
 #include "door/vornix.h"
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -33,54 +32,29 @@ namespace {
 using Op = MemoryFileSystem::Op;
 
 std::string owners(const std::vector<std::string>& names, int files = 0) {
-  OwnerEntry t[kOwnerSlots];
-  std::memset(t, 0, sizeof t);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    set_field_text(t[i].Name, sizeof t[i].Name, names[i].c_str());
-    t[i].ListNumber.set(static_cast<int>(i) + 1);
-    t[i].FileCount.set(files);
-    set_field_text(t[i].ListFile, sizeof t[i].ListFile, UFiles[i]);
-  }
-  return std::string(reinterpret_cast<const char*>(t), sizeof t);
+  return support::owner_directory(names, files);
 }
 
 std::string slips_with_one() {
-  SlipRecord t[kSlipSlots];
-  std::memset(t, 0, sizeof t);
-  set_field_text(t[0].Requester, sizeof t[0].Requester, "Jane Caller");
-  set_field_text(t[0].Owner, sizeof t[0].Owner, "Bob");
-  set_field_text(t[0].RequestedFile, sizeof t[0].RequestedFile, "GAME.ZIP");
-  return std::string(reinterpret_cast<const char*>(t), sizeof t);
+  return support::slip_table({support::slip("Jane Caller", "Bob", "GAME.ZIP")});
 }
 
-std::string read_log(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string read_log(const std::string& path) { return support::read_file(path); }
 
 class FileFailures : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = od_control;
-    char tmpl[] = "/tmp/vnxfsfail.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-    // The lookups that stay on the real disk find nothing here.
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    dir_ = here_.path();  // the lookups that stay on the real disk find nothing here
     set_file_system(&fs_);
   }
   void TearDown() override {
     set_file_system(nullptr);
     odk::reset_for_testing();
     od_control = saved_;
-    EXPECT_EQ(chdir(old_), 0);
-    EXPECT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
   }
   void start() {
-    testing_line::start(&state_, false);
+    support::start(&state_, false);
     std::snprintf(od_control.user_name, sizeof od_control.user_name, "Jane Caller");
     std::snprintf(od_control.sysop_name, sizeof od_control.sysop_name, "Sam Sysop");
     std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "Kelvane v1.00");
@@ -91,11 +65,11 @@ class FileFailures : public ::testing::Test {
     return state_.output;
   }
 
+  support::InTempDir here_;
   std::string dir_;
-  char old_[4096];
   OdControl saved_;
   MemoryFileSystem fs_;
-  testing_line::FakeState state_;
+  support::FakeState state_;
 };
 
 struct Case {
@@ -210,7 +184,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
          fs.put("GAME.ZIP", "the game");
          fs.fail(Op::kRemove, "GAME.ZIP", EACCES);
          // The name is looked up in the real directory, where it lies too.
-         std::ofstream("GAME.ZIP") << "the game";
+         support::write_file("GAME.ZIP", "the game");
        },
        {"z"}, [] { Download(0, "GAME.ZIP", 'G'); },
        "Error: Could not delete file, Inform Sysop!!!",
@@ -226,7 +200,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
     for (const std::string& name : fs_.names()) fs_.remove(name);
     fs_.heal();
     fs_.set_capacity(0);
-    state_ = testing_line::FakeState();
+    state_ = support::FakeState();
     unlink((dir_ + "/vnx.log").c_str());
     c.disk(fs_);
     start();
@@ -251,8 +225,8 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
 // directory cannot turn its writes to another file.
 TEST_F(FileFailures, AListFileThatIsALinkIsNeverWrittenThrough) {
   set_file_system(nullptr);
-  std::ofstream("outside.txt") << "not the door's";
-  std::ofstream("VNX.DAT", std::ios::binary) << owners({"Jane Caller"}, 1);
+  support::write_file("outside.txt", "not the door's");
+  support::write_file("VNX.DAT", owners({"Jane Caller"}, 1));
   ASSERT_EQ(symlink((dir_ + "/outside.txt").c_str(), "LIST1.LST"), 0);
   start();
   for (const char* k : {"a", "x", "y"}) state_.input.push_back(k);
@@ -273,7 +247,7 @@ TEST_F(FileFailures, AnUnreadableConfigurationEndsTheDoorWithItsReasonLogged) {
   int errorlevel = -1;
   try {
     Read_Config();
-  } catch (const testing_line::Exited& e) {
+  } catch (const support::Exited& e) {
     errorlevel = e.errorlevel;
   }
   EXPECT_EQ(errorlevel, 20);

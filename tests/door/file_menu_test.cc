@@ -1,7 +1,7 @@
 // Request notices, the file menu, the upload walk and the upload.
 
 #include "door/slips_file.h"
-#include "tests/door/door_session.h"
+#include "tests/door/in_process_session.h"
 
 namespace doortest {
 namespace {
@@ -199,7 +199,7 @@ TEST_F(FileMenuTest, AbortAtTheProtocolRemovesTheRequest) {
   Table t = load_table(kRequestFileName);
   EXPECT_FALSE(slip_in_use(t.r[2]));
   EXPECT_TRUE(slip_in_use(t.r[0]));
-  EXPECT_FALSE(exists(kSlipFileName));
+  EXPECT_FALSE(file_exists(kSlipFileName));
   EXPECT_TRUE(transfers().lines.empty());
 }
 
@@ -289,7 +289,7 @@ TEST_F(FileMenuTest, FailedTransferKeepsTheRequestAndWritesNoSlip) {
                   "\n\r The request stays for another try...\n\r Press any key to continue...",
               shown());
     EXPECT_TRUE(slip_in_use(load_table(kRequestFileName).r[2]));
-    EXPECT_FALSE(exists(kSlipFileName));
+    EXPECT_FALSE(file_exists(kSlipFileName));
   }
 }
 
@@ -323,7 +323,7 @@ TEST_F(FileMenuTest, SysopUploadsLocallyOnlyAFileThatIsThere) {
                 "\n\r The request stays for another try...\n\r Press any key to continue...",
             shown());
   EXPECT_TRUE(slip_in_use(load_table(kRequestFileName).r[2]));
-  EXPECT_FALSE(exists(kSlipFileName));
+  EXPECT_FALSE(file_exists(kSlipFileName));
 
   out_.clear();
   write_file("GAME.ZIP", "local");
@@ -355,7 +355,7 @@ TEST_F(FileMenuTest, FullSlipTableKeepsTheRequestAndTheFile) {
                 "\n\r Press any key to continue...",
             shown());
   EXPECT_TRUE(slip_in_use(load_table(kRequestFileName).r[2]));
-  EXPECT_TRUE(exists("GAME.ZIP"));
+  EXPECT_TRUE(file_exists("GAME.ZIP"));
   EXPECT_EQ(0, std::memcmp(slips.r, load_table(kSlipFileName).r, sizeof slips.r));
 
   // The next try, once a slot is free, sends nothing again.
@@ -384,7 +384,7 @@ TEST_F(FileMenuTest, RequestNamingAPathOrADoorFileIsNeverReceived) {
         << file;
     EXPECT_TRUE(transfers().lines.empty());
     EXPECT_TRUE(slip_in_use(load_table(kRequestFileName).r[2]));
-    EXPECT_FALSE(exists(kSlipFileName));
+    EXPECT_FALSE(file_exists(kSlipFileName));
   }
 }
 

@@ -20,9 +20,13 @@
 #include "door/help/help.h"
 #include "door/help/screens.h"
 #include "door/vornix.h"
+#include "tests/support/ansi.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/line.h"
-#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -153,37 +157,11 @@ const std::vector<ExpectedScreen>& expected_screens() {
 
 constexpr char kClosing[] = "\n\r Press any key to continue...";
 
-// Text without its back-quoted colour codes.
-std::string strip_codes(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '`') {
-      std::size_t close = text.find('`', i + 1);
-      if (close != std::string::npos) {
-        i = close;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
+using support::strip_codes;
 
 // What a caller reads of the bytes sent: colour codes (as text, or turned
 // into ANSI sequences) left out.
-std::string visible(const std::string& bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1B' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      std::size_t j = i + 2;
-      while (j < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[j]))) ++j;
-      i = j;
-      continue;
-    }
-    out += bytes[i];
-  }
-  return strip_codes(out);
-}
+using support::visible;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -404,29 +382,6 @@ TEST(Colouring, EndInAddsACodeOnlyWhenNeeded) {
 // ---------------------------------------------------------------------------
 // The menus through the toolkit.
 
-// A line that hands out scripted keys one at a time, keeps what is sent,
-// and is gone once the script has run out.
-class FakeLine : public Line {
- public:
-  FakeLine(std::string input, std::string* output) : input_(std::move(input)), output_(output) {}
-  int read(unsigned char* buffer, std::size_t n, int, const sigset_t*) override {
-    if (at_ >= input_.size() || n == 0) return -1;
-    buffer[0] = static_cast<unsigned char>(input_[at_++]);
-    return 1;
-  }
-  bool write(const unsigned char* data, std::size_t n, int, const sigset_t*) override {
-    output_->append(reinterpret_cast<const char*>(data), n);
-    return true;
-  }
-  void hang_up() override {}
-  void release() override {}
-
- private:
-  std::string input_;
-  std::size_t at_ = 0;
-  std::string* output_;
-};
-
 // Thrown by the exit hook: the session ended (the script ran out while the
 // door still waited for a key).
 struct SessionEnded {
@@ -440,21 +395,13 @@ enum Style { kPlain, kAnsi, kRip, kAvatar };
 class HelpMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_dir_ = cwd;
-    char dir[] = "/tmp/vnx_help_test.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    ASSERT_EQ(chdir(dir), 0);
+    work_ = std::make_unique<support::InTempDir>();
     std::memset(&Config, 0, sizeof Config);
   }
   void TearDown() override {
     odk::set_exit_hook(nullptr);
     odk::reset_for_testing();
-    ASSERT_EQ(chdir(old_dir_.c_str()), 0);
-    for (const std::string& f : files_) std::remove((dir_ + "/" + f).c_str());
-    rmdir(dir_.c_str());
+    work_.reset();
   }
 
   void start(Style style, const std::string& keys) {
@@ -467,29 +414,30 @@ class HelpMenuTest : public ::testing::Test {
     od_control.telnet = 0;
     od_control.utf8 = 0;
     std::snprintf(od_control.system_name, sizeof od_control.system_name, "Harbour Light BBS");
-    odk::start_for_testing(std::make_unique<FakeLine>(keys, &output_), nullptr);
+    // The keys come one a read, and the line is gone once they are used.
+    state_.input.clear();
+    if (!keys.empty()) state_.input.push_back(keys);
+    state_.most_per_read = 1;
+    state_.drop_when_empty = true;
+    odk::start_for_testing(std::make_unique<support::FakeLine>(&state_), nullptr);
     odk::set_exit_hook(throw_on_exit);
   }
 
   std::string output() {
     odk::flush();
-    return output_;
+    return state_.output;
   }
 
   void write_file(const std::string& name, const std::string& text) {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    files_.push_back(name);
+    support::write_file(name, text);
   }
 
   void set_help_file(const char* name) {
     std::snprintf(Config.HelpFile, sizeof Config.HelpFile, "%s", name);
   }
 
-  std::string old_dir_, dir_, output_;
-  std::vector<std::string> files_;
+  std::unique_ptr<support::InTempDir> work_;  // the working directory
+  support::FakeState state_;
 };
 
 const char kPlainTopicMenu[] =
@@ -542,7 +490,7 @@ TEST_F(HelpMenuTest, AttributesBeforeThePlainForms) {
 
   // Bright cyan before the topic menu; the screens set none of their own.
   set_help_file("NOSUCH");
-  output_.clear();
+  state_.output.clear();
   start(kAvatar, "l q");
   Help();
   EXPECT_EQ(output(), "\x16\x01\x0B" + std::string(kPlainTopicMenu) + "L" +
@@ -550,7 +498,7 @@ TEST_F(HelpMenuTest, AttributesBeforeThePlainForms) {
   odk::reset_for_testing();
 
   // The credits in light grey, the key line in dark grey.
-  output_.clear();
+  state_.output.clear();
   start(kAvatar, " ");
   Info();
   std::string out = output();
@@ -569,7 +517,7 @@ TEST_F(HelpMenuTest, NoHelpFileShowsTheTopicMenu) {
   for (const char* name : {"NOSUCH", ""}) {
     SCOPED_TRACE(name);
     set_help_file(name);
-    output_.clear();
+    state_.output.clear();
     start(kPlain, "q");
     Help();
     EXPECT_EQ(output(), std::string(kPlainTopicMenu) + "Q");
@@ -579,7 +527,7 @@ TEST_F(HelpMenuTest, NoHelpFileShowsTheTopicMenu) {
 
 TEST_F(HelpMenuTest, ColourCallersGetTheColourMenu) {
   for (Style style : {kAnsi, kRip}) {
-    output_.clear();
+    state_.output.clear();
     start(style, "\r");
     Help();
     EXPECT_EQ(visible(output()), strip_codes(kColourTopicMenu) + "\r");
@@ -591,7 +539,7 @@ TEST_F(HelpMenuTest, ColourCallersGetTheColourMenu) {
 TEST_F(HelpMenuTest, QuitKeysLeaveAndOtherKeysAreIgnoredUnechoed) {
   for (const char* keys : {"q", "Q", "\r", "xZ7!q", "\x01 Q"}) {
     SCOPED_TRACE(keys);
-    output_.clear();
+    state_.output.clear();
     start(kPlain, keys);
     Help();
     std::string want = std::string(kPlainTopicMenu) + (keys[std::strlen(keys) - 1] == '\r' ? "\r" : "Q");
@@ -623,7 +571,7 @@ TEST_F(HelpMenuTest, EveryTopicKeyLeadsToItsScreenInBothStyles) {
   for (Style style : {kPlain, kAnsi}) {
     for (const auto& k : kKeys) {
       SCOPED_TRACE(help_screen(k.topic).name);
-      output_.clear();
+      state_.output.clear();
       start(style, std::string(1, k.key) + "x\r");
       Help();
       std::string screen = joined(help_screen_text(k.topic, style != kPlain));
@@ -645,7 +593,7 @@ TEST_F(HelpMenuTest, ScreenWaitsForAKey) {
 
 TEST_F(HelpMenuTest, ColourCodesNeverReachTheCaller) {
   for (Style style : {kPlain, kAnsi}) {
-    output_.clear();
+    state_.output.clear();
     start(style, " ");
     CREATEHELP();
     std::string out = output();
@@ -654,7 +602,7 @@ TEST_F(HelpMenuTest, ColourCodesNeverReachTheCaller) {
     odk::reset_for_testing();
   }
   // A plain caller without colour sees only the bracketed title.
-  output_.clear();
+  state_.output.clear();
   start(kPlain, " ");
   CREATEHELP();
   std::string title = "\n\r\n\r [ Create Listing ]\n\r This is";
@@ -695,7 +643,7 @@ TEST_F(HelpMenuTest, FileHelpShowsOneScreenAndReturns) {
   for (Style style : {kPlain, kAnsi}) {
     for (const auto& c : kCases) {
       SCOPED_TRACE(c.keys);
-      output_.clear();
+      state_.output.clear();
       start(style, c.keys);
       File_Help();  // the script holds nothing more: a second wait would end the session
       std::string want = style == kPlain ? kPlainFileTopics : strip_codes(kColourFileTopics);

@@ -24,90 +24,26 @@
 #include "door/owners_file.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/session_end.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-using testing_line::Exited;
-using testing_line::FakeState;
+using support::Exited;
+using support::FakeState;
 
-// A chunk of scripted input that is no input: it runs the next action, as
-// another node would act while this caller is typing.
-const char kAction[] = "\x01<action>";
+using support::owner_directory;
+using support::read_file;
+using support::write_file;
 
-class ActingLine : public testing_line::FakeLine {
- public:
-  ActingLine(FakeState* s, std::vector<std::function<void()>>* actions)
-      : FakeLine(s), s_(s), actions_(actions) {}
-  int read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t* m) override {
-    if (!s_->input.empty() && s_->input.front() == kAction) {
-      s_->input.pop_front();
-      if (!actions_->empty()) {
-        auto action = actions_->front();
-        actions_->erase(actions_->begin());
-        action();
-      }
-      return 0;
-    }
-    return FakeLine::read(buffer, n, timeout_ms, m);
-  }
+OwnerEntry entry_on_disk(int slot) { return support::owner_entry(read_file("VNX.DAT"), slot); }
+std::string name_on_disk(int slot) { return support::owner_name(read_file("VNX.DAT"), slot); }
 
- private:
-  FakeState* s_;
-  std::vector<std::function<void()>>* actions_;
-};
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A directory image with owners `names` in slots 1 up.
-std::string directory(const std::vector<std::string>& names, int files = 0) {
-  OwnerEntry t[kOwnerSlots];
-  std::memset(t, 0, sizeof t);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    set_field_text(t[i].Name, sizeof t[i].Name, names[i].c_str());
-    t[i].ListNumber.set(static_cast<int>(i) + 1);
-    t[i].FileCount.set(files);
-    set_field_text(t[i].ListFile, sizeof t[i].ListFile, UFiles[i]);
-  }
-  return std::string(reinterpret_cast<const char*>(t), sizeof t);
-}
-
-OwnerEntry entry_on_disk(int slot) {
-  OwnerEntry e;
-  std::string d = read_bytes("VNX.DAT");
-  std::memset(&e, 0, sizeof e);
-  if (d.size() >= (slot + 1) * sizeof e) std::memcpy(&e, d.data() + slot * sizeof e, sizeof e);
-  return e;
-}
-
-std::string name_on_disk(int slot) {
-  OwnerEntry e = entry_on_disk(slot);
-  char text[37];
-  field_text(e.Name, sizeof e.Name, text);
-  return text;
-}
-
-std::vector<std::string> names_here() {
-  std::vector<std::string> names;
-  DIR* d = opendir(".");
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  return names;
-}
+std::vector<std::string> names_here() { return support::names_in("."); }
 
 bool g_fail_writes = false;
 bool fail_write() { return !g_fail_writes; }
@@ -115,10 +51,7 @@ bool fail_write() { return !g_fail_writes; }
 class Listings : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vnxdoortest.XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    getcwd(old_, sizeof old_);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    work_ = std::make_unique<support::InTempDir>();
     saved_ = od_control;
     g_fail_writes = false;
     set_table_write_hook(fail_write);
@@ -127,29 +60,16 @@ class Listings : public ::testing::Test {
     set_table_write_hook(nullptr);
     odk::reset_for_testing();
     od_control = saved_;
-    chdir(old_);
-    std::system(("rm -rf " + dir_).c_str());
+    work_.reset();
   }
   void start(const char* caller = "Jane Caller", bool ansi = false) {
-    odk::reset_for_testing();
-    od_control.user_ansi = ansi;
-    od_control.user_avatar = 0;
-    od_control.user_rip = 0;
-    od_control.utf8 = 0;
-    od_control.telnet = 0;
-    od_control.line_kind = kLineStdio;
-    od_control.user_timelimit = 60;
-    od_control.inactivity_seconds = 0;
-    od_control.page_pausing = 0;
     std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s", caller);
-    odk::set_exit_hook(testing_line::throw_on_exit);
-    odk::start_for_testing(std::make_unique<ActingLine>(&state_, &actions_), &state_.clock);
+    support::start(&state_, ansi, 60, 0);
   }
   void type(const std::string& bytes) { state_.input.push_back(bytes); }
   // Another node's doing, run when the script reaches it.
   void meanwhile(std::function<void()> action) {
-    actions_.push_back(std::move(action));
-    state_.input.push_back(kAction);
+    state_.input.push_back(support::Chunk::action(std::move(action)));
   }
   std::string out() {
     odk::flush();
@@ -157,30 +77,28 @@ class Listings : public ::testing::Test {
   }
   bool shown(const std::string& text) { return out().find(text) != std::string::npos; }
 
-  std::string dir_;
-  char old_[4096];
+  std::unique_ptr<support::InTempDir> work_;  // the working directory
   OdControl saved_;
   FakeState state_;
-  std::vector<std::function<void()>> actions_;
 };
 
 TEST_F(Listings, FailedWriteBetweenWriteAndRenameLeavesTheOldFileAlone) {
-  std::string before = directory({"Bob"});
-  write_bytes("VNX.DAT", before);
-  std::string after = directory({"Bob", "Jane"});
+  std::string before = owner_directory({"Bob"});
+  write_file("VNX.DAT", before);
+  std::string after = owner_directory({"Bob", "Jane"});
   g_fail_writes = true;
   EXPECT_FALSE(write_table("VNX.DAT", after.data(), after.size()));
-  EXPECT_EQ(read_bytes("VNX.DAT"), before);
+  EXPECT_EQ(read_file("VNX.DAT"), before);
   EXPECT_EQ(names_here(), std::vector<std::string>{"VNX.DAT"}) << "no temporary file is left";
   g_fail_writes = false;
   EXPECT_TRUE(write_table("VNX.DAT", after.data(), after.size()));
-  EXPECT_EQ(read_bytes("VNX.DAT"), after);
+  EXPECT_EQ(read_file("VNX.DAT"), after);
 }
 
 TEST_F(Listings, WriteTheDiskWillNotTakeLeavesTheOldFileAlone) {
-  std::string before = directory({"Bob"}).substr(0, 100);
-  write_bytes("VNX.DAT", before);
-  std::string after = directory({"Bob", "Jane"});
+  std::string before = owner_directory({"Bob"}).substr(0, 100);
+  write_file("VNX.DAT", before);
+  std::string after = owner_directory({"Bob", "Jane"});
   struct rlimit old_limit;
   getrlimit(RLIMIT_FSIZE, &old_limit);
   struct rlimit small = old_limit;
@@ -191,19 +109,19 @@ TEST_F(Listings, WriteTheDiskWillNotTakeLeavesTheOldFileAlone) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_FALSE(written);
-  EXPECT_EQ(read_bytes("VNX.DAT"), before);
+  EXPECT_EQ(read_file("VNX.DAT"), before);
   EXPECT_EQ(names_here(), std::vector<std::string>{"VNX.DAT"});
 }
 
 TEST_F(Listings, AddRecordThatCannotWriteShowsCode102AndKeepsTheDirectory) {
-  std::string before = directory({"Bob"});
-  write_bytes("VNX.DAT", before);
+  std::string before = owner_directory({"Bob"});
+  write_file("VNX.DAT", before);
   start();
   g_fail_writes = true;
   type("x");
   Add_Record();
   EXPECT_TRUE(shown("\n\r Unable to Access DATA. ERROR!! line [102]\n\r Press any key to continue..."));
-  EXPECT_EQ(read_bytes("VNX.DAT"), before);
+  EXPECT_EQ(read_file("VNX.DAT"), before);
 }
 
 TEST_F(Listings, AddRecordThatCannotReadShowsCode73) {
@@ -217,19 +135,19 @@ TEST_F(Listings, AddRecordThatCannotReadShowsCode73) {
 TEST_F(Listings, FullDirectoryTakesNobodyMore) {
   std::vector<std::string> names;
   for (int i = 0; i < kOwnerSlots; ++i) names.push_back("Owner " + std::to_string(i));
-  std::string full = directory(names);
-  write_bytes("VNX.DAT", full);
+  std::string full = owner_directory(names);
+  write_file("VNX.DAT", full);
   start();
   type("x");
   Add_Record();
   EXPECT_TRUE(shown("the directory is full.\n\r Press any key to continue..."));
-  EXPECT_EQ(read_bytes("VNX.DAT"), full);
+  EXPECT_EQ(read_file("VNX.DAT"), full);
 }
 
 TEST_F(Listings, NewOwnerGetsTheSlotThatIsFreeWhenTheAnswerComes) {
-  write_bytes("VNX.DAT", directory({"Bob"}));
+  write_file("VNX.DAT", owner_directory({"Bob"}));
   start();
-  meanwhile([] { write_bytes("VNX.DAT", directory({"Bob", "Carol"})); });
+  meanwhile([] { write_file("VNX.DAT", owner_directory({"Bob", "Carol"})); });
   type("\r");  // yes to "Would you like to create a listing"
   Check_Data();
   EXPECT_EQ(name_on_disk(0), "Bob");
@@ -240,17 +158,17 @@ TEST_F(Listings, NewOwnerGetsTheSlotThatIsFreeWhenTheAnswerComes) {
 }
 
 TEST_F(Listings, CallerMadeAnOwnerMeanwhileGetsNoSecondEntry) {
-  write_bytes("VNX.DAT", directory({"Bob"}));
+  write_file("VNX.DAT", owner_directory({"Bob"}));
   start();
-  meanwhile([] { write_bytes("VNX.DAT", directory({"Bob", "JANE CALLER"})); });
+  meanwhile([] { write_file("VNX.DAT", owner_directory({"Bob", "JANE CALLER"})); });
   type("y");
   Check_Data();
-  EXPECT_EQ(read_bytes("VNX.DAT"), directory({"Bob", "JANE CALLER"}));
+  EXPECT_EQ(read_file("VNX.DAT"), owner_directory({"Bob", "JANE CALLER"}));
 }
 
 TEST_F(Listings, FirstOwnerJoinsADirectoryAnotherNodeMadeMeanwhile) {
   start();
-  meanwhile([] { write_bytes("VNX.DAT", directory({"Bob"})); });
+  meanwhile([] { write_file("VNX.DAT", owner_directory({"Bob"})); });
   type("y");
   type("x");  // the key after the greeting
   Create();
@@ -271,15 +189,15 @@ TEST_F(Listings, FirstOwnerNeverReplacesADirectoryThatCannotBeRead) {
 }
 
 TEST_F(Listings, AddedFileIsCountedOnWhatTheDirectoryHoldsNow) {
-  write_bytes("VNX.DAT", directory({"Jane Caller"}, 2));
-  write_bytes("LIST1.LST", list_header("Jane Caller"));
+  write_file("VNX.DAT", owner_directory({"Jane Caller"}, 2));
+  write_file("LIST1.LST", list_header("Jane Caller"));
   start();
   type("a");
   type("one.txt\r");
   // The same owner, on another node, adds five files while this node asks.
   meanwhile([] {
-    std::string d = directory({"Jane Caller"}, 7);
-    write_bytes("VNX.DAT", d);
+    std::string d = owner_directory({"Jane Caller"}, 7);
+    write_file("VNX.DAT", d);
   });
   type("10\rfirst\r");
   type("y");
@@ -289,14 +207,14 @@ TEST_F(Listings, AddedFileIsCountedOnWhatTheDirectoryHoldsNow) {
   Edit_Listing();
   EXPECT_TRUE(shown("\n\r Total File's   : 2"));
   EXPECT_EQ(entry_on_disk(0).FileCount.get(), 9) << "7 found on disk, plus the two added";
-  EXPECT_EQ(read_bytes("LIST1.LST"), list_header("Jane Caller") +
+  EXPECT_EQ(read_file("LIST1.LST"), list_header("Jane Caller") +
                                          list_record("ONE.TXT", "10", "first") +
                                          list_record("TWO.TXT", "20", "second"));
 }
 
 TEST_F(Listings, KillResetsTheCountKeepsTheEntryAndDeletesTheList) {
-  write_bytes("VNX.DAT", directory({"Bob", "Jane Caller"}, 4));
-  write_bytes("LIST2.LST", list_header("Jane Caller"));
+  write_file("VNX.DAT", owner_directory({"Bob", "Jane Caller"}, 4));
+  write_file("LIST2.LST", list_header("Jane Caller"));
   start();
   type("k");
   type("x");
@@ -308,8 +226,8 @@ TEST_F(Listings, KillResetsTheCountKeepsTheEntryAndDeletesTheList) {
 }
 
 TEST_F(Listings, KillWithTheDirectoryGoneShowsCode262AndStillDeletesTheList) {
-  write_bytes("VNX.DAT", directory({"Jane Caller"}, 4));
-  write_bytes("LIST1.LST", list_header("Jane Caller"));
+  write_file("VNX.DAT", owner_directory({"Jane Caller"}, 4));
+  write_file("LIST1.LST", list_header("Jane Caller"));
   start();
   meanwhile([] {
     unlink("VNX.DAT");
@@ -329,7 +247,7 @@ TEST_F(Listings, DamagedDirectoryCannotLeadAnywhereElse) {
   // Slot 1: a name that fills its field with no zero; slot 2: the caller,
   // with a list-file name that points out of the working directory and
   // odd numbers.
-  std::string d = directory({"x", "Jane Caller"});
+  std::string d = owner_directory({"x", "Jane Caller"});
   std::memset(&d[0], 'A', 53);
   OwnerEntry e;
   std::memcpy(&e, d.data() + 53, sizeof e);
@@ -337,7 +255,7 @@ TEST_F(Listings, DamagedDirectoryCannotLeadAnywhereElse) {
   e.ListNumber.set(-300);
   e.FileCount.set(-5);
   std::memcpy(&d[53], &e, sizeof e);
-  write_bytes("VNX.DAT", d);
+  write_file("VNX.DAT", d);
   start();
   type("\r");  // yes to "Add Some?"
   type("a");
@@ -347,26 +265,26 @@ TEST_F(Listings, DamagedDirectoryCannotLeadAnywhereElse) {
   Edit_Listing();
   EXPECT_TRUE(shown("\n\r Current List # : -300"));
   EXPECT_TRUE(shown("\n\r Personal File  : ../../evil.xy\n\r"));
-  EXPECT_EQ(read_bytes("LIST2.LST"),
+  EXPECT_EQ(read_file("LIST2.LST"),
             list_header("Jane Caller") + list_record("F", "", ""));
   EXPECT_FALSE(table_exists("../../evil.xy"));
   EXPECT_EQ(entry_on_disk(1).FileCount.get(), -4);
 }
 
 TEST_F(Listings, ShortDirectoryReadsAsEmptyEntries) {
-  write_bytes("VNX.DAT", directory({"Bob"}).substr(0, 60));
+  write_file("VNX.DAT", owner_directory({"Bob"}).substr(0, 60));
   start();
   type("\r");
   Check_Data();
   EXPECT_EQ(name_on_disk(0), "Bob");
   EXPECT_EQ(name_on_disk(1), "Jane Caller");
-  EXPECT_EQ(read_bytes("VNX.DAT").size(), 795u);
+  EXPECT_EQ(read_file("VNX.DAT").size(), 795u);
 }
 
 // Each command's fixed pauses, on the toolkit's clock: every key is typed
 // ahead, so the clock moves only while the door pauses.
 TEST_F(Listings, EachCommandPausesExactlyAsLongAsItShould) {
-  const std::string three = directory({"Bob", "Carol", "Dave"});
+  const std::string three = owner_directory({"Bob", "Carol", "Dave"});
   struct Case {
     const char* what;
     std::string vnx_dat;  // "" for none
@@ -383,7 +301,7 @@ TEST_F(Listings, EachCommandPausesExactlyAsLongAsItShould) {
       {"create, none, accepted", "", false, {"y", "x"}, Create, 200},
       {"new caller declines", three, false, {"n"}, Check_Data, 15 * 700 + 300},
       {"new caller accepts", three, false, {"\r"}, Check_Data, 15 * 700},
-      {"owner in slot 2 greeted", directory({"Bob", "Jane Caller"}), false, {"x"}, Check_Data,
+      {"owner in slot 2 greeted", owner_directory({"Bob", "Jane Caller"}), false, {"x"}, Check_Data,
        700 + 200},
       {"check, no directory", "", false, {"x"}, Check_Data, 3000},
       {"edit, not an owner", three, true, {"x"}, Edit_Listing, 0},
@@ -396,7 +314,7 @@ TEST_F(Listings, EachCommandPausesExactlyAsLongAsItShould) {
   };
   for (const Case& c : cases) {
     unlink("VNX.DAT");
-    if (!c.vnx_dat.empty()) write_bytes("VNX.DAT", c.vnx_dat);
+    if (!c.vnx_dat.empty()) write_file("VNX.DAT", c.vnx_dat);
     state_ = FakeState();
     start("Jane Caller", c.colour);
     odk::set_delay_scale_for_testing(1);
@@ -411,7 +329,7 @@ TEST_F(Listings, EachCommandPausesExactlyAsLongAsItShould) {
 // The counter lines of the three searches: where the cursor goes, and
 // whether each line begins with a line break.
 TEST_F(Listings, CounterLinesStandWhereEachSearchPutsThem) {
-  const std::string three = directory({"Bob", "Carol", "Dave"});
+  const std::string three = owner_directory({"Bob", "Carol", "Dave"});
   struct Case {
     const char* what;
     bool colour;
@@ -438,7 +356,7 @@ TEST_F(Listings, CounterLinesStandWhereEachSearchPutsThem) {
        " Searching... [14]\n\r [EVE                 ] Was not found", "\n\r Searching... ["},
   };
   for (const Case& c : cases) {
-    write_bytes("VNX.DAT", three);
+    write_file("VNX.DAT", three);
     state_ = FakeState();
     start("Jane Caller", c.colour);
     for (const std::string& k : c.keys) type(k);
@@ -454,19 +372,13 @@ class MainMenu : public Listings {
  protected:
   template <typename F>
   Exited ends(F body) {
-    try {
-      body();
-    } catch (const Exited& e) {
-      return e;
-    }
-    ADD_FAILURE() << "the session did not end";
-    return Exited{-1, false};
+    return support::session_end(body);
   }
 };
 
 TEST_F(MainMenu, GoShowsTheExitScreenAndKeepsTheLine) {
   set_field_text(Config.ExitFile, sizeof Config.ExitFile, "VNXOFF");
-  write_bytes("vnxoff.asc", "GOODBYE\r\n");
+  write_file("vnxoff.asc", "GOODBYE\r\n");
   start();
   od_control.page_pausing = 1;
   type("g");

@@ -4,7 +4,7 @@
 #include <time.h>
 
 #include "door/slips_file.h"
-#include "tests/door/door_session.h"
+#include "tests/door/in_process_session.h"
 
 namespace doortest {
 namespace {
@@ -117,7 +117,7 @@ TEST_F(RequestFileTest, ListNumbersOtherThanOneOfTheOwnersAreInvalid) {
               shown())
         << typed;
   }
-  EXPECT_FALSE(exists(kRequestFileName));
+  EXPECT_FALSE(file_exists(kRequestFileName));
 }
 
 TEST_F(RequestFileTest, OwnListIsRefusedWhateverTheCase) {
@@ -243,7 +243,7 @@ TEST_F(RequestFileTest, EmptyNameRecordsNothing) {
   keys("x");
   ASSERT_TRUE(run(Request_File));
   EXPECT_EQ(start_for_bob() + "\n\r\n\r No filename given to record..." + kEnd, shown());
-  EXPECT_FALSE(exists(kRequestFileName));
+  EXPECT_FALSE(file_exists(kRequestFileName));
 }
 
 TEST_F(RequestFileTest, NamesThatAreNotPlainOrTheDoorsOwnAreRefused) {
@@ -276,7 +276,7 @@ TEST_F(RequestFileTest, NamesThatAreNotPlainOrTheDoorsOwnAreRefused) {
     ASSERT_TRUE(run(Request_File)) << c.typed;
     EXPECT_EQ(start_for_bob() + c.typed + "\n\r" + *c.notice + kEnd, shown()) << c.typed;
   }
-  EXPECT_FALSE(exists(kRequestFileName));
+  EXPECT_FALSE(file_exists(kRequestFileName));
   EXPECT_TRUE(transfers().lines.empty());
 }
 
@@ -304,7 +304,7 @@ TEST_F(RequestFileTest, FileInTheDirectoryIsOfferedAndNothingRecorded) {
                 kEnd,
             shown());
   EXPECT_TRUE(script_used_up());
-  EXPECT_FALSE(exists(kRequestFileName));
+  EXPECT_FALSE(file_exists(kRequestFileName));
   EXPECT_TRUE(transfers().lines.empty());
 }
 
@@ -325,7 +325,7 @@ TEST_F(RequestFileTest, FoundFileDownloadRemovesNothing) {
   EXPECT_NE(std::string::npos, shown().find("\n\r\n\r Transfer of [report.zip] Completed..."));
   EXPECT_EQ("data", read_file("report.zip"));
   EXPECT_EQ(0, std::memcmp(slips.r, load_table(kSlipFileName).r, sizeof slips.r));
-  EXPECT_FALSE(exists(kRequestFileName));
+  EXPECT_FALSE(file_exists(kRequestFileName));
 }
 
 TEST_F(RequestFileTest, FullTableIsToldBeforeAnyNameIsAskedFor) {

@@ -10,7 +10,7 @@
 
 #include "base/memory_file_system.h"
 #include "door/slips_file.h"
-#include "tests/door/door_session.h"
+#include "tests/door/in_process_session.h"
 
 namespace doortest {
 namespace {
@@ -71,8 +71,8 @@ TEST_F(SlipsFileTest, RemovalWithoutTheFileSaysSoAndCreatesNothing) {
   ASSERT_TRUE(run([] { Kill_Slip(5); }));
   ASSERT_TRUE(run([] { Kill_Notice(5); }));
   EXPECT_EQ("\n\r No slips to remove...\n\r There have been no requests...", shown());
-  EXPECT_FALSE(exists(kSlipFileName));
-  EXPECT_FALSE(exists(kRequestFileName));
+  EXPECT_FALSE(file_exists(kSlipFileName));
+  EXPECT_FALSE(file_exists(kRequestFileName));
 }
 
 TEST_F(SlipsFileTest, ShortFileReadsAsFreeRecordsBeyondItsEnd) {
@@ -117,7 +117,7 @@ TEST_F(SlipsFileTest, RefusedCheckWritesNothing) {
   bool created = false;
   EXPECT_EQ(SlipAdd::kRefused, add_slip(kSlipFileName, RSlips, slip("A", "B", "C"), &slot,
                                         &created, [] { return false; }));
-  EXPECT_FALSE(exists(kSlipFileName));
+  EXPECT_FALSE(file_exists(kSlipFileName));
 }
 
 TEST_F(SlipsFileTest, UnwritableTableStaysAsItWas) {

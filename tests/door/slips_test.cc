@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "door/slips_file.h"
-#include "tests/door/door_session.h"
+#include "tests/door/in_process_session.h"
 
 namespace doortest {
 namespace {
@@ -127,7 +127,7 @@ TEST_F(SlipsTest, DownloadFreesTheSlipAndDeletesTheFile) {
                 slip_lines(9, "Bob Jones", "TOOLS.ARJ", "3/23/1994") + kOffer + "C" + kDone,
             shown());
   EXPECT_EQ(std::vector<std::string>{"dsz port 1 sz GAME.ZIP"}, transfers().lines);
-  EXPECT_FALSE(exists("GAME.ZIP"));
+  EXPECT_FALSE(file_exists("GAME.ZIP"));
   Table after = load_table(kSlipFileName);
   EXPECT_FALSE(slip_in_use(after.r[4]));
   EXPECT_EQ(0, std::memcmp(&before.r[6], &after.r[6], sizeof after.r[6]));
@@ -167,7 +167,7 @@ TEST_F(SlipsTest, AbortAtTheProtocolLeavesEverything) {
   EXPECT_NE(std::string::npos, shown().find(kProtocols + std::string("?A") +
                                             slip_lines(9, "Bob Jones", "TOOLS.ARJ", "3/23/1994")));
   EXPECT_TRUE(transfers().lines.empty());
-  EXPECT_TRUE(exists("GAME.ZIP"));
+  EXPECT_TRUE(file_exists("GAME.ZIP"));
   EXPECT_EQ(0, std::memcmp(before.r, load_table(kSlipFileName).r, sizeof before.r));
 }
 
@@ -183,7 +183,7 @@ TEST_F(SlipsTest, FileStaysWhileAnotherSlipNamesIt) {
   keys("x");
   ASSERT_TRUE(run([] { Request_SlipsFunc(od_control.user_name); }));
   EXPECT_NE(std::string::npos, shown().find("\n\r File kept, another return slip still names it..."));
-  EXPECT_TRUE(exists("game.zip"));
+  EXPECT_TRUE(file_exists("game.zip"));
   EXPECT_FALSE(slip_in_use(load_table(kSlipFileName).r[1]));
 
   out_.clear();
@@ -193,7 +193,7 @@ TEST_F(SlipsTest, FileStaysWhileAnotherSlipNamesIt) {
   keys("x");
   ASSERT_TRUE(run([] { Request_SlipsFunc(od_control.user_name); }));
   EXPECT_NE(std::string::npos, shown().find("\n\r Termination of file completed..."));
-  EXPECT_FALSE(exists("game.zip"));
+  EXPECT_FALSE(file_exists("game.zip"));
   EXPECT_EQ((std::vector<std::string>{"dsz port 1 sy game.zip", "dsz port 1 sY game.zip"}),
             transfers().lines);
 }
@@ -219,7 +219,7 @@ TEST_F(SlipsTest, SysopTakesASlipLocallyAndTheFileStays) {
                 kDone,
             shown());
   EXPECT_TRUE(transfers().lines.empty());
-  EXPECT_TRUE(exists("GAME.ZIP"));
+  EXPECT_TRUE(file_exists("GAME.ZIP"));
   EXPECT_FALSE(slip_in_use(load_table(kSlipFileName).r[3]));
 }
 
@@ -232,7 +232,7 @@ TEST_F(SlipsTest, FoundFileDownloadNeverFreesOrDeletesEvenForTheSysop) {
     caller(who, false);
     keys("x");
     ASSERT_TRUE(run([] { Download(0, "GAME.ZIP", 'H'); }));
-    EXPECT_TRUE(exists("GAME.ZIP"));
+    EXPECT_TRUE(file_exists("GAME.ZIP"));
     EXPECT_EQ(0, std::memcmp(t.r, load_table(kSlipFileName).r, sizeof t.r));
   }
   EXPECT_EQ(std::vector<std::string>{"dsz port 1 sx GAME.ZIP"}, transfers().lines);

@@ -20,7 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -40,7 +44,7 @@ std::string mirrored_screen(const std::string& out) {
   return r;
 }
 
-bool mirror_shows(harness::Caller& w, const std::string& text, int timeout_ms = 10000) {
+bool mirror_shows(support::Caller& w, const std::string& text, int timeout_ms = 10000) {
   for (int waited = 0; waited < timeout_ms; waited += 50) {
     if (mirrored_screen(w.output()).find(text) != std::string::npos) return true;
     w.drain(50);
@@ -49,10 +53,10 @@ bool mirror_shows(harness::Caller& w, const std::string& text, int timeout_ms = 
 }
 
 
-using harness::Caller;
-using harness::Link;
-using harness::Options;
-using harness::TempDir;
+using support::Caller;
+using support::Link;
+using support::Options;
+using support::TempDir;
 
 // The PC attribute an ANSI terminal shows at `at` in `out`, from the SGR
 // sequences before it (only what the toolkit sends: 0, 1, 5, 30-37, 40-47).
@@ -114,8 +118,8 @@ class Console : public ::testing::Test {
   Console() : sockets_(dir_.file("consoles")) {}
 
   void SetUp() override {
-    harness::write_file(dir_.file("DOOR32.SYS"), harness::door32(2, 3, "Jane Caller", 60, 1));
-    harness::write_file(dir_.file("VNXCFG.DAT"), harness::default_config());
+    support::write_file(dir_.file("DOOR32.SYS"), support::door32(2, 3, "Jane Caller", 60, 1));
+    support::write_file(dir_.file("VNXCFG.DAT"), support::default_config());
   }
 
   std::vector<std::string> env() const { return {"VNX_CONSOLE_DIR=" + sockets_}; }
@@ -128,13 +132,13 @@ class Console : public ::testing::Test {
     Options o;
     o.delay_scale_zero = !real_pauses;
     o.env = env();
-    door_ = std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
+    door_ = std::make_unique<Caller>(support::program("vnx"), args, dir_.path(), o);
     return door_->expect("Press Any Key") && wait_for_file(sockets_ + "/node1.sock");
   }
 
   static bool wait_for_file(const std::string& path) {
     for (int i = 0; i < 500; ++i) {
-      if (harness::file_exists(path)) return true;
+      if (support::file_exists(path)) return true;
       usleep(10000);
     }
     return false;
@@ -147,10 +151,10 @@ class Console : public ::testing::Test {
     o.link = Link::kPty;
     o.env = env();
     o.env.push_back("LC_ALL=C.UTF-8");
-    return std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
+    return std::make_unique<Caller>(support::program("vnx"), args, dir_.path(), o);
   }
 
-  std::string log() const { return harness::read_file(dir_.file("session.log")); }
+  std::string log() const { return support::read_file(dir_.file("session.log")); }
 
   // The minutes the console's status line shows last.
   static int shown_minutes(const std::string& out) {
@@ -166,7 +170,7 @@ class Console : public ::testing::Test {
 };
 
 TEST_F(Console, MirrorsTheCallersScreenInUtf8WithWhoIsOn) {
-  harness::write_file(dir_.file("VNX.ANS"), "\xC4\xB3\xE1 \x01\r\n");
+  support::write_file(dir_.file("VNX.ANS"), "\xC4\xB3\xE1 \x01\r\n");
   ASSERT_TRUE(start_door());
   auto w = watch();
   // What the caller saw before the console came is replayed.
@@ -181,13 +185,13 @@ TEST_F(Console, MirrorsTheCallersScreenInUtf8WithWhoIsOn) {
   EXPECT_EQ(door_->wait_exit(), 10);
   EXPECT_TRUE(w->expect("ended with errorlevel 10"));
   EXPECT_EQ(w->wait_exit(), 0);
-  EXPECT_FALSE(harness::file_exists(sockets_ + "/node1.sock")) << "the socket is removed";
+  EXPECT_FALSE(support::file_exists(sockets_ + "/node1.sock")) << "the socket is removed";
 }
 
 TEST_F(Console, ChatStartedFromTheConsoleShowsEachTypistInTheirColour) {
-  std::string config = harness::default_config();
+  std::string config = support::default_config();
   config[42] = '\x1E';  // the caller types yellow on blue
-  harness::write_file(dir_.file("VNXCFG.DAT"), config);
+  support::write_file(dir_.file("VNXCFG.DAT"), config);
   ASSERT_TRUE(start_door());
   auto w = watch();
   ASSERT_TRUE(w->expect("Press Any Key"));
@@ -279,7 +283,7 @@ TEST_F(Console, LocalSessionsPageRingsTheLocalBell) {
   Options o;
   o.link = Link::kStdio;
   o.env = env();
-  Caller door(harness::program("vnx"), {"-local"}, dir_.path(), o);
+  Caller door(support::program("vnx"), {"-local"}, dir_.path(), o);
   ASSERT_TRUE(door.expect("name: "));
   door.send("Jane\r");
   ASSERT_TRUE(door.expect("Press Any Key"));
@@ -297,7 +301,7 @@ TEST_F(Console, TimeGivenShowsInTheMenuPrompt) {
   ASSERT_TRUE(start_door());
   door_->send("k ");
   ASSERT_TRUE(door_->expect("Command"));
-  std::string prompt = harness::strip_ansi(door_->output());
+  std::string prompt = support::strip_ansi(door_->output());
   std::size_t at = prompt.rfind("(Time ");
   ASSERT_NE(at, std::string::npos);
   int before = std::atoi(prompt.c_str() + at + 6);
@@ -307,7 +311,7 @@ TEST_F(Console, TimeGivenShowsInTheMenuPrompt) {
   ASSERT_TRUE(w->expect(std::to_string(before + 5) + " min left"));
   door_->send("?");
   ASSERT_TRUE(door_->expect("Command"));
-  prompt = harness::strip_ansi(door_->output());
+  prompt = support::strip_ansi(door_->output());
   EXPECT_NE(prompt.find("VNX (Time " + std::to_string(before + 5) + ") Command:"),
             std::string::npos)
       << prompt.substr(prompt.size() > 200 ? prompt.size() - 200 : 0);
@@ -497,8 +501,8 @@ TEST_F(Console, StaleSocketFileOfACrashedSessionIsReplaced) {
   leave_stale_socket(sockets_ + "/node4.12345.sock", true);
   leave_stale_socket(sockets_ + "/node5.sock", false);
   ASSERT_TRUE(start_door());
-  EXPECT_FALSE(harness::file_exists(sockets_ + "/node4.12345.sock"));
-  EXPECT_TRUE(harness::file_exists(sockets_ + "/node5.sock"));
+  EXPECT_FALSE(support::file_exists(sockets_ + "/node4.12345.sock"));
+  EXPECT_TRUE(support::file_exists(sockets_ + "/node5.sock"));
   auto w = watch();
   EXPECT_TRUE(w->expect("Node 1  Jane Caller"));
   door_->send("k G");
@@ -583,9 +587,9 @@ TEST_F(Console, DirectoryOfAnotherUserIsNeverUsed) {
   std::vector<std::string> args = {dir_.path(), "-log", dir_.file("session.log")};
   Options o;
   o.env = env();
-  door_ = std::make_unique<Caller>(harness::program("vnx"), args, dir_.path(), o);
+  door_ = std::make_unique<Caller>(support::program("vnx"), args, dir_.path(), o);
   ASSERT_TRUE(door_->expect("Press Any Key"));
-  EXPECT_FALSE(harness::file_exists(sockets_ + "/node1.sock"));
+  EXPECT_FALSE(support::file_exists(sockets_ + "/node1.sock"));
   door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10) << "the session runs on without a console";
   EXPECT_NE(log().find("Sysop console unavailable: " + sockets_ + " belongs to another user"),

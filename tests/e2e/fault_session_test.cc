@@ -24,14 +24,18 @@
 #include <gtest/gtest.h>
 
 #include "common/records.h"
-#include "tests/e2e/door_session.h"
-#include "tests/harness/harness.h"
+#include "tests/e2e/vnx_session.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using door_test::Board;
-using door_test::Session;
-using door_test::SessionOptions;
+using vnx_session::Board;
+using vnx_session::Session;
+using vnx_session::SessionOptions;
 
 // One step of a scripted session: wait for the prompt, then type.
 struct Step {
@@ -95,28 +99,19 @@ const std::vector<Step>& full_session() {
 }
 
 std::string slip(const char* requester, const char* owner, const char* file) {
-  SlipRecord r;
-  std::memset(&r, 0, sizeof r);
-  set_field_text(r.Requester, sizeof r.Requester, requester);
-  set_field_text(r.Owner, sizeof r.Owner, owner);
-  set_field_text(r.RequestedFile, sizeof r.RequestedFile, file);
-  r.Year.set(1994);
-  r.Month.set(3);
-  r.Day.set(23);
-  std::string table(reinterpret_cast<const char*>(&r), sizeof r);
-  return table + std::string(kSlipFileSize - sizeof r, '\0');
+  return support::slip_table({support::slip(requester, owner, file)});
 }
 
 // The board of the full session.
 void seed_board(const Board& board) {
-  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
-  harness::write_file(board.file("LIST1.LST"),
-                      door_test::header("Bob Owner") +
-                          door_test::record("GAME.ZIP", "300", "A game of Bob's") +
-                          door_test::record("NOTES.TXT", "12", "Notes"));
-  harness::write_file(board.file("REQUESTS.DAT"), slip("Bob Owner", "Jane Caller", "JANE.TXT"));
-  harness::write_file(board.file("SLIPS.DAT"), slip("Jane Caller", "Bob Owner", "BOB.ZIP"));
-  harness::write_file(board.file("BOB.ZIP"), "the file Bob uploaded for Jane");
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob Owner"}));
+  support::write_file(board.file("LIST1.LST"),
+                      support::list_header("Bob Owner") +
+                          support::list_record("GAME.ZIP", "300", "A game of Bob's") +
+                          support::list_record("NOTES.TXT", "12", "Notes"));
+  support::write_file(board.file("REQUESTS.DAT"), slip("Bob Owner", "Jane Caller", "JANE.TXT"));
+  support::write_file(board.file("SLIPS.DAT"), slip("Jane Caller", "Bob Owner", "BOB.ZIP"));
+  support::write_file(board.file("BOB.ZIP"), "the file Bob uploaded for Jane");
 }
 
 // A caller on a node of the board, from the start-up screen on; the
@@ -126,23 +121,23 @@ class Visit {
   // A caller on node `node_dir` of a board in `work_dir`.
   Visit(const std::string& work_dir, const std::string& node_dir, const std::string& caller,
         int emulation) {
-    harness::write_file(node_dir + "/DOOR32.SYS", harness::door32(2, 3, caller, 60, emulation));
-    line_ = std::make_unique<harness::Caller>(
-        harness::program("vnx"), std::vector<std::string>{node_dir}, work_dir);
+    support::write_file(node_dir + "/DOOR32.SYS", support::door32(2, 3, caller, 60, emulation));
+    line_ = std::make_unique<support::Caller>(
+        support::program("vnx"), std::vector<std::string>{node_dir}, work_dir);
   }
   Visit(Board& board, const std::string& caller, int emulation) {
     std::string node = board.file("node" + std::to_string(++board.nodes));
     mkdir(node.c_str(), 0755);
-    harness::write_file(node + "/DOOR32.SYS",
-                        harness::door32(2, 3, caller, 60, emulation, board.nodes));
-    line_ = std::make_unique<harness::Caller>(harness::program("vnx"),
+    support::write_file(node + "/DOOR32.SYS",
+                        support::door32(2, 3, caller, 60, emulation, board.nodes));
+    line_ = std::make_unique<support::Caller>(support::program("vnx"),
                                               std::vector<std::string>{node}, board.dir.path());
   }
-  harness::Caller& line() { return *line_; }
+  support::Caller& line() { return *line_; }
   void send(const std::string& keys) { line_->send(keys); }
   bool see(const std::string& text, int timeout_ms = 10000) {
     for (int waited = 0;; waited += 5) {
-      std::string screen = harness::strip_ansi(line_->output());
+      std::string screen = support::strip_ansi(line_->output());
       std::size_t at = screen.find(text, seen_);
       if (at != std::string::npos) {
         seen_ = at + text.size();
@@ -154,21 +149,11 @@ class Visit {
   }
 
  private:
-  std::unique_ptr<harness::Caller> line_;
+  std::unique_ptr<support::Caller> line_;
   std::size_t seen_ = 0;
 };
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  return names;
-}
+using support::names_in;
 
 // Makes this process the reaper of orphans, so that a program a door left
 // running becomes a child of the test, where it can be seen.
@@ -187,7 +172,7 @@ int leftover_processes() {
   pid_t me = getpid();
   for (const std::string& n : names_in("/proc")) {
     if (n.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = harness::read_file("/proc/" + n + "/stat");
+    std::string stat = support::read_file("/proc/" + n + "/stat");
     std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     int ppid = 0;
@@ -207,17 +192,17 @@ int leftover_processes() {
 // header and whole records; and, unless a writer was killed, no temporary
 // of an unfinished write (a kill -9 leaves its hidden temporary behind).
 void expect_whole_files(const std::string& dir, bool killed = false) {
-  std::string vnx = harness::read_file(dir + "/VNX.DAT");
-  if (harness::file_exists(dir + "/VNX.DAT")) {
+  std::string vnx = support::read_file(dir + "/VNX.DAT");
+  if (support::file_exists(dir + "/VNX.DAT")) {
     ASSERT_EQ(vnx.size(), kOwnerFileSize);
     for (int slot = 0; slot < kOwnerSlots; ++slot) {
-      OwnerEntry e = door_test::entry(vnx, slot);
+      OwnerEntry e = support::owner_entry(vnx, slot);
       if (e.Name[0] == '\0') continue;
       EXPECT_EQ(e.ListNumber.get(), slot + 1);
       EXPECT_STREQ(e.ListFile, UFiles[slot]);
-      std::string list = harness::read_file(dir + "/" + UFiles[slot]);
-      if (!harness::file_exists(dir + "/" + UFiles[slot])) continue;
-      std::string head = door_test::header(door_test::name_of(vnx, slot));
+      std::string list = support::read_file(dir + "/" + UFiles[slot]);
+      if (!support::file_exists(dir + "/" + UFiles[slot])) continue;
+      std::string head = support::list_header(support::owner_name(vnx, slot));
       ASSERT_EQ(list.compare(0, head.size(), head), 0) << UFiles[slot];
       EXPECT_EQ((list.size() - head.size()) % 73, 0u) << UFiles[slot] << " holds part of a record";
       for (std::size_t at = head.size(); at < list.size(); at += 73) {
@@ -226,8 +211,8 @@ void expect_whole_files(const std::string& dir, bool killed = false) {
     }
   }
   for (const char* table : {kRequestFileName, kSlipFileName}) {
-    if (harness::file_exists(dir + "/" + table)) {
-      EXPECT_EQ(harness::read_file(dir + "/" + table).size(), kSlipFileSize) << table;
+    if (support::file_exists(dir + "/" + table)) {
+      EXPECT_EQ(support::read_file(dir + "/" + table).size(), kSlipFileSize) << table;
     }
   }
   // A table write's temporary is ".NAME.XXXXXX" beside NAME.
@@ -248,7 +233,7 @@ bool run_until(Visit& v, std::size_t stop) {
   for (std::size_t i = 0; i <= stop && i < steps.size(); ++i) {
     if (!v.see(steps[i].prompt)) {
       ADD_FAILURE() << "no prompt \"" << steps[i].prompt << "\" at step " << i << ":\n"
-                    << harness::strip_ansi(v.line().output());
+                    << support::strip_ansi(v.line().output());
       return false;
     }
     if (i < stop) v.send(steps[i].keys);
@@ -258,14 +243,14 @@ bool run_until(Visit& v, std::size_t stop) {
 
 // What the board holds after the whole visit.
 void expect_visit_done(const Board& board) {
-  EXPECT_EQ(harness::read_file(board.file("LIST2.LST")),
-            door_test::header("Jane Caller") +
-                door_test::record("README.TXT", "1200", "A text file for everyone"));
-  std::string requests = harness::read_file(board.file("REQUESTS.DAT"));
+  EXPECT_EQ(support::read_file(board.file("LIST2.LST")),
+            support::list_header("Jane Caller") +
+                support::list_record("README.TXT", "1200", "A text file for everyone"));
+  std::string requests = support::read_file(board.file("REQUESTS.DAT"));
   ASSERT_EQ(requests.size(), kSlipFileSize);
   EXPECT_EQ(requests[0], '\0') << "the aborted upload removed Bob's request";
   EXPECT_EQ(requests.substr(sizeof(SlipRecord), 11), "Jane Caller") << "her request in slot 1";
-  EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")),
+  EXPECT_EQ(support::read_file(board.file("SLIPS.DAT")),
             slip("Jane Caller", "Bob Owner", "BOB.ZIP"));
 }
 
@@ -321,7 +306,7 @@ TEST_P(SessionFaults, TheCallerDropsTheLineAtEveryPrompt) {
 // door ends with errorlevel 1, the transfer program and lrzsz under it are
 // gone with it, and the slip, the request and the file are all kept.
 TEST_P(SessionFaults, TheCallerDropsTheLineInTheMiddleOfATransfer) {
-  if (!harness::file_exists(harness::program("dsz"))) GTEST_SKIP() << "dsz is not built";
+  if (!support::file_exists(support::program("dsz"))) GTEST_SKIP() << "dsz is not built";
   struct Case {
     const char* what;
     std::vector<Step> steps;
@@ -339,7 +324,7 @@ TEST_P(SessionFaults, TheCallerDropsTheLineInTheMiddleOfATransfer) {
     Board board;
     seed_board(board);
     std::string big(4u << 20, 'b');
-    harness::write_file(board.file("BOB.ZIP"), big);
+    support::write_file(board.file("BOB.ZIP"), big);
     Visit v(board, "Jane Caller", GetParam());
     for (const Step& step : c.steps) {
       ASSERT_TRUE(v.see(step.prompt)) << step.prompt;
@@ -351,12 +336,12 @@ TEST_P(SessionFaults, TheCallerDropsTheLineInTheMiddleOfATransfer) {
     EXPECT_EQ(v.line().wait_exit(30000), 1);
     EXPECT_EQ(leftover_processes(), 0);
     expect_whole_files(board.dir.path());
-    EXPECT_EQ(harness::read_file(board.file("SLIPS.DAT")),
+    EXPECT_EQ(support::read_file(board.file("SLIPS.DAT")),
               slip("Jane Caller", "Bob Owner", "BOB.ZIP"));
-    EXPECT_EQ(harness::read_file(board.file("REQUESTS.DAT")),
+    EXPECT_EQ(support::read_file(board.file("REQUESTS.DAT")),
               slip("Bob Owner", "Jane Caller", "JANE.TXT"));
-    EXPECT_TRUE(harness::read_file(board.file("BOB.ZIP")) == big);
-    EXPECT_FALSE(harness::file_exists(board.file("JANE.TXT")));
+    EXPECT_TRUE(support::read_file(board.file("BOB.ZIP")) == big);
+    EXPECT_FALSE(support::file_exists(board.file("JANE.TXT")));
     // Nor a receive directory of the transfer program.
     for (const std::string& n : names_in(board.dir.path())) {
       struct stat st;
@@ -381,7 +366,7 @@ TEST_P(SessionFaults, TelnetCommandsAndEscapeSequencesAtEveryPromptChangeNothing
   const std::vector<Step>& steps = full_session();
   for (std::size_t i = 0; i < steps.size(); ++i) {
     ASSERT_TRUE(v.see(steps[i].prompt)) << "step " << i << ":\n"
-                                         << harness::strip_ansi(v.line().output());
+                                         << support::strip_ansi(v.line().output());
     v.send(silent);
     v.send(steps[i].keys);
   }
@@ -398,8 +383,8 @@ TEST_P(SessionFaults, TelnetCommandsAndEscapeSequencesAtEveryPromptChangeNothing
 TEST(SessionKills, KilledWhileAddingFilesLeavesWholeFiles) {
   adopt_orphans();
   Board board;
-  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Jane Caller"}));
-  harness::write_file(board.file("LIST1.LST"), door_test::header("Jane Caller"));
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Jane Caller"}));
+  support::write_file(board.file("LIST1.LST"), support::list_header("Jane Caller"));
   std::mt19937 random(11);
   const int kKills = 100;
   std::string burst = "a";
@@ -416,10 +401,10 @@ TEST(SessionKills, KilledWhileAddingFilesLeavesWholeFiles) {
     expect_whole_files(board.dir.path(), true);
     if (HasFatalFailure()) return;
   }
-  std::string vnx = harness::read_file(board.file("VNX.DAT"));
-  std::string list = harness::read_file(board.file("LIST1.LST"));
-  long records = static_cast<long>((list.size() - door_test::header("Jane Caller").size()) / 73);
-  long count = door_test::entry(vnx, 0).FileCount.get();
+  std::string vnx = support::read_file(board.file("VNX.DAT"));
+  std::string list = support::read_file(board.file("LIST1.LST"));
+  long records = static_cast<long>((list.size() - support::list_header("Jane Caller").size()) / 73);
+  long count = support::owner_entry(vnx, 0).FileCount.get();
   EXPECT_GT(records, 0);
   EXPECT_LE(count, records);
   EXPECT_GE(count, records - kKills);
@@ -430,7 +415,7 @@ TEST(SessionKills, KilledWhileAddingFilesLeavesWholeFiles) {
 // could not write, and every file it had stays exactly as it was.
 TEST(SessionDiskFull, TheCallerIsToldAndTheOldFilesStay) {
   adopt_orphans();
-  harness::TempDir outer;
+  support::TempDir outer;
   std::string disk = outer.file("disk");
   ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
   if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
@@ -442,12 +427,12 @@ TEST(SessionDiskFull, TheCallerIsToldAndTheOldFilesStay) {
   } unmount{disk};
   std::string node = disk + "/node1";
   mkdir(node.c_str(), 0755);
-  harness::write_file(disk + "/VNXCFG.DAT", harness::default_config());
-  std::string owners = door_test::directory({"Bob Owner"});
-  harness::write_file(disk + "/VNX.DAT", owners);
+  support::write_file(disk + "/VNXCFG.DAT", support::default_config());
+  std::string owners = support::owner_directory({"Bob Owner"});
+  support::write_file(disk + "/VNX.DAT", owners);
   std::string requests = slip("Bob Owner", "Someone Else", "JANE.TXT");
-  harness::write_file(disk + "/REQUESTS.DAT", requests);
-  harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, "Jane Caller", 60, 0));
+  support::write_file(disk + "/REQUESTS.DAT", requests);
+  support::write_file(node + "/DOOR32.SYS", support::door32(2, 3, "Jane Caller", 60, 0));
   {
     FILE* filler = std::fopen((disk + "/filler").c_str(), "wb");
     ASSERT_NE(filler, nullptr);
@@ -477,13 +462,13 @@ TEST(SessionDiskFull, TheCallerIsToldAndTheOldFilesStay) {
     };
     for (const Step& step : steps) {
       ASSERT_TRUE(v.see(step.prompt)) << step.prompt << ":\n"
-                                      << harness::strip_ansi(v.line().output());
+                                      << support::strip_ansi(v.line().output());
       v.send(step.keys);
     }
     EXPECT_EQ(v.line().wait_exit(), 10);
   }
-  EXPECT_EQ(harness::read_file(disk + "/VNX.DAT"), owners);
-  EXPECT_EQ(harness::read_file(disk + "/REQUESTS.DAT"), requests);
+  EXPECT_EQ(support::read_file(disk + "/VNX.DAT"), owners);
+  EXPECT_EQ(support::read_file(disk + "/REQUESTS.DAT"), requests);
   expect_whole_files(disk);
   EXPECT_EQ(leftover_processes(), 0);
 }
@@ -499,19 +484,19 @@ TEST(SessionNoise, RandomNoiseNeverCrashesHangsOrWritesOutside) {
                                 "\x08\x7F", "%s%n%x", "`bright red`", "@\x01", "\xC4\xE1"};
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    harness::TempDir outer;
+    support::TempDir outer;
     std::string work = outer.file("work");
     std::string node = outer.file("work/node1");
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(node.c_str(), 0755), 0);
-    harness::write_file(work + "/VNXCFG.DAT", harness::default_config());
+    support::write_file(work + "/VNXCFG.DAT", support::default_config());
     if (seed % 2) {
-      harness::write_file(work + "/VNX.DAT", door_test::directory({"Noisy Caller", "Bob"}));
-      harness::write_file(work + "/LIST1.LST", door_test::header("Noisy Caller"));
+      support::write_file(work + "/VNX.DAT", support::owner_directory({"Noisy Caller", "Bob"}));
+      support::write_file(work + "/LIST1.LST", support::list_header("Noisy Caller"));
     }
-    harness::write_file(node + "/DOOR32.SYS",
-                        harness::door32(2, 3, "Noisy Caller", 60, static_cast<int>(seed % 2)));
-    harness::Caller c(harness::program("vnx"), {node}, work);
+    support::write_file(node + "/DOOR32.SYS",
+                        support::door32(2, 3, "Noisy Caller", 60, static_cast<int>(seed % 2)));
+    support::Caller c(support::program("vnx"), {node}, work);
     std::mt19937 random(seed);
     for (int round = 0; round < 30 && !c.line_closed(); ++round) {
       std::string chunk;
@@ -586,13 +571,13 @@ TEST(SessionHostile, HostileNamesAndTextsStayText) {
     expect_whole_files(board.dir.path());
 
     // Stored whole, cut to the field, never formatted.
-    std::string vnx = harness::read_file(board.file("VNX.DAT"));
-    EXPECT_EQ(door_test::name_of(vnx, 0), cut);
-    std::string list = harness::read_file(board.file("LIST1.LST"));
-    EXPECT_EQ(list.compare(0, door_test::header(cut).size(), door_test::header(cut)), 0);
+    std::string vnx = support::read_file(board.file("VNX.DAT"));
+    EXPECT_EQ(support::owner_name(vnx, 0), cut);
+    std::string list = support::read_file(board.file("LIST1.LST"));
+    EXPECT_EQ(list.compare(0, support::list_header(cut).size(), support::list_header(cut)), 0);
     EXPECT_NE(list.find("%N%S`RED`@A"), std::string::npos);
     // Shown as text: the format-like parts reach the caller as they are.
-    std::string screen = harness::strip_ansi(s.line().output());
+    std::string screen = support::strip_ansi(s.line().output());
     EXPECT_NE(screen.find("%s%n%x%p"), std::string::npos);
     EXPECT_LT(s.line().output().size(), 64u * 1024);
     EXPECT_EQ(leftover_processes(), 0);

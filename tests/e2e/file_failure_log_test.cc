@@ -8,12 +8,15 @@
 
 #include <string>
 
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::Caller;
-using harness::TempDir;
+using support::Caller;
+using support::TempDir;
 
 struct Case {
   const char* what;
@@ -42,12 +45,12 @@ TEST(FileFailureLog, TheNoticeForTheCallerTheReasonForTheSysop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+    support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
     std::string node = dir.file("node1");
     ASSERT_EQ(mkdir(node.c_str(), 0755), 0);
-    harness::write_file(node + "/DOOR32.SYS", harness::door32(2, 3, "Jane Caller", 60, 0, 1));
+    support::write_file(node + "/DOOR32.SYS", support::door32(2, 3, "Jane Caller", 60, 0, 1));
     c.disk(dir);
-    Caller door(harness::program("vnx"), {node, "-log", dir.file("vnx.log")}, dir.path());
+    Caller door(support::program("vnx"), {node, "-log", dir.file("vnx.log")}, dir.path());
     ASSERT_TRUE(door.expect("Press Any Key To Continue"));
     door.send(" ");
     ASSERT_TRUE(door.expect("Press any key to continue..."));
@@ -58,7 +61,7 @@ TEST(FileFailureLog, TheNoticeForTheCallerTheReasonForTheSysop) {
     ASSERT_TRUE(door.expect("Command:"));
     door.send("g");
     EXPECT_EQ(door.wait_exit(), 10);
-    std::string log = harness::read_file(dir.file("vnx.log"));
+    std::string log = support::read_file(dir.file("vnx.log"));
     EXPECT_NE(log.find(std::string(c.logged) + "\n"), std::string::npos) << log;
   }
 }

@@ -16,22 +16,26 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/door_session.h"
-#include "tests/harness/harness.h"
+#include "tests/e2e/vnx_session.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::Caller;
-using harness::TempDir;
+using support::Caller;
+using support::TempDir;
 
 // vnx beside a dsz that receives 1000 bytes into the file it is given and
 // "sends" by doing nothing; with FAIL set it fails at once, with FAIL=say
 // giving its reason where the door asks for it.
 struct StandInDsz {
   StandInDsz() {
-    harness::write_file(bin.file("vnx"), harness::read_file(harness::program("vnx")));
+    support::write_file(bin.file("vnx"), support::read_file(support::program("vnx")));
     chmod(bin.file("vnx").c_str(), 0755);
-    harness::write_file(bin.file("dsz"),
+    support::write_file(bin.file("dsz"),
                         "#!/bin/sh\n"
                         "[ \"$FAIL\" = say ] && echo 'the caller cancelled' > \"$VNX_DSZ_REASON\"\n"
                         "[ -n \"$FAIL\" ] && exit 1\n"
@@ -48,13 +52,13 @@ using Steps = std::vector<std::pair<std::string, std::string>>;
 // in the door's directory.
 class Visit {
  public:
-  Visit(door_test::Board& board, const StandInDsz& dsz, const std::string& caller,
+  Visit(vnx_session::Board& board, const StandInDsz& dsz, const std::string& caller,
         std::vector<std::string> env = {}) {
     std::string node = board.file("node" + std::to_string(++board.nodes));
     mkdir(node.c_str(), 0755);
-    harness::write_file(node + "/DOOR32.SYS", harness::door32(0, -1, caller, 60, 0, board.nodes));
-    harness::Options o;
-    o.link = harness::Link::kStdio;
+    support::write_file(node + "/DOOR32.SYS", support::door32(0, -1, caller, 60, 0, board.nodes));
+    support::Options o;
+    o.link = support::Link::kStdio;
     env.push_back("VNX_CONSOLE_DIR=" + board.file("consoles"));
     o.env = env;
     caller_ = std::make_unique<Caller>(dsz.bin.file("vnx"),
@@ -63,7 +67,7 @@ class Visit {
   }
   // Waits for `text`, then sends `keys`.
   void at(const std::string& text, const std::string& keys) {
-    ASSERT_TRUE(caller_->expect(text)) << text << "\n" << harness::strip_ansi(caller_->output());
+    ASSERT_TRUE(caller_->expect(text)) << text << "\n" << support::strip_ansi(caller_->output());
     caller_->send(keys);
   }
   // Each step in turn: the text to wait for, the keys to send then.
@@ -99,8 +103,8 @@ std::vector<std::string> file_events(const std::string& log) {
 }
 
 TEST(FileLog, EachFileEventIsOneLineWithCallerFileSizeAndOutcome) {
-  door_test::Board board;
-  harness::write_file(board.file("VNX.DAT"), door_test::directory({"Bob Owner"}));
+  vnx_session::Board board;
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob Owner"}));
   StandInDsz dsz;
 
   // Jane becomes an owner, adds a file, kills her list, requests a file.
@@ -132,7 +136,7 @@ TEST(FileLog, EachFileEventIsOneLineWithCallerFileSizeAndOutcome) {
               {"Enter Protocol:", "y"}, {"Termination of file completed...", ""},
               {"Search Completed...", " "}, {"Command:", "g"}});
   EXPECT_EQ(again.wait_exit(), 10);
-  EXPECT_FALSE(harness::file_exists(board.file("TOOLS.ZIP")));
+  EXPECT_FALSE(support::file_exists(board.file("TOOLS.ZIP")));
 
   const std::vector<std::string> expected = {
       R"(file listing-created caller="Jane Caller" file=LIST2\.LST outcome=ok)",
@@ -146,7 +150,7 @@ TEST(FileLog, EachFileEventIsOneLineWithCallerFileSizeAndOutcome) {
       R"(file deleted caller="Jane Caller" file=TOOLS\.ZIP bytes=1000 outcome=ok )"
       R"(reason="its last download")",
   };
-  std::string log = harness::read_file(board.file("vnx.log"));
+  std::string log = support::read_file(board.file("vnx.log"));
   std::vector<std::string> events = file_events(log);
   ASSERT_EQ(events.size(), expected.size()) << log;
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -158,7 +162,7 @@ TEST(FileLog, EachFileEventIsOneLineWithCallerFileSizeAndOutcome) {
 // A transfer that fails, an upload declined at the protocol choice, and a
 // download kept for another requester each say so.
 TEST(FileLog, FailedAndDeclinedTransfersGiveTheirOutcome) {
-  door_test::Board board;
+  vnx_session::Board board;
   StandInDsz dsz;
   struct Case {
     const char* name;
@@ -169,8 +173,11 @@ TEST(FileLog, FailedAndDeclinedTransfersGiveTheirOutcome) {
     Steps walk;
     const char* event;
   };
-  using door_test::slip;
-  auto table = door_test::slip_table;
+  // Slips dated today, as the door writes them.
+  auto slip = [](const char* requester, const char* owner, const char* file) {
+    return support::slip(requester, owner, file, 2026, 12, 22);
+  };
+  auto table = support::slip_table;
   const Steps to_upload = {
       {"Press Any Key To Continue", " "}, {"(S)kip Slips (C)ontinue :", "c"},
       {"have been filled...", " "},      {"Command:", "f"},
@@ -224,11 +231,11 @@ TEST(FileLog, FailedAndDeclinedTransfersGiveTheirOutcome) {
     unlink(board.file("vnx.log").c_str());
     unlink(board.file("REQUESTS.DAT").c_str());
     unlink(board.file("SLIPS.DAT").c_str());
-    if (!c.requests.empty()) harness::write_file(board.file("REQUESTS.DAT"), c.requests);
-    if (!c.slips.empty()) harness::write_file(board.file("SLIPS.DAT"), c.slips);
-    harness::write_file(board.file("KEPT.ZIP"), "data");
+    if (!c.requests.empty()) support::write_file(board.file("REQUESTS.DAT"), c.requests);
+    if (!c.slips.empty()) support::write_file(board.file("SLIPS.DAT"), c.slips);
+    support::write_file(board.file("KEPT.ZIP"), "data");
     Visit(board, dsz, c.caller, c.env).walk(c.walk);  // then the caller hangs up
-    std::vector<std::string> events = file_events(harness::read_file(board.file("vnx.log")));
+    std::vector<std::string> events = file_events(support::read_file(board.file("vnx.log")));
     ASSERT_FALSE(events.empty()) << c.name;
     EXPECT_TRUE(std::regex_match(events.back(), std::regex(c.event)))
         << c.name << "\n  " << events.back() << "\n  expected " << c.event;

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "tests/e2e/door_session.h"
+#include "tests/e2e/vnx_session.h"
 
 namespace {
 
-using door_test::Board;
-using door_test::Session;
-using door_test::SessionOptions;
+using vnx_session::Board;
+using vnx_session::Session;
+using vnx_session::SessionOptions;
 
 class HelpFromTheMenus : public ::testing::TestWithParam<int> {
  protected:
@@ -46,8 +46,8 @@ TEST_P(HelpFromTheMenus, TopicMenuWhenTheSysopHasNoHelpScreen) {
 
 TEST_P(HelpFromTheMenus, SysopHelpScreenReplacesTheTopicMenu) {
   Board board;
-  harness::write_file(board.file("vnxhlp.asc"), "OUR OWN HELP\r\n");
-  harness::write_file(board.file("VNXHLP.ANS"), "OUR OWN HELP\r\n");
+  support::write_file(board.file("vnxhlp.asc"), "OUR OWN HELP\r\n");
+  support::write_file(board.file("VNXHLP.ANS"), "OUR OWN HELP\r\n");
   Session s(board, "Hal Helpme", style());
   ASSERT_TRUE(s.started());
   s.send("H");

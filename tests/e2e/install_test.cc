@@ -4,15 +4,17 @@
 
 #include <string>
 
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::TempDir;
+using support::TempDir;
 
 // Runs a shell command in the build directory; its status, output in *out.
 int sh(const std::string& command, std::string* out) {
-  return harness::run_piped("/bin/sh", {"-c", command}, VNX_BIN_DIR, "", out);
+  return support::run_piped("/bin/sh", {"-c", command}, VNX_BIN_DIR, "", out);
 }
 
 bool have(const char* program) {
@@ -30,20 +32,20 @@ TEST(Install, PutsTheProgramsAndManualPagesWhereASysopLooks) {
                         "share/vornix/VNX.ANS", "share/vornix/VNX.ASC", "share/vornix/VNXOFF.ANS",
                         "share/vornix/VNXOFF.ASC", "share/vornix/VNXHLP.ANS",
                         "share/vornix/VNXHLP.ASC"}) {
-    EXPECT_TRUE(harness::file_exists(prefix.file(f))) << f;
+    EXPECT_TRUE(support::file_exists(prefix.file(f))) << f;
   }
   // The manual pages, compressed, read back as written.
   for (const char* page : {"vnx", "vnxcfg", "dsz", "vornix-setup"}) {
     std::string text;
     std::string gz = prefix.file(std::string("share/man/man1/") + page + ".1.gz");
     EXPECT_EQ(sh("gzip -dc " + gz, &text), 0) << gz;
-    EXPECT_EQ(text, harness::read_file(std::string(VNX_SOURCE_DIR) + "/docs/" + page + ".1"))
+    EXPECT_EQ(text, support::read_file(std::string(VNX_SOURCE_DIR) + "/docs/" + page + ".1"))
         << page;
   }
-  if (harness::file_exists(harness::program("dsz"))) {
-    EXPECT_TRUE(harness::file_exists(prefix.file("bin/dsz")));
+  if (support::file_exists(support::program("dsz"))) {
+    EXPECT_TRUE(support::file_exists(prefix.file("bin/dsz")));
   }
-  EXPECT_EQ(harness::run_piped(prefix.file("bin/vnx"), {"-help"}, prefix.path(), "", &out), 0);
+  EXPECT_EQ(support::run_piped(prefix.file("bin/vnx"), {"-help"}, prefix.path(), "", &out), 0);
   EXPECT_NE(out.find("-watch"), std::string::npos) << out;
 }
 
@@ -66,7 +68,7 @@ TEST(Install, DebianPackageDependsOnLrzsz) {
                         "./usr/share/doc/vornix/copyright", "./usr/share/lintian/overrides/vornix"}) {
     EXPECT_NE(contents.find(f), std::string::npos) << f << "\n" << contents;
   }
-  if (harness::file_exists(harness::program("dsz"))) {
+  if (support::file_exists(support::program("dsz"))) {
     EXPECT_NE(contents.find("./usr/bin/dsz"), std::string::npos) << contents;
   }
 }

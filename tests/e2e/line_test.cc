@@ -20,24 +20,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
+#include "base/clock.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::Caller;
-using harness::Link;
-using harness::Options;
-using harness::TempDir;
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
+using support::Caller;
+using support::Link;
+using support::Options;
+using support::TempDir;
 
 struct Node {
-  Node() { harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config()); }
-  void drop(const std::string& text) { harness::write_file(dir.file("DOOR32.SYS"), text); }
+  Node() { support::write_file(dir.file("VNXCFG.DAT"), support::default_config()); }
+  void drop(const std::string& text) { support::write_file(dir.file("DOOR32.SYS"), text); }
   TempDir dir;
 };
 
@@ -69,7 +67,7 @@ class SerialDoor {
       setenv("VNX_DELAY_SCALE", "0", 1);
       setenv("VNX_CONSOLE_DIR", (node.dir.path() + "/consoles").c_str(), 1);
       std::vector<char*> argv;
-      std::string prog = harness::program("vnx");
+      std::string prog = support::program("vnx");
       argv.push_back(const_cast<char*>(prog.c_str()));
       for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -87,9 +85,9 @@ class SerialDoor {
   }
 
   bool expect(const std::string& text, int ms = 10000) {
-    long long end = now_ms() + ms;
+    long long end = monotonic_ms() + ms;
     while (out_.find(text) == std::string::npos) {
-      long long left = end - now_ms();
+      long long left = end - monotonic_ms();
       if (left <= 0 || master_ < 0) return false;
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
@@ -106,8 +104,8 @@ class SerialDoor {
     master_ = -1;
   }
   int wait_exit() {
-    long long end = now_ms() + 20000;
-    while (now_ms() < end) {
+    long long end = monotonic_ms() + 20000;
+    while (monotonic_ms() < end) {
       int st;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
         status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -148,7 +146,7 @@ TEST(SerialLine, RawAtTheDropFilesSpeedAndPutBackAtTheEnd) {
   };
   for (const Way& w : ways) {
     Node node;
-    node.drop(harness::door32(w.comm_type, 3, "Jane Caller", 60, 1));
+    node.drop(support::door32(w.comm_type, 3, "Jane Caller", 60, 1));
     std::vector<std::string> args = {node.dir.path()};
     args.insert(args.end(), w.args.begin(), w.args.end());
     SerialDoor door(node, args, w.inherit);
@@ -170,7 +168,7 @@ TEST(SerialLine, RawAtTheDropFilesSpeedAndPutBackAtTheEnd) {
 
 TEST(SerialLine, CarrierLostEndsWithErrorlevel1) {
   Node node;
-  node.drop(harness::door32(1, 3, "Jane Caller", 60, 1));
+  node.drop(support::door32(1, 3, "Jane Caller", 60, 1));
   SerialDoor door(node, {node.dir.path()}, true);
   ASSERT_TRUE(door.expect("Press Any Key"));
   door.drop_carrier();
@@ -179,7 +177,7 @@ TEST(SerialLine, CarrierLostEndsWithErrorlevel1) {
 
 TEST(SerialLine, HangingUpLowersDtrBySpeedZero) {
   Node node;
-  node.drop(harness::door32(1, 3, "Jane Caller", 60, 1));
+  node.drop(support::door32(1, 3, "Jane Caller", 60, 1));
   SerialDoor door(node, {node.dir.path(), "-idle", "1"}, true);
   ASSERT_TRUE(door.expect("Press Any Key"));
   EXPECT_EQ(door.wait_exit(), 4);
@@ -197,10 +195,10 @@ TEST(SerialLine, DeviceThatCannotServeEndsWithErrorlevel0AndAReason) {
   };
   for (const auto& c : cases) {
     Node node;
-    node.drop(harness::door32(0, 0, "Jane Caller", 60, 1));
+    node.drop(support::door32(0, 0, "Jane Caller", 60, 1));
     Options o;
     o.link = Link::kStdio;
-    Caller door(harness::program("vnx"), {node.dir.path(), "-serial", c.device},
+    Caller door(support::program("vnx"), {node.dir.path(), "-serial", c.device},
                 node.dir.path(), o);
     EXPECT_EQ(door.wait_exit(), 0) << c.device;
     std::string err = door.stderr_text();
@@ -239,8 +237,8 @@ class Listener {
 
 std::string read_for(int fd, const std::string& until, int ms = 10000) {
   std::string got;
-  long long end = now_ms() + ms;
-  while (got.find(until) == std::string::npos && now_ms() < end) {
+  long long end = monotonic_ms() + ms;
+  while (got.find(until) == std::string::npos && monotonic_ms() < end) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
     char buf[4096];
@@ -253,12 +251,12 @@ std::string read_for(int fd, const std::string& until, int ms = 10000) {
 
 TEST(Connection, ConnectsToTheBbssLocalPortAndSendsBytesAsTheyAre) {
   Node node;
-  node.drop(harness::door32(2, -1, "Jane Caller", 546, 1));  // what ENiGMA writes
-  harness::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
+  node.drop(support::door32(2, -1, "Jane Caller", 546, 1));  // what ENiGMA writes
+  support::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
   Listener bbs;
   Options o;
   o.link = Link::kStdio;
-  Caller door(harness::program("vnx"),
+  Caller door(support::program("vnx"),
               {node.dir.path(), "-connect", std::to_string(bbs.port())}, node.dir.path(), o);
   int fd = bbs.accept_door();
   ASSERT_GE(fd, 0);
@@ -272,7 +270,7 @@ TEST(Connection, ConnectsToTheBbssLocalPortAndSendsBytesAsTheyAre) {
 
 TEST(Connection, PortNobodyListensOnEndsWithErrorlevel0) {
   Node node;
-  node.drop(harness::door32(2, -1, "Jane Caller", 60, 1));
+  node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
   int port;
   {
     Listener gone;
@@ -280,7 +278,7 @@ TEST(Connection, PortNobodyListensOnEndsWithErrorlevel0) {
   }
   Options o;
   o.link = Link::kStdio;
-  Caller door(harness::program("vnx"), {node.dir.path(), "-connect", std::to_string(port)},
+  Caller door(support::program("vnx"), {node.dir.path(), "-connect", std::to_string(port)},
               node.dir.path(), o);
   EXPECT_EQ(door.wait_exit(), 0);
   EXPECT_NE(door.stderr_text().find("cannot connect to local port " + std::to_string(port)),
@@ -291,9 +289,9 @@ TEST(Connection, PortNobodyListensOnEndsWithErrorlevel0) {
 TEST(Connection, WwivsRawTelnetSocketGivenBySocketOption) {
   // WWIV on Linux writes comm type 0 with the caller's socket as handle.
   Node node;
-  node.drop(harness::door32(0, 3, "JANE CALLER", 60, 1));
-  harness::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
-  Caller door(harness::program("vnx"), {node.dir.path(), "-socket", "3"}, node.dir.path());
+  node.drop(support::door32(0, 3, "JANE CALLER", 60, 1));
+  support::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
+  Caller door(support::program("vnx"), {node.dir.path(), "-socket", "3"}, node.dir.path());
   ASSERT_TRUE(door.expect("Press Any Key"));
   EXPECT_NE(door.output().find("y\xFF\xFF" "es\r\n"), std::string::npos) << "0xFF doubled";
   // The caller's telnet client negotiates; none of it is a key, none of it
@@ -309,11 +307,11 @@ TEST(Connection, WwivsRawTelnetSocketGivenBySocketOption) {
 TEST(Connection, SynchronetSocketIsRawAlready) {
   Node node;
   TempDir node_dir;
-  node.drop(harness::door32(2, 3, "Jane Caller", 60, 1));
-  harness::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
+  node.drop(support::door32(2, 3, "Jane Caller", 60, 1));
+  support::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
   Options o;
   o.env = {"SBBSNODE=" + node_dir.path() + "/"};
-  Caller door(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  Caller door(support::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(door.expect("Press Any Key"));
   EXPECT_NE(door.output().find("y\xFF" "es\r\n"), std::string::npos);
   door.send("k G");
@@ -333,17 +331,17 @@ TEST(Connection, SynchronetStdioCallerIsDroppedThroughHangupNow) {
   for (const auto& c : cases) {
     Node node;
     TempDir node_dir;
-    node.drop(harness::door32(0, -1, "Jane Caller", 60, 1));
+    node.drop(support::door32(0, -1, "Jane Caller", 60, 1));
     std::vector<std::string> args = {node.dir.path()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Options o;
     o.link = Link::kStdio;
     o.env = {"SBBSNODE=" + node_dir.path() + "/"};
-    Caller door(harness::program("vnx"), args, node.dir.path(), o);
+    Caller door(support::program("vnx"), args, node.dir.path(), o);
     ASSERT_TRUE(door.expect("Press Any Key")) << c.name;
     if (c.errorlevel == 10) door.send("k G");
     EXPECT_EQ(door.wait_exit(), c.errorlevel) << c.name;
-    EXPECT_EQ(harness::file_exists(node_dir.file("hangup.now")), c.hangup_file) << c.name;
+    EXPECT_EQ(support::file_exists(node_dir.file("hangup.now")), c.hangup_file) << c.name;
   }
 }
 

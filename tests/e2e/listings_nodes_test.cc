@@ -10,26 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/door_session.h"
-#include "tests/harness/harness.h"
+#include "tests/e2e/vnx_session.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using door_test::Board;
-using door_test::directory;
-using door_test::entry;
-using door_test::header;
-using door_test::name_of;
-using door_test::record;
-using door_test::Session;
-using door_test::SessionOptions;
+using vnx_session::Board;
+using vnx_session::Session;
+using vnx_session::SessionOptions;
 
 TEST(ListingNodes, OneOwnerAddingOnSeveralNodesAtOnceLosesNothing) {
   constexpr int kNodes = 4;
   constexpr int kFiles = 8;
   Board board;
-  harness::write_file(board.file("VNX.DAT"), directory({"Bob", "Jane Caller"}, 5));
-  harness::write_file(board.file("LIST2.LST"), header("Jane Caller"));
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob", "Jane Caller"}, 5));
+  support::write_file(board.file("LIST2.LST"), support::list_header("Jane Caller"));
   std::vector<std::unique_ptr<Session>> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(std::make_unique<Session>(board, "Jane Caller"));
@@ -42,7 +38,8 @@ TEST(ListingNodes, OneOwnerAddingOnSeveralNodesAtOnceLosesNothing) {
     std::string script = "a";
     for (int f = 0; f < kFiles; ++f) {
       std::string name = "N" + std::to_string(n) + "F" + std::to_string(f) + ".ZIP";
-      expected.insert(record(name, std::to_string(f), "from node " + std::to_string(n)));
+      expected.insert(
+          support::list_record(name, std::to_string(f), "from node " + std::to_string(n)));
       script += name + "\r" + std::to_string(f) + "\rfrom node " + std::to_string(n) + "\r";
       script += f + 1 < kFiles ? "y" : "n";
     }
@@ -50,11 +47,11 @@ TEST(ListingNodes, OneOwnerAddingOnSeveralNodesAtOnceLosesNothing) {
   }
   for (auto& node : nodes) EXPECT_EQ(node->line().wait_exit(), 10);
 
-  std::string vnx = harness::read_file(board.file("VNX.DAT"));
-  EXPECT_EQ(entry(vnx, 1).FileCount.get(), 5 + kNodes * kFiles);
-  EXPECT_EQ(entry(vnx, 0).FileCount.get(), 5);
-  std::string list = harness::read_file(board.file("LIST2.LST"));
-  std::string head = header("Jane Caller");
+  std::string vnx = support::read_file(board.file("VNX.DAT"));
+  EXPECT_EQ(support::owner_entry(vnx, 1).FileCount.get(), 5 + kNodes * kFiles);
+  EXPECT_EQ(support::owner_entry(vnx, 0).FileCount.get(), 5);
+  std::string list = support::read_file(board.file("LIST2.LST"));
+  std::string head = support::list_header("Jane Caller");
   ASSERT_EQ(list.size(), head.size() + 73u * kNodes * kFiles);
   EXPECT_EQ(list.substr(0, head.size()), head);
   std::set<std::string> found;
@@ -65,7 +62,7 @@ TEST(ListingNodes, OneOwnerAddingOnSeveralNodesAtOnceLosesNothing) {
 TEST(ListingNodes, CallersCreatingListingsAtOnceAllGetTheirSlots) {
   constexpr int kNodes = 10;
   Board board;
-  harness::write_file(board.file("VNX.DAT"), directory({"Bob"}));
+  support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob"}));
   std::vector<std::unique_ptr<Session>> nodes;
   for (int n = 0; n < kNodes; ++n) {
     nodes.push_back(std::make_unique<Session>(board, "Caller " + std::to_string(n)));
@@ -76,17 +73,17 @@ TEST(ListingNodes, CallersCreatingListingsAtOnceAllGetTheirSlots) {
   for (auto& node : nodes) node->send("\rg");
   for (auto& node : nodes) EXPECT_EQ(node->line().wait_exit(), 10);
 
-  std::string vnx = harness::read_file(board.file("VNX.DAT"));
+  std::string vnx = support::read_file(board.file("VNX.DAT"));
   ASSERT_EQ(vnx.size(), 795u);
   std::set<std::string> owners;
   for (int slot = 0; slot <= kNodes; ++slot) {
-    owners.insert(name_of(vnx, slot));
-    EXPECT_EQ(entry(vnx, slot).ListNumber.get(), slot + 1);
-    EXPECT_STREQ(entry(vnx, slot).ListFile, UFiles[slot]);
+    owners.insert(support::owner_name(vnx, slot));
+    EXPECT_EQ(support::owner_entry(vnx, slot).ListNumber.get(), slot + 1);
+    EXPECT_STREQ(support::owner_entry(vnx, slot).ListFile, UFiles[slot]);
   }
   EXPECT_EQ(owners.size(), kNodes + 1u);
-  EXPECT_EQ(name_of(vnx, 0), "Bob");
-  EXPECT_EQ(name_of(vnx, kNodes + 1), "");
+  EXPECT_EQ(support::owner_name(vnx, 0), "Bob");
+  EXPECT_EQ(support::owner_name(vnx, kNodes + 1), "");
 }
 
 TEST(ListingNodes, FirstCallersOnSeveralNodesAtOnceAllJoin) {
@@ -106,9 +103,9 @@ TEST(ListingNodes, FirstCallersOnSeveralNodesAtOnceAllJoin) {
     node->send(" g");
   }
   for (auto& node : nodes) EXPECT_EQ(node->line().wait_exit(), 10);
-  std::string vnx = harness::read_file(board.file("VNX.DAT"));
+  std::string vnx = support::read_file(board.file("VNX.DAT"));
   std::set<std::string> owners;
-  for (int slot = 0; slot < kNodes; ++slot) owners.insert(name_of(vnx, slot));
+  for (int slot = 0; slot < kNodes; ++slot) owners.insert(support::owner_name(vnx, slot));
   EXPECT_EQ(owners.size(), static_cast<std::size_t>(kNodes));
   EXPECT_EQ(owners.count(""), 0u);
 }
@@ -118,9 +115,9 @@ TEST(ListingNodes, FirstCallersOnSeveralNodesAtOnceAllJoin) {
 class ReadOnly : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!door_test::can_drop_privileges()) GTEST_SKIP() << "root, and no setpriv to drop it";
+    if (!vnx_session::can_drop_privileges()) GTEST_SKIP() << "root, and no setpriv to drop it";
     chmod(board_.dir.path().c_str(), 0777);
-    options_.wrapper = door_test::as_nobody();
+    options_.wrapper = vnx_session::as_nobody();
   }
   std::string file(const std::string& name) { return board_.file(name); }
   Board board_;
@@ -128,8 +125,8 @@ class ReadOnly : public ::testing::Test {
 };
 
 TEST_F(ReadOnly, NewEntryInAReadOnlyDirectoryFileGetsCode102) {
-  std::string before = directory({"Bob"});
-  harness::write_file(file("VNX.DAT"), before);
+  std::string before = support::owner_directory({"Bob"});
+  support::write_file(file("VNX.DAT"), before);
   chmod(file("VNX.DAT").c_str(), 0444);
   Session s(board_, "Dave", options_);
   ASSERT_TRUE(s.started());
@@ -138,16 +135,16 @@ TEST_F(ReadOnly, NewEntryInAReadOnlyDirectoryFileGetsCode102) {
   s.send(" ");
   ASSERT_TRUE(s.see("Command:"));
   EXPECT_EQ(s.leave(), 10);
-  EXPECT_EQ(harness::read_file(file("VNX.DAT")), before);
+  EXPECT_EQ(support::read_file(file("VNX.DAT")), before);
   std::string listing;
-  harness::run_piped("/bin/ls", {"-A"}, board_.dir.path(), "", &listing);
+  support::run_piped("/bin/ls", {"-A"}, board_.dir.path(), "", &listing);
   EXPECT_EQ(listing.find(".VNX.DAT."), listing.find(".VNX.DAT.lock")) << listing;
 }
 
 TEST_F(ReadOnly, AddedFileStaysInTheListWhenTheCountCannotBeStored) {
-  harness::write_file(file("VNX.DAT"), directory({"Jane Caller"}, 2));
+  support::write_file(file("VNX.DAT"), support::owner_directory({"Jane Caller"}, 2));
   chmod(file("VNX.DAT").c_str(), 0444);
-  harness::write_file(file("LIST1.LST"), header("Jane Caller"));
+  support::write_file(file("LIST1.LST"), support::list_header("Jane Caller"));
   chmod(file("LIST1.LST").c_str(), 0666);
   Session s(board_, "Jane Caller", options_);
   ASSERT_TRUE(s.started());
@@ -158,14 +155,14 @@ TEST_F(ReadOnly, AddedFileStaysInTheListWhenTheCountCannotBeStored) {
   s.send(" ");
   ASSERT_TRUE(s.see("Command:"));
   EXPECT_EQ(s.leave(), 10);
-  EXPECT_EQ(harness::read_file(file("LIST1.LST")),
-            header("Jane Caller") + record("A.TXT", "1", "one"));
-  EXPECT_EQ(harness::read_file(file("VNX.DAT")), directory({"Jane Caller"}, 2));
+  EXPECT_EQ(support::read_file(file("LIST1.LST")),
+            support::list_header("Jane Caller") + support::list_record("A.TXT", "1", "one"));
+  EXPECT_EQ(support::read_file(file("VNX.DAT")), support::owner_directory({"Jane Caller"}, 2));
 }
 
 TEST_F(ReadOnly, ReadOnlyBoardDirectoryKeepsEveryFileAsItWas) {
-  std::string before = directory({"Jane Caller"});
-  harness::write_file(file("VNX.DAT"), before);
+  std::string before = support::owner_directory({"Jane Caller"});
+  support::write_file(file("VNX.DAT"), before);
   chmod(file("VNX.DAT").c_str(), 0666);
   Session jane(board_, "Jane Caller", options_);
   Session dave(board_, "Dave", options_);
@@ -187,7 +184,7 @@ TEST_F(ReadOnly, ReadOnlyBoardDirectoryKeepsEveryFileAsItWas) {
   jane.send(" ");
   ASSERT_TRUE(jane.see("Command:"));
   EXPECT_EQ(jane.leave(), 10);
-  EXPECT_FALSE(harness::file_exists(file("LIST1.LST")));
+  EXPECT_FALSE(support::file_exists(file("LIST1.LST")));
 
   // Nor can a new owner be stored.
   dave.send("c\r");
@@ -195,7 +192,7 @@ TEST_F(ReadOnly, ReadOnlyBoardDirectoryKeepsEveryFileAsItWas) {
   dave.send(" ");
   ASSERT_TRUE(dave.see("Command:"));
   EXPECT_EQ(dave.leave(), 10);
-  EXPECT_EQ(harness::read_file(file("VNX.DAT")), before);
+  EXPECT_EQ(support::read_file(file("VNX.DAT")), before);
 }
 
 TEST_F(ReadOnly, FirstRecordThatCannotBeCreatedIsTriedTwiceAndReported) {
@@ -207,7 +204,7 @@ TEST_F(ReadOnly, FirstRecordThatCannotBeCreatedIsTriedTwiceAndReported) {
                     "Record...\n\r Could'nt Create 1st Record..."));
   ASSERT_TRUE(s.see("Command:"));
   EXPECT_EQ(s.leave(), 10);
-  EXPECT_FALSE(harness::file_exists(file("VNX.DAT")));
+  EXPECT_FALSE(support::file_exists(file("VNX.DAT")));
 }
 
 }  // namespace

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/door_session.h"
-#include "tests/harness/harness.h"
+#include "tests/e2e/vnx_session.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using door_test::Board;
-using door_test::directory;
-using door_test::entry;
-using door_test::header;
-using door_test::name_of;
-using door_test::record;
-using door_test::Session;
-using door_test::SessionOptions;
+using vnx_session::Board;
+using support::owner_directory;
+using support::owner_entry;
+using support::list_header;
+using support::owner_name;
+using support::list_record;
+using vnx_session::Session;
+using vnx_session::SessionOptions;
 
 class Listings : public ::testing::TestWithParam<int> {
  protected:
@@ -30,8 +30,8 @@ class Listings : public ::testing::TestWithParam<int> {
     o.emulation = GetParam();
     return o;
   }
-  std::string vnx_dat() { return harness::read_file(board_.file("VNX.DAT")); }
-  void put_vnx_dat(const std::string& bytes) { harness::write_file(board_.file("VNX.DAT"), bytes); }
+  std::string vnx_dat() { return support::read_file(board_.file("VNX.DAT")); }
+  void put_vnx_dat(const std::string& bytes) { support::write_file(board_.file("VNX.DAT"), bytes); }
   // The fifteen counter lines of a search that found nobody, in order.
   static bool counted_all(const std::string& text, const std::string& prefix) {
     std::size_t at = 0;
@@ -61,7 +61,7 @@ TEST_P(Listings, FirstCallerCreatesTheDirectoryInSlotOne) {
   s.send("\ry");  // Enter is no answer here
   ASSERT_TRUE(s.see("Y\n\r Searching...\n\r Hello Jane Caller...\n\r Loading your listing :[    "
                     "LIST1.LST]\n\r Finished...\n\r Press any key to continue..."));
-  EXPECT_EQ(vnx_dat(), directory({"Jane Caller"}));
+  EXPECT_EQ(vnx_dat(), owner_directory({"Jane Caller"}));
   EXPECT_EQ(vnx_dat().size(), 795u);
   s.send(" ");
   ASSERT_TRUE(s.see("Command:"));
@@ -74,12 +74,12 @@ TEST_P(Listings, FirstCallerWhoDeclinesLeavesNoFile) {
   s.send("cn");
   ASSERT_TRUE(s.see("N\n\r\n\r No list was created..."));
   ASSERT_TRUE(s.see("Command:"));
-  EXPECT_FALSE(harness::file_exists(board_.file("VNX.DAT")));
+  EXPECT_FALSE(support::file_exists(board_.file("VNX.DAT")));
   EXPECT_EQ(s.leave(), 10);
 }
 
 TEST_P(Listings, LaterCallerTakesTheNextSlotAfterFifteenCounters) {
-  put_vnx_dat(directory({"Bob", "Carol", "Dave"}));
+  put_vnx_dat(owner_directory({"Bob", "Carol", "Dave"}));
   Session s(board_, "Erin", style());
   ASSERT_TRUE(s.started());
   s.send("c");
@@ -88,13 +88,13 @@ TEST_P(Listings, LaterCallerTakesTheNextSlotAfterFifteenCounters) {
   EXPECT_NE(s.between().find("\n\r You were not found in our database..."), std::string::npos);
   s.send("\r");
   ASSERT_TRUE(s.see("Command:"));
-  EXPECT_EQ(vnx_dat(), directory({"Bob", "Carol", "Dave", "Erin"}));
-  EXPECT_EQ(entry(vnx_dat(), 3).ListNumber.get(), 4);
+  EXPECT_EQ(vnx_dat(), owner_directory({"Bob", "Carol", "Dave", "Erin"}));
+  EXPECT_EQ(owner_entry(vnx_dat(), 3).ListNumber.get(), 4);
   EXPECT_EQ(s.leave(), 10);
 }
 
 TEST_P(Listings, OwnerIsGreetedWhateverTheLetterCaseAndGetsNoSecondEntry) {
-  std::string before = directory({"Bob", "JANE CALLER"});
+  std::string before = owner_directory({"Bob", "JANE CALLER"});
   put_vnx_dat(before);
   Session s(board_, "jane caller", style());
   ASSERT_TRUE(s.started());
@@ -111,19 +111,19 @@ TEST_P(Listings, OwnerIsGreetedWhateverTheLetterCaseAndGetsNoSecondEntry) {
 TEST_P(Listings, FullDirectoryTakesNobodyMore) {
   std::vector<std::string> owners;
   for (int i = 1; i <= 15; ++i) owners.push_back("Owner " + std::to_string(i));
-  put_vnx_dat(directory(owners));
+  put_vnx_dat(owner_directory(owners));
   Session s(board_, "Latecomer", style());
   ASSERT_TRUE(s.started());
   s.send("cy");
   ASSERT_TRUE(s.see("the directory is full.\n\r Press any key to continue..."));
   s.send(" ");
   ASSERT_TRUE(s.see("Command:"));
-  EXPECT_EQ(vnx_dat(), directory(owners));
+  EXPECT_EQ(vnx_dat(), owner_directory(owners));
   EXPECT_EQ(s.leave(), 10);
 }
 
 TEST_P(Listings, EditStartsTheListAndAddsRecordsByteForByte) {
-  put_vnx_dat(directory({"Jane Caller"}));
+  put_vnx_dat(owner_directory({"Jane Caller"}));
   Session s(board_, "Jane Caller", style());
   ASSERT_TRUE(s.started());
   s.send("e");
@@ -132,7 +132,7 @@ TEST_P(Listings, EditStartsTheListAndAddsRecordsByteForByte) {
   ASSERT_TRUE(s.see("\n\r You have no file listing yet...\n\r Add Some? (Y/n):"));
   s.send("\r");
   ASSERT_TRUE(s.see("\n\r\n\r Writing Default Header...\n\r (A)dd Files (V)iew Files (K)ill (Q)uit ->"));
-  EXPECT_EQ(harness::read_file(board_.file("LIST1.LST")), header("Jane Caller"));
+  EXPECT_EQ(support::read_file(board_.file("LIST1.LST")), list_header("Jane Caller"));
   s.send("a");
   ASSERT_TRUE(s.see("A\n\r\n\r Enter FileName :"));
   s.send("read:me*.txt\r");  // : and * are not taken
@@ -147,21 +147,21 @@ TEST_P(Listings, EditStartsTheListAndAddsRecordsByteForByte) {
   ASSERT_TRUE(s.see("Add More? (Y/n):"));
   s.send("n");
   ASSERT_TRUE(s.see("N\n\r Press any key to continue..."));
-  std::string list = harness::read_file(board_.file("LIST1.LST"));
-  EXPECT_EQ(list, header("Jane Caller") + record("README.TXT", "1200", "Read me first") +
-                      record("X.ZIP", "", ""));
+  std::string list = support::read_file(board_.file("LIST1.LST"));
+  EXPECT_EQ(list, list_header("Jane Caller") + list_record("README.TXT", "1200", "Read me first") +
+                      list_record("X.ZIP", "", ""));
   EXPECT_EQ(list.size(), 187u + 11 + 2 * 73);
   EXPECT_EQ(list.substr(0, 3), "\r\n\r");
-  EXPECT_EQ(entry(vnx_dat(), 0).FileCount.get(), 2);
+  EXPECT_EQ(owner_entry(vnx_dat(), 0).FileCount.get(), 2);
   s.send(" ");
   ASSERT_TRUE(s.see("Command:"));
   EXPECT_EQ(s.leave(), 10);
 }
 
 TEST_P(Listings, KillThenEditAgainStartsAFreshList) {
-  put_vnx_dat(directory({"Bob", "Jane Caller"}, 3));
-  harness::write_file(board_.file("LIST2.LST"),
-                      header("Jane Caller") + record("A.TXT", "1", "one"));
+  put_vnx_dat(owner_directory({"Bob", "Jane Caller"}, 3));
+  support::write_file(board_.file("LIST2.LST"),
+                      list_header("Jane Caller") + list_record("A.TXT", "1", "one"));
   Session s(board_, "Jane Caller", style());
   ASSERT_TRUE(s.started());
   s.send("e");
@@ -169,9 +169,9 @@ TEST_P(Listings, KillThenEditAgainStartsAFreshList) {
   EXPECT_EQ(s.between().find("no file listing"), std::string::npos);
   s.send("k");
   ASSERT_TRUE(s.see("K\n\r Press any key to continue..."));
-  EXPECT_FALSE(harness::file_exists(board_.file("LIST2.LST")));
-  EXPECT_EQ(entry(vnx_dat(), 1).FileCount.get(), 0);
-  EXPECT_EQ(name_of(vnx_dat(), 1), "Jane Caller");
+  EXPECT_FALSE(support::file_exists(board_.file("LIST2.LST")));
+  EXPECT_EQ(owner_entry(vnx_dat(), 1).FileCount.get(), 0);
+  EXPECT_EQ(owner_name(vnx_dat(), 1), "Jane Caller");
   s.send(" ");
   ASSERT_TRUE(s.see("Command:"));
   s.send("e");
@@ -180,7 +180,7 @@ TEST_P(Listings, KillThenEditAgainStartsAFreshList) {
   s.send("y");
   ASSERT_TRUE(s.see("Writing Default Header..."));
   ASSERT_TRUE(s.see("(Q)uit ->"));
-  EXPECT_EQ(harness::read_file(board_.file("LIST2.LST")), header("Jane Caller"));
+  EXPECT_EQ(support::read_file(board_.file("LIST2.LST")), list_header("Jane Caller"));
   s.send("q");
   ASSERT_TRUE(s.see("Command:"));
   EXPECT_EQ(s.between().find("Press any key"), std::string::npos) << "Q ends at once";
@@ -188,7 +188,7 @@ TEST_P(Listings, KillThenEditAgainStartsAFreshList) {
 }
 
 TEST_P(Listings, NoToAddSomeEndsAtOnceAndWritesNothing) {
-  put_vnx_dat(directory({"Jane Caller"}));
+  put_vnx_dat(owner_directory({"Jane Caller"}));
   Session s(board_, "Jane Caller", style());
   ASSERT_TRUE(s.started());
   s.send("e");
@@ -196,7 +196,7 @@ TEST_P(Listings, NoToAddSomeEndsAtOnceAndWritesNothing) {
   s.send("n");
   ASSERT_TRUE(s.see("Command:"));
   EXPECT_EQ(s.between().find("Press any key"), std::string::npos);
-  EXPECT_FALSE(harness::file_exists(board_.file("LIST1.LST")));
+  EXPECT_FALSE(support::file_exists(board_.file("LIST1.LST")));
   EXPECT_EQ(s.leave(), 10);
 }
 
@@ -206,21 +206,22 @@ TEST_P(Listings, EditWithoutAnEntryOrADirectory) {
   s.send("e");
   ASSERT_TRUE(s.see("\n\r File was not found!!! Database may not exist..."));
   ASSERT_TRUE(s.see("Command:"));
-  put_vnx_dat(directory({"Bob"}));
+  put_vnx_dat(owner_directory({"Bob"}));
   s.send("e");
   ASSERT_TRUE(s.see("\n\r You were not found in our database...\n\r You cannot EDIT an entry that "
                     "does not exist!\n\r Press any key to continue..."));
   EXPECT_TRUE(counted_all(s.between(), "\n\r Searching... "));
   s.send(" ");
   ASSERT_TRUE(s.see("Command:"));
-  EXPECT_EQ(vnx_dat(), directory({"Bob"}));
+  EXPECT_EQ(vnx_dat(), owner_directory({"Bob"}));
   EXPECT_EQ(s.leave(), 10);
 }
 
 TEST_P(Listings, ViewShowsAListWithRealSizesAndOfflineMarkers) {
-  harness::write_file(board_.file("LIST1.LST"), header("Bob") + record("README.TXT", "1200", "docs") +
-                                                    record("GONE.ZIP", "77", "away"));
-  harness::write_file(board_.file("readme.txt"), std::string(321, 'r'));
+  support::write_file(board_.file("LIST1.LST"),
+                      list_header("Bob") + list_record("README.TXT", "1200", "docs") +
+                          list_record("GONE.ZIP", "77", "away"));
+  support::write_file(board_.file("readme.txt"), std::string(321, 'r'));
   Session s(board_, "Jane Caller", style());
   ASSERT_TRUE(s.started());
   s.send("v1\r");
@@ -256,7 +257,7 @@ TEST_P(Listings, ViewTakesOnlyTheNumbersOneToFifteen) {
 }
 
 TEST_P(Listings, ViewOfAMissingListSaysSoWithTheNumberBefore) {
-  put_vnx_dat(directory({"Bob"}));
+  put_vnx_dat(owner_directory({"Bob"}));
   Session s(board_, "Jane Caller", style());
   ASSERT_TRUE(s.started());
   s.send("v5\r");
@@ -271,8 +272,9 @@ TEST_P(Listings, ViewOfAMissingListSaysSoWithTheNumberBefore) {
 }
 
 TEST_P(Listings, SearchFindsAnOwnerAndShowsTheList) {
-  put_vnx_dat(directory({"Bob", "Jane Caller", "carol smith"}, 1));
-  harness::write_file(board_.file("LIST3.LST"), header("carol smith") + record("C.TXT", "5", "c"));
+  put_vnx_dat(owner_directory({"Bob", "Jane Caller", "carol smith"}, 1));
+  support::write_file(board_.file("LIST3.LST"),
+                      list_header("carol smith") + list_record("C.TXT", "5", "c"));
   Session s(board_, "Dave", style());
   ASSERT_TRUE(s.started());
   s.send("s");
@@ -290,12 +292,12 @@ TEST_P(Listings, SearchFindsAnOwnerAndShowsTheList) {
   ASSERT_TRUE(s.see("Press any key to continue..."));
   s.send(" ");
   ASSERT_TRUE(s.see("Command:"));
-  EXPECT_EQ(vnx_dat(), directory({"Bob", "Jane Caller", "carol smith"}, 1)) << "not written";
+  EXPECT_EQ(vnx_dat(), owner_directory({"Bob", "Jane Caller", "carol smith"}, 1)) << "not written";
   EXPECT_EQ(s.leave(), 10);
 }
 
 TEST_P(Listings, SearchForNobodyCountsAllFifteenAndSaysSoInRed) {
-  put_vnx_dat(directory({"Bob", "Jane Caller"}));
+  put_vnx_dat(owner_directory({"Bob", "Jane Caller"}));
   Session s(board_, "Dave", style());
   ASSERT_TRUE(s.started());
   s.send("sbo\r");  // part of a name finds nothing
@@ -310,7 +312,7 @@ TEST_P(Listings, SearchForNobodyCountsAllFifteenAndSaysSoInRed) {
 }
 
 TEST_P(Listings, SearchForYourselfOrNothing) {
-  put_vnx_dat(directory({"Bob", "Jane Caller"}));
+  put_vnx_dat(owner_directory({"Bob", "Jane Caller"}));
   Session s(board_, "Jane Caller", style());
   ASSERT_TRUE(s.started());
   s.send("sJANE caller\r");
@@ -330,7 +332,7 @@ TEST_P(Listings, SearchForAKilledListAndWithoutADirectory) {
   ASSERT_TRUE(s.see("\n\r No Database's Exist!!!\n\r Press any key..."));
   s.send(" ");
   ASSERT_TRUE(s.see("Command:"));
-  put_vnx_dat(directory({"Bob"}));  // Bob's list was killed: no LIST1.LST
+  put_vnx_dat(owner_directory({"Bob"}));  // Bob's list was killed: no LIST1.LST
   s.send("sbob\r");
   ASSERT_TRUE(s.see("Total File's   : 0"));
   ASSERT_TRUE(s.see("(Y/"));

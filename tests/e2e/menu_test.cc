@@ -6,14 +6,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/e2e/door_session.h"
-#include "tests/harness/harness.h"
+#include "tests/e2e/vnx_session.h"
+#include "tests/support/ansi.h"
+#include "tests/support/files.h"
 
 namespace {
 
-using door_test::Board;
-using door_test::Session;
-using door_test::SessionOptions;
+using vnx_session::Board;
+using vnx_session::Session;
+using vnx_session::SessionOptions;
 
 SessionOptions style(int emulation) {
   SessionOptions o;
@@ -85,7 +86,7 @@ TEST(Menu, ColourFormIsABoxOfFiveRowsAndThePrompt) {
   for (int row = 3; row <= 7; ++row) {
     EXPECT_NE(raw.find("\x1b[" + std::to_string(row) + ";3H"), std::string::npos) << row;
   }
-  std::string text = harness::strip_ansi(raw);
+  std::string text = support::strip_ansi(raw);
   EXPECT_NE(text.find("[L]oad Listings   [V]iew Listing   [C]reate Listing"), std::string::npos);
   EXPECT_NE(text.find("[R]equest File    [G]o To BB's     [F]ile's Menu"), std::string::npos);
   EXPECT_NE(text.find("\n\r\n\r VNX (Time "), std::string::npos);
@@ -100,7 +101,7 @@ TEST(Menu, ColourFormIsABoxOfFiveRowsAndThePrompt) {
   for (int row = 3; row <= 7; ++row) {
     at = raw.find("\x1b[" + std::to_string(row) + ";3H", at);
     ASSERT_NE(at, std::string::npos) << row;
-    std::string after = harness::strip_ansi(raw.substr(at));
+    std::string after = support::strip_ansi(raw.substr(at));
     EXPECT_EQ(after.find(kRows[row - 3]), 0u) << row;
   }
   std::size_t prompt = raw.find("\n\r\n\r ", at);
@@ -155,17 +156,17 @@ TEST(Menu, LoadListingsSaysWhetherTheDirectoryCanBeRead) {
     ASSERT_TRUE(s.started());
     s.send("l");
     ASSERT_TRUE(s.see(emulation ? "\n\r No Records Exist...!!!" : "\n\r No Records Exist..."));
-    harness::write_file(board.file("VNX.DAT"), "anything at all");
+    support::write_file(board.file("VNX.DAT"), "anything at all");
     s.send("L");
     ASSERT_TRUE(s.see("L\n\r Searching...\n\r Database Loaded..."));
     EXPECT_EQ(s.leave(), 10);
-    EXPECT_EQ(harness::read_file(board.file("VNX.DAT")), "anything at all");
+    EXPECT_EQ(support::read_file(board.file("VNX.DAT")), "anything at all");
   }
 }
 
 TEST(Menu, GoShowsTheExitScreenAndKeepsTheLine) {
   Board board;
-  harness::write_file(board.file("VNXOFF.ASC"), "SO LONG\r\n");
+  support::write_file(board.file("VNXOFF.ASC"), "SO LONG\r\n");
   SessionOptions o = style(1);
   o.keep_socket = true;
   Session s(board, "Jane Caller", o);
@@ -179,7 +180,7 @@ TEST(Menu, GoShowsTheExitScreenAndKeepsTheLine) {
 
 TEST(Menu, DisconnectShowsTheExitScreenWaitsForAKeyAndDropsTheLine) {
   Board board;
-  harness::write_file(board.file("vnxoff.asc"), "SO LONG\r\n");
+  support::write_file(board.file("vnxoff.asc"), "SO LONG\r\n");
   SessionOptions o = style(0);
   o.keep_socket = true;
   Session s(board, "Jane Caller", o);
@@ -207,7 +208,7 @@ TEST(Menu, ToggleSwitchesPausingAndTwiceLeavesItAsItWas) {
   Board board;
   std::string list;
   for (int i = 1; i <= 40; ++i) list += " title line " + std::to_string(i) + "\r\n";
-  harness::write_file(board.file("LIST1.LST"), list);
+  support::write_file(board.file("LIST1.LST"), list);
   Session s(board, "Jane Caller", style(0));
   ASSERT_TRUE(s.started());
   s.send("v1\r");  // pausing is off at the start

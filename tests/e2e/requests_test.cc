@@ -19,28 +19,25 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "common/records.h"
-#include "tests/e2e/caller_transfer.h"
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/lrzsz_relay.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::Caller;
-using harness::Link;
+using support::Caller;
+using support::Link;
 
 // --- The board: the door's working directory and its nodes ---------------
 
 std::string slip_bytes(const char* requester, const char* owner, const char* file,
                        int year = 1994, int month = 3, int day = 23) {
-  SlipRecord r;
-  std::memset(&r, 0, sizeof r);
-  set_field_text(r.Requester, sizeof r.Requester, requester);
-  set_field_text(r.Owner, sizeof r.Owner, owner);
-  set_field_text(r.RequestedFile, sizeof r.RequestedFile, file);
-  r.Year.set(year);
-  r.Month.set(month);
-  r.Day.set(day);
-  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+  return support::bytes_of(support::slip(requester, owner, file, year, month, day));
 }
 
 // A table file with `records` in slots 0 up, the rest free.
@@ -52,30 +49,10 @@ std::string table_bytes(const std::vector<std::string>& records) {
 }
 
 SlipRecord record_at(const std::string& table, int slot) {
-  SlipRecord r;
-  std::memset(&r, 0, sizeof r);
-  if (table.size() >= (slot + 1) * sizeof r) std::memcpy(&r, table.data() + slot * sizeof r, sizeof r);
-  return r;
-}
-
-std::string text(const char* field, std::size_t width) {
-  char buf[64];
-  field_text(field, width, buf);
-  return buf;
+  return support::record_at<SlipRecord>(table, slot);
 }
 
 bool in_use(const std::string& table, int slot) { return record_at(table, slot).Requester[0] != 0; }
-
-std::string owners_bytes(const std::vector<std::string>& names) {
-  OwnerEntry e[kOwnerSlots];
-  std::memset(e, 0, sizeof e);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    set_field_text(e[i].Name, sizeof e[i].Name, names[i].c_str());
-    e[i].ListNumber.set(static_cast<int>(i) + 1);
-    set_field_text(e[i].ListFile, sizeof e[i].ListFile, UFiles[i]);
-  }
-  return std::string(reinterpret_cast<const char*>(e), sizeof e);
-}
 
 // Bytes that trouble transfers: telnet's IAC and the protocols' CAN, with
 // every other value among them.
@@ -94,13 +71,20 @@ std::string awkward_bytes(std::size_t n) {
 
 struct Board {
   Board() {
-    harness::write_file(file("VNXCFG.DAT"), harness::default_config());
-    harness::write_file(file("VNX.DAT"), owners_bytes({"Bob Owner", "Carol Lister"}));
+    support::write_file(file("VNXCFG.DAT"), support::default_config());
+    support::write_file(file("VNX.DAT"), support::owner_directory({"Bob Owner", "Carol Lister"}));
   }
   std::string file(const std::string& name) const { return dir.file(name); }
-  std::string read(const std::string& name) const { return harness::read_file(file(name)); }
-  harness::TempDir dir;
+  std::string read(const std::string& name) const { return support::read_file(file(name)); }
+  support::TempDir dir;
   int nodes = 0;
+};
+
+// What the caller's terminal program did in a transfer.
+struct Transfer {
+  int status = -1;        // its exit status; -1 when it was killed on time-out
+  std::string from_door;  // every byte the door sent while it ran (telnet undone)
+  std::string errors;     // its standard error
 };
 
 struct NodeOptions {
@@ -121,12 +105,12 @@ class Node {
     mkdir(node_dir.c_str(), 0755);
     int comm = o.link == Link::kSocket ? 2 : 0;
     int handle = o.link == Link::kSocket ? 3 : -1;
-    harness::write_file(node_dir + "/DOOR32.SYS",
-                        harness::door32(comm, handle, caller, 60, o.emulation, board.nodes));
-    harness::Options ho;
+    support::write_file(node_dir + "/DOOR32.SYS",
+                        support::door32(comm, handle, caller, 60, o.emulation, board.nodes));
+    support::Options ho;
     ho.link = o.link;
     ho.env = o.env;
-    std::string prog = o.program.empty() ? harness::program("vnx") : o.program;
+    std::string prog = o.program.empty() ? support::program("vnx") : o.program;
     std::vector<std::string> args = {node_dir};
     if (o.port > 0) {
       // DOOR.SYS names the COM port; the caller stays on the socket.
@@ -135,7 +119,7 @@ class Node {
                              "38400\r\nY\r\nN\r\nY\r\nY\r\n" + caller + "\r\n";
       for (int line = 11; line <= 17; ++line) door_sys += "1\r\n";
       door_sys += "3600\r\n60\r\nNG\r\n24\r\n";
-      harness::write_file(node_dir + "/DOOR.SYS", door_sys);
+      support::write_file(node_dir + "/DOOR.SYS", door_sys);
       if (o.link == Link::kSocket) args.insert(args.end(), {"-socket", "3", "-telnet"});
     }
     caller_ = std::make_unique<Caller>(prog, args, board.dir.path(), ho);
@@ -145,7 +129,9 @@ class Node {
 
   Caller& line() { return *caller_; }
   bool started() const { return started_; }
-  void send(const std::string& keys) { caller_->send(telnet_ ? caller_transfer::telnet_encode(keys) : keys); }
+  void send(const std::string& keys) {
+    caller_->send(telnet_ ? support::telnet_encode(keys) : keys);
+  }
 
   // Waits for `text` on the screen (colour and cursor sequences left out)
   // after what was seen before.
@@ -157,15 +143,15 @@ class Node {
       return true;
     }
     tail_seen_ = tail_.size();
-    long long end = caller_transfer::now_ms() + timeout_ms;
+    long long end = monotonic_ms() + timeout_ms;
     for (;;) {
-      std::string screen = harness::strip_ansi(caller_->output());
+      std::string screen = support::strip_ansi(caller_->output());
       std::size_t at = screen.find(text, seen_);
       if (at != std::string::npos) {
         seen_ = at + text.size();
         return true;
       }
-      if (caller_transfer::now_ms() > end || caller_->line_closed()) return false;
+      if (monotonic_ms() > end || caller_->line_closed()) return false;
       caller_->drain(20);
     }
   }
@@ -179,12 +165,19 @@ class Node {
   // goes to the program too, as when a caller starts a receiver by hand
   // after the door's ZModem request has arrived: the receiver then answers
   // the request a second time, which the door must take in its stride.
-  caller_transfer::Result transfer(const std::vector<std::string>& argv, const std::string& dir) {
-    std::string ahead = caller_->since_mark();
-    caller_transfer::Result r = caller_transfer::run(caller_->fd(), telnet_, argv, dir, ahead);
+  Transfer transfer(const std::vector<std::string>& argv, const std::string& dir) {
+    support::RelayOptions o;
+    o.telnet = telnet_ ? support::Telnet::kBinary : support::Telnet::kNone;
+    o.hand_line_back = true;
+    o.already = caller_->since_mark();
+    support::LrzszRelay program(argv, dir, caller_->fd(), o);
+    Transfer r;
+    r.status = program.wait();
+    r.from_door = program.to_program();
+    r.errors = program.log();
     caller_->set_mark();
-    seen_ = harness::strip_ansi(caller_->output()).size();
-    tail_ = harness::strip_ansi(r.from_door);
+    seen_ = support::strip_ansi(caller_->output()).size();
+    tail_ = support::strip_ansi(r.from_door);
     tail_seen_ = 0;
     return r;
   }
@@ -203,7 +196,7 @@ class Node {
   std::size_t tail_seen_ = 0;
 };
 
-bool have_dsz() { return harness::file_exists(harness::program("dsz")); }
+bool have_dsz() { return support::file_exists(support::program("dsz")); }
 
 #define NEED_DSZ()                                                      \
   do {                                                                  \
@@ -220,42 +213,42 @@ bool have_dsz() { return harness::file_exists(harness::program("dsz")); }
 // vnx copied into a directory of its own with a shell script as its dsz.
 struct FakeDsz {
   explicit FakeDsz(const std::string& script) {
-    std::string vnx = harness::read_file(harness::program("vnx"));
-    harness::write_file(bin.file("vnx"), vnx);
+    std::string vnx = support::read_file(support::program("vnx"));
+    support::write_file(bin.file("vnx"), vnx);
     chmod(bin.file("vnx").c_str(), 0755);
-    harness::write_file(bin.file("dsz"), "#!/bin/sh\n" + script + "\n");
+    support::write_file(bin.file("dsz"), "#!/bin/sh\n" + script + "\n");
     chmod(bin.file("dsz").c_str(), 0755);
   }
   std::string vnx() const { return bin.file("vnx"); }
   std::string record() const { return bin.file("record"); }
-  harness::TempDir bin;
+  support::TempDir bin;
 };
 
 bool wait_for_file(const std::string& path, int ms) {
-  long long end = caller_transfer::now_ms() + ms;
-  while (!harness::file_exists(path)) {
-    if (caller_transfer::now_ms() > end) return false;
+  long long end = monotonic_ms() + ms;
+  while (!support::file_exists(path)) {
+    if (monotonic_ms() > end) return false;
     usleep(10000);
   }
   return true;
 }
 
 bool process_gone(pid_t pid, int ms) {
-  long long end = caller_transfer::now_ms() + ms;
+  long long end = monotonic_ms() + ms;
   for (;;) {
-    std::string stat = harness::read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = support::read_file("/proc/" + std::to_string(pid) + "/stat");
     // Gone, or a zombie waiting for its new parent to reap it.
     if (stat.empty() || stat.find(") Z ") != std::string::npos) return true;
-    if (caller_transfer::now_ms() > end) return false;
+    if (monotonic_ms() > end) return false;
     usleep(20000);
   }
 }
 
 // Alice has a return slip for GAME.ZIP in slot 0, and the file is there.
 void slip_for_alice(Board& board, const std::string& content = "game data") {
-  harness::write_file(board.file("SLIPS.DAT"),
+  support::write_file(board.file("SLIPS.DAT"),
                       table_bytes({slip_bytes("ALICE ASKER", "Bob Owner", "GAME.ZIP")}));
-  harness::write_file(board.file("GAME.ZIP"), content);
+  support::write_file(board.file("GAME.ZIP"), content);
 }
 
 // From log-in to the download question of Alice's slip, then D and `key`.
@@ -291,17 +284,17 @@ TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
   if (a.at_menu()) a.send("g");
   EXPECT_EQ(10, a.line().wait_exit());
 
-  EXPECT_EQ("port 1 sZ GAME.ZIP\ntelnet\n", harness::read_file(fake.record()));
-  std::string fds = harness::read_file(fake.record() + ".fds");
+  EXPECT_EQ("port 1 sZ GAME.ZIP\ntelnet\n", support::read_file(fake.record()));
+  std::string fds = support::read_file(fake.record() + ".fds");
   EXPECT_EQ(0u, fds.find("socket:")) << fds;
   EXPECT_NE(std::string::npos, fds.find("\nsocket:")) << fds;
   // Nothing else of the door's, not even the socket as the BBS gave it
   // (descriptor 3), reaches the child.
-  EXPECT_EQ("open:\n", harness::read_file(fake.record() + ".list"));
-  std::string group = harness::read_file(fake.record() + ".group");
+  EXPECT_EQ("open:\n", support::read_file(fake.record() + ".list"));
+  std::string group = support::read_file(fake.record() + ".group");
   std::string pid = group.substr(0, group.find(' '));
   EXPECT_EQ(pid + " " + pid + "\n", group) << "a process group of its own";
-  EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP")));
+  EXPECT_FALSE(support::file_exists(board.file("GAME.ZIP")));
   EXPECT_FALSE(in_use(board.read("SLIPS.DAT"), 0));
 }
 
@@ -317,7 +310,7 @@ TEST(TransferProgram, RawLineOverStandardInputAndOutput) {
   ASSERT_TRUE(a.started());
   to_download(a, "x");
   ASSERT_TRUE(a.see("Termination of file completed..."));
-  EXPECT_EQ("port 1 sx GAME.ZIP\nraw\n", harness::read_file(fake.record()));
+  EXPECT_EQ("port 1 sx GAME.ZIP\nraw\n", support::read_file(fake.record()));
 }
 
 TEST(TransferProgram, FailureKeepsTheSlipAndTheFile) {
@@ -353,13 +346,13 @@ TEST(TransferProgram, HangUpDuringATransferStopsItsWholeGroup) {
   to_download(a, "z");
   ASSERT_TRUE(wait_for_file(fake.record(), 10000));
   pid_t shell = 0, sleeper = 0;
-  ASSERT_EQ(2, std::sscanf(harness::read_file(fake.record()).c_str(), "%d %d", &shell, &sleeper));
+  ASSERT_EQ(2, std::sscanf(support::read_file(fake.record()).c_str(), "%d %d", &shell, &sleeper));
   kill(a.line().pid(), SIGHUP);
   EXPECT_EQ(1, a.line().wait_exit(10000));
   EXPECT_TRUE(process_gone(shell, 5000));
   EXPECT_TRUE(process_gone(sleeper, 5000)) << "the transfer's own children go too";
   EXPECT_EQ(slips, board.read("SLIPS.DAT"));
-  EXPECT_TRUE(harness::file_exists(board.file("GAME.ZIP")));
+  EXPECT_TRUE(support::file_exists(board.file("GAME.ZIP")));
 }
 
 TEST(TransferProgram, OnATerminalTheTransferMayReadIt) {
@@ -378,7 +371,7 @@ TEST(TransferProgram, OnATerminalTheTransferMayReadIt) {
   ASSERT_TRUE(a.see("to abort"));
   a.send("from the caller\n");
   ASSERT_TRUE(a.see("Termination of file completed..."));
-  EXPECT_EQ("from the caller\nraw\n", harness::read_file(fake.record()));
+  EXPECT_EQ("from the caller\nraw\n", support::read_file(fake.record()));
   ASSERT_TRUE(a.see("Search Completed..."));
   a.send(" ");
   if (a.at_menu()) a.send("g");
@@ -397,7 +390,7 @@ TEST(TransferProgram, SecondComPortMakesPortTwo) {
   ASSERT_TRUE(a.started());
   to_download(a, "Y");
   ASSERT_TRUE(a.see("Termination of file completed..."));
-  EXPECT_EQ("port 2 sY GAME.ZIP\n", harness::read_file(fake.record()));
+  EXPECT_EQ("port 2 sY GAME.ZIP\n", support::read_file(fake.record()));
 }
 
 // --- Real transfers through dsz and lrzsz ----------------------------------
@@ -422,16 +415,16 @@ void download_at_login(Link link, const Protocol& p) {
   ASSERT_TRUE(a.started());
   to_download(a, p.key);
   ASSERT_TRUE(a.line().expect("to abort\n\r"));
-  harness::TempDir mine;
-  caller_transfer::Result r = a.transfer(p.receive, mine.path());
+  support::TempDir mine;
+  Transfer r = a.transfer(p.receive, mine.path());
   EXPECT_EQ(0, r.status) << r.errors;
-  EXPECT_TRUE(harness::read_file(mine.file("GAME.ZIP")) == content) << "the file arrives whole";
+  EXPECT_TRUE(support::read_file(mine.file("GAME.ZIP")) == content) << "the file arrives whole";
   ASSERT_TRUE(a.see("Termination of file completed..."));
   ASSERT_TRUE(a.see("Search Completed..."));
   a.send(" ");
   if (a.at_menu()) a.send("g");
   EXPECT_EQ(10, a.line().wait_exit());
-  EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP"))) << "fetched once, then deleted";
+  EXPECT_FALSE(support::file_exists(board.file("GAME.ZIP"))) << "fetched once, then deleted";
   EXPECT_FALSE(in_use(board.read("SLIPS.DAT"), 0)) << "the slip is freed";
   EXPECT_EQ(kSlipFileSize, board.read("SLIPS.DAT").size());
 }
@@ -487,7 +480,7 @@ TEST(RealTransfer, WithoutLrzszTheDownloadFailsAndNothingIsLost) {
   Board board;
   slip_for_alice(board);
   std::string slips = board.read("SLIPS.DAT");
-  harness::TempDir empty_path;
+  support::TempDir empty_path;
   NodeOptions o;
   o.env = {"PATH=" + empty_path.path()};
   Node a(board, "Alice Asker", o);
@@ -502,8 +495,9 @@ TEST(RealTransfer, WithoutLrzszTheDownloadFailsAndNothingIsLost) {
 
 // Bob uploads the file Alice asked for from the file menu; true when the
 // door took it.
-void upload_from_file_menu(Node& b, const Protocol& p, const std::string& file,
-                           const std::string& content) {
+// From the main menu to the upload of the first request, with protocol
+// `p`: the door has begun the transfer.
+void start_upload(Node& b, const Protocol& p) {
   b.send("f");
   ASSERT_TRUE(b.see("Files (Time"));
   b.send("u");
@@ -512,11 +506,16 @@ void upload_from_file_menu(Node& b, const Protocol& p, const std::string& file,
   ASSERT_TRUE(b.see("Enter Protocol:"));
   b.send(p.key);
   ASSERT_TRUE(b.line().expect("to abort\n\r"));
-  harness::TempDir mine;
-  harness::write_file(mine.file(file), content);
+}
+
+void upload_from_file_menu(Node& b, const Protocol& p, const std::string& file,
+                           const std::string& content) {
+  ASSERT_NO_FATAL_FAILURE(start_upload(b, p));
+  support::TempDir mine;
+  support::write_file(mine.file(file), content);
   std::vector<std::string> argv = p.send;
   argv.push_back(file);
-  caller_transfer::Result r = b.transfer(argv, mine.path());
+  Transfer r = b.transfer(argv, mine.path());
   EXPECT_EQ(0, r.status) << r.errors;
 }
 
@@ -553,8 +552,8 @@ void road(Link link, const Protocol& up, const Protocol& down) {
   }
   std::string requests = board.read("REQUESTS.DAT");
   ASSERT_EQ(kSlipFileSize, requests.size());
-  EXPECT_EQ("Alice Asker", text(record_at(requests, 0).Requester, 36));
-  EXPECT_EQ("Bob Owner", text(record_at(requests, 0).Owner, 36));
+  EXPECT_EQ("Alice Asker", support::field_string(record_at(requests, 0).Requester, 36));
+  EXPECT_EQ("Bob Owner", support::field_string(record_at(requests, 0).Owner, 36));
 
   // Bob sees it at log-in and uploads it.
   {
@@ -578,8 +577,8 @@ void road(Link link, const Protocol& up, const Protocol& down) {
   EXPECT_TRUE(board.read("GAME.ZIP") == content) << "received whole";
   EXPECT_FALSE(in_use(board.read("REQUESTS.DAT"), 0)) << "the request is answered";
   std::string slips = board.read("SLIPS.DAT");
-  EXPECT_EQ("Alice Asker", text(record_at(slips, 0).Requester, 36));
-  EXPECT_EQ("Bob Owner", text(record_at(slips, 0).Owner, 36));
+  EXPECT_EQ("Alice Asker", support::field_string(record_at(slips, 0).Requester, 36));
+  EXPECT_EQ("Bob Owner", support::field_string(record_at(slips, 0).Owner, 36));
 
   // Alice sees the slip at log-in and fetches the file.
   {
@@ -591,17 +590,17 @@ void road(Link link, const Protocol& up, const Protocol& down) {
     ASSERT_TRUE(a.see("Enter Protocol:"));
     a.send(down.key);
     ASSERT_TRUE(a.line().expect("to abort\n\r"));
-    harness::TempDir mine;
-    caller_transfer::Result r = a.transfer(down.receive, mine.path());
+    support::TempDir mine;
+    Transfer r = a.transfer(down.receive, mine.path());
     EXPECT_EQ(0, r.status) << r.errors;
-    EXPECT_TRUE(harness::read_file(mine.file("GAME.ZIP")) == content) << "byte-identical";
+    EXPECT_TRUE(support::read_file(mine.file("GAME.ZIP")) == content) << "byte-identical";
     ASSERT_TRUE(a.see("Termination of file completed..."));
     ASSERT_TRUE(a.see("Search Completed..."));
     a.send(" ");
     ASSERT_TRUE(a.at_menu());
     EXPECT_EQ(10, a.leave());
   }
-  EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP")));
+  EXPECT_FALSE(support::file_exists(board.file("GAME.ZIP")));
   EXPECT_FALSE(in_use(board.read("SLIPS.DAT"), 0));
 }
 
@@ -618,7 +617,7 @@ TEST(Road, ZModemUpXModemDownOverStandardIo) {
 TEST(Road, FailedUploadKeepsTheRequest) {
   NEED_DSZ();
   Board board;
-  harness::write_file(board.file("REQUESTS.DAT"),
+  support::write_file(board.file("REQUESTS.DAT"),
                       table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
   std::string requests = board.read("REQUESTS.DAT");
   Node b(board, "Bob Owner");
@@ -628,14 +627,7 @@ TEST(Road, FailedUploadKeepsTheRequest) {
   ASSERT_TRUE(b.see("have been filled..."));
   b.send(" ");
   NEED_MENU(b);
-  b.send("f");
-  ASSERT_TRUE(b.see("Files (Time"));
-  b.send("u");
-  ASSERT_TRUE(b.see("(U)pload (C)ontinue :"));
-  b.send("u");
-  ASSERT_TRUE(b.see("Enter Protocol:"));
-  b.send("z");
-  ASSERT_TRUE(b.line().expect("to abort\n\r"));
+  ASSERT_NO_FATAL_FAILURE(start_upload(b, kZModem));
   b.send(std::string(10, '\x18') + std::string(10, '\b'));  // the caller gives up
   ASSERT_TRUE(b.see("was not completed, no slip written...", 90000));
   ASSERT_TRUE(b.see("Press any key to continue..."));
@@ -643,14 +635,14 @@ TEST(Road, FailedUploadKeepsTheRequest) {
   ASSERT_TRUE(b.at_menu());
   EXPECT_EQ(10, b.leave());
   EXPECT_EQ(requests, board.read("REQUESTS.DAT"));
-  EXPECT_FALSE(harness::file_exists(board.file("SLIPS.DAT")));
-  EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP")));
+  EXPECT_FALSE(support::file_exists(board.file("SLIPS.DAT")));
+  EXPECT_FALSE(support::file_exists(board.file("GAME.ZIP")));
 }
 
 TEST(Road, SenderNamingAnotherFileOrAPathStillFillsTheRequestedName) {
   NEED_DSZ();
   Board board;
-  harness::write_file(board.file("REQUESTS.DAT"),
+  support::write_file(board.file("REQUESTS.DAT"),
                       table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
   Node b(board, "Bob Owner");
   ASSERT_TRUE(b.started());
@@ -663,13 +655,13 @@ TEST(Road, SenderNamingAnotherFileOrAPathStillFillsTheRequestedName) {
   upload_from_file_menu(b, kZModem, "VNX.DAT", content);
   ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP]"));
   EXPECT_TRUE(board.read("GAME.ZIP") == content);
-  EXPECT_EQ(owners_bytes({"Bob Owner", "Carol Lister"}), board.read("VNX.DAT"));
+  EXPECT_EQ(support::owner_directory({"Bob Owner", "Carol Lister"}), board.read("VNX.DAT"));
 }
 
 TEST(Road, SenderNamingAPathOutsideWritesNothingThere) {
   NEED_DSZ();
   Board board;
-  harness::write_file(board.file("REQUESTS.DAT"),
+  support::write_file(board.file("REQUESTS.DAT"),
                       table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
   Node b(board, "Bob Owner");
   ASSERT_TRUE(b.started());
@@ -678,31 +670,24 @@ TEST(Road, SenderNamingAPathOutsideWritesNothingThere) {
   ASSERT_TRUE(b.see("have been filled..."));
   b.send(" ");
   NEED_MENU(b);
-  b.send("f");
-  ASSERT_TRUE(b.see("Files (Time"));
-  b.send("u");
-  ASSERT_TRUE(b.see("(U)pload (C)ontinue :"));
-  b.send("u");
-  ASSERT_TRUE(b.see("Enter Protocol:"));
-  b.send("z");
-  ASSERT_TRUE(b.line().expect("to abort\n\r"));
+  ASSERT_NO_FATAL_FAILURE(start_upload(b, kZModem));
   // The sender gives the name "../../NAME": two levels up from wherever
   // the door receives is outside the board.
-  harness::TempDir mine;
+  support::TempDir mine;
   std::string name = "VNXESC" + std::to_string(getpid()) + ".ZIP";
   ASSERT_EQ(0, system(("mkdir -p " + mine.file("a/b")).c_str()));
-  harness::write_file(mine.file(name), "escape");
-  caller_transfer::Result r =
+  support::write_file(mine.file(name), "escape");
+  Transfer r =
       b.transfer({"sz", "-q", "-b", "-f", "../../" + name}, mine.file("a/b"));
   (void)r;
   ASSERT_TRUE(b.see("Press any key to continue...", 60000));
   std::string parent = board.dir.path().substr(0, board.dir.path().rfind('/'));
-  EXPECT_FALSE(harness::file_exists(parent + "/" + name));
-  EXPECT_FALSE(harness::file_exists(board.file(name)));
+  EXPECT_FALSE(support::file_exists(parent + "/" + name));
+  EXPECT_FALSE(support::file_exists(board.file(name)));
   // Either the name was refused (the request stays) or the file went in
   // under the requested name; nothing else.
   if (in_use(board.read("REQUESTS.DAT"), 0)) {
-    EXPECT_FALSE(harness::file_exists(board.file("GAME.ZIP")));
+    EXPECT_FALSE(support::file_exists(board.file("GAME.ZIP")));
   } else {
     EXPECT_EQ("escape", board.read("GAME.ZIP"));
   }
@@ -712,8 +697,8 @@ TEST(Road, FileAlreadyHereIsSentAndStays) {
   NEED_DSZ();
   Board board;
   std::string content = awkward_bytes(5000);
-  harness::write_file(board.file("Found.Zip"), content);  // found whatever its letter case
-  harness::write_file(board.file("SLIPS.DAT"),
+  support::write_file(board.file("Found.Zip"), content);  // found whatever its letter case
+  support::write_file(board.file("SLIPS.DAT"),
                       table_bytes({slip_bytes("DAVE", "Bob Owner", "FOUND.ZIP")}));
   std::string slips = board.read("SLIPS.DAT");
   Node a(board, "Alice Asker");
@@ -733,10 +718,10 @@ TEST(Road, FileAlreadyHereIsSentAndStays) {
   ASSERT_TRUE(a.see("Enter Protocol:"));
   a.send("z");
   ASSERT_TRUE(a.line().expect("to abort\n\r"));
-  harness::TempDir mine;
-  caller_transfer::Result r = a.transfer(kZModem.receive, mine.path());
+  support::TempDir mine;
+  Transfer r = a.transfer(kZModem.receive, mine.path());
   EXPECT_EQ(0, r.status) << r.errors;
-  EXPECT_TRUE(harness::read_file(mine.file("Found.Zip")) == content);
+  EXPECT_TRUE(support::read_file(mine.file("Found.Zip")) == content);
   ASSERT_TRUE(a.see("Transfer of [Found.Zip] Completed..."));
   a.send(" ");  // the silent wait after the offer
   ASSERT_TRUE(a.see("Press any key to continue..."));
@@ -745,7 +730,7 @@ TEST(Road, FileAlreadyHereIsSentAndStays) {
   EXPECT_EQ(10, a.leave());
   EXPECT_TRUE(board.read("Found.Zip") == content) << "a found file stays";
   EXPECT_EQ(slips, board.read("SLIPS.DAT")) << "and frees no slip";
-  EXPECT_FALSE(harness::file_exists(board.file("REQUESTS.DAT"))) << "nothing is requested";
+  EXPECT_FALSE(support::file_exists(board.file("REQUESTS.DAT"))) << "nothing is requested";
 }
 
 TEST(Road, NodesRequestingAtOnceLoseNoRequest) {
@@ -779,7 +764,9 @@ TEST(Road, NodesRequestingAtOnceLoseNoRequest) {
   std::string requests = board.read("REQUESTS.DAT");
   std::vector<std::string> files;
   for (int slot = 0; slot < kSlipSlots; ++slot) {
-    if (in_use(requests, slot)) files.push_back(text(record_at(requests, slot).RequestedFile, 13));
+    if (in_use(requests, slot)) {
+      files.push_back(support::field_string(record_at(requests, slot).RequestedFile, 13));
+    }
   }
   std::sort(files.begin(), files.end());
   std::vector<std::string> want;

@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::Caller;
-using harness::Link;
-using harness::Options;
-using harness::TempDir;
+using support::Caller;
+using support::Link;
+using support::Options;
+using support::TempDir;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -79,18 +82,18 @@ TEST(SessionLog, EveryWayOutIsLoggedInTheDoorsWords) {
   };
   for (const LogCase& c : cases) {
     TempDir dir;
-    harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
-    harness::write_file(dir.file("DOOR.SYS"), door_sys(c.seconds));
+    support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
+    support::write_file(dir.file("DOOR.SYS"), door_sys(c.seconds));
     std::vector<std::string> args = {dir.path(), "-log", "session.log"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Options o;
     o.link = Link::kStdio;
     o.env = {"VNX_CONSOLE_DIR=" + dir.file("consoles")};
-    Caller door(harness::program("vnx"), args, dir.path(), o);
+    Caller door(support::program("vnx"), args, dir.path(), o);
     ASSERT_TRUE(door.expect("Press Any Key")) << c.name;
     c.act(door);
     EXPECT_EQ(door.wait_exit(15000), c.errorlevel) << c.name;
-    std::string log = harness::read_file(dir.file("session.log"));
+    std::string log = support::read_file(dir.file("session.log"));
     EXPECT_EQ(events(log), c.texts) << c.name << "\n" << log;
     EXPECT_EQ(log.find("HUNTER2"), std::string::npos) << "no password: " << c.name;
     EXPECT_EQ(log.find("xwqzjk"), std::string::npos) << "no typing: " << c.name;
@@ -99,23 +102,23 @@ TEST(SessionLog, EveryWayOutIsLoggedInTheDoorsWords) {
 
 TEST(SessionLog, ConsoleSocketIsNamedAndAnUnwritableLogHarmsNothing) {
   TempDir dir;
-  harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
-  harness::write_file(dir.file("DOOR.SYS"), door_sys(3600));
+  support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
+  support::write_file(dir.file("DOOR.SYS"), door_sys(3600));
   Options o;
   o.link = Link::kStdio;
   o.env = {"VNX_CONSOLE_DIR=" + dir.file("consoles")};
   {
-    Caller door(harness::program("vnx"), {dir.path(), "-log", "session.log"}, dir.path(), o);
+    Caller door(support::program("vnx"), {dir.path(), "-log", "session.log"}, dir.path(), o);
     ASSERT_TRUE(door.expect("Press Any Key"));
     door.send("k G");
     EXPECT_EQ(door.wait_exit(), 10);
-    EXPECT_NE(harness::read_file(dir.file("session.log"))
+    EXPECT_NE(support::read_file(dir.file("session.log"))
                   .find("Sysop console on " + dir.file("consoles") + "/node1.sock"),
               std::string::npos);
   }
   // A log path whose second character is o is the option's value, not a
   // reserved option.
-  Caller door(harness::program("vnx"), {dir.path(), "-log", "/onexistent/dir/session.log"},
+  Caller door(support::program("vnx"), {dir.path(), "-log", "/onexistent/dir/session.log"},
               dir.path(), o);
   ASSERT_TRUE(door.expect("Press Any Key"));
   door.send("k G");

@@ -11,14 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::Caller;
-using harness::Link;
-using harness::Options;
-using harness::TempDir;
+using support::Caller;
+using support::Link;
+using support::Options;
+using support::TempDir;
 
 const std::string kScreens = std::string(VNX_SOURCE_DIR) + "/setup/screens/";
 
@@ -29,7 +33,7 @@ std::string me() {
 
 // Runs vornix-setup with `args`; its status, and its output in *out.
 int setup(const std::vector<std::string>& args, std::string* out) {
-  return harness::run_piped(harness::program("vornix-setup"), args, "/", "", out);
+  return support::run_piped(support::program("vornix-setup"), args, "/", "", out);
 }
 
 mode_t mode_of(const std::string& path) {
@@ -47,24 +51,24 @@ TEST(Setup, MakesADoorDirectoryTheDoorRunsIn) {
   std::string out;
   ASSERT_EQ(setup({"--user", me(), dir}, &out), 0) << out;
 
-  EXPECT_EQ(harness::read_file(dir + "/VNXCFG.DAT"), harness::default_config());
+  EXPECT_EQ(support::read_file(dir + "/VNXCFG.DAT"), support::default_config());
   for (const char* s : {"VNX.ANS", "VNX.ASC", "VNXOFF.ANS", "VNXOFF.ASC"}) {
-    EXPECT_EQ(harness::read_file(dir + "/" + s), harness::read_file(kScreens + s)) << s;
+    EXPECT_EQ(support::read_file(dir + "/" + s), support::read_file(kScreens + s)) << s;
     EXPECT_EQ(mode_of(dir + "/" + s), 0644u) << s;
   }
   // The help screen would replace the door's own help topics: only on request.
-  EXPECT_FALSE(harness::file_exists(dir + "/VNXHLP.ANS"));
+  EXPECT_FALSE(support::file_exists(dir + "/VNXHLP.ANS"));
   EXPECT_EQ(mode_of(dir), 0755u);
   // Just these (and the editor's hidden lock file), each one the door
   // keeps out of its file traffic (tests/door/setup_files_test.cc).
   std::string listing;
-  ASSERT_EQ(harness::run_piped("/bin/ls", {dir}, "/", "", &listing, {"LC_ALL=C"}), 0);
+  ASSERT_EQ(support::run_piped("/bin/ls", {dir}, "/", "", &listing, {"LC_ALL=C"}), 0);
   EXPECT_EQ(listing, "VNX.ANS\nVNX.ASC\nVNXCFG.DAT\nVNXOFF.ANS\nVNXOFF.ASC\nvnx.sh\n");
   EXPECT_EQ(mode_of(dir + "/vnx.sh"), 0755u);
 
   // Every BBS's entry, with this directory and this vnx filled in.
   char vnx[4096];
-  ASSERT_NE(realpath(harness::program("vnx").c_str(), vnx), nullptr);
+  ASSERT_NE(realpath(support::program("vnx").c_str(), vnx), nullptr);
   char real_dir[4096];
   ASSERT_NE(realpath(dir.c_str(), real_dir), nullptr);
   const std::string d = real_dir;
@@ -84,7 +88,7 @@ TEST(Setup, MakesADoorDirectoryTheDoorRunsIn) {
   // The door runs through the wrapper, from anywhere, and shows the sample
   // start-up screen without its SAUCE record.
   TempDir node;
-  harness::write_file(node.file("DOOR32.SYS"), harness::door32(2, 3, "Jane", 30, 1));
+  support::write_file(node.file("DOOR32.SYS"), support::door32(2, 3, "Jane", 30, 1));
   Options o;
   o.env = {"VNX_CONSOLE_DIR=" + base.file("consoles")};
   Caller door(dir + "/vnx.sh", {node.file("DOOR32.SYS")}, node.path(), o);
@@ -103,23 +107,23 @@ TEST(Setup, MakesADoorDirectoryTheDoorRunsIn) {
 TEST(Setup, NeverReplacesAFileThatIsThere) {
   TempDir dir;
   // The sysop's own files, one of them in other letters.
-  harness::write_file(dir.file("VNXCFG.DAT"), "the sysop's configuration");
-  harness::write_file(dir.file("vnx.ans"), "the sysop's screen");
-  harness::write_file(dir.file("vnx.sh"), "the sysop's wrapper");
+  support::write_file(dir.file("VNXCFG.DAT"), "the sysop's configuration");
+  support::write_file(dir.file("vnx.ans"), "the sysop's screen");
+  support::write_file(dir.file("vnx.sh"), "the sysop's wrapper");
   std::string out;
   ASSERT_EQ(setup({"--user", me(), "--help-screen", dir.path()}, &out), 0) << out;
-  EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), "the sysop's configuration");
-  EXPECT_EQ(harness::read_file(dir.file("vnx.ans")), "the sysop's screen");
-  EXPECT_EQ(harness::read_file(dir.file("vnx.sh")), "the sysop's wrapper");
-  EXPECT_FALSE(harness::file_exists(dir.file("VNX.ANS")));
+  EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), "the sysop's configuration");
+  EXPECT_EQ(support::read_file(dir.file("vnx.ans")), "the sysop's screen");
+  EXPECT_EQ(support::read_file(dir.file("vnx.sh")), "the sysop's wrapper");
+  EXPECT_FALSE(support::file_exists(dir.file("VNX.ANS")));
   EXPECT_TRUE(contains(out, "kept   " + dir.file("vnx.ans"))) << out;
-  EXPECT_EQ(harness::read_file(dir.file("VNXHLP.ASC")), harness::read_file(kScreens + "VNXHLP.ASC"));
+  EXPECT_EQ(support::read_file(dir.file("VNXHLP.ASC")), support::read_file(kScreens + "VNXHLP.ASC"));
 
   // A second run over the finished directory changes nothing.
-  harness::write_file(dir.file("VNX.ASC"), "changed by the sysop");
+  support::write_file(dir.file("VNX.ASC"), "changed by the sysop");
   std::string again;
   ASSERT_EQ(setup({"--user", me(), "--help-screen", dir.path()}, &again), 0) << again;
-  EXPECT_EQ(harness::read_file(dir.file("VNX.ASC")), "changed by the sysop");
+  EXPECT_EQ(support::read_file(dir.file("VNX.ASC")), "changed by the sysop");
   EXPECT_FALSE(contains(again, "made ")) << again;
 }
 
@@ -136,15 +140,15 @@ TEST(Setup, AwkwardDirectoryNamesAreQuoted) {
   quoted.replace(quoted.find('\''), 1, "'\\''");
   EXPECT_TRUE(contains(out, "cd '" + quoted + "' && ")) << out;
   std::string usage;
-  EXPECT_EQ(harness::run_piped(dir + "/vnx.sh", {"-help"}, "/", "", &usage), 0) << usage;
+  EXPECT_EQ(support::run_piped(dir + "/vnx.sh", {"-help"}, "/", "", &usage), 0) << usage;
   EXPECT_TRUE(contains(usage, "-watch")) << usage;
-  std::string wrapper = harness::read_file(dir + "/vnx.sh");
+  std::string wrapper = support::read_file(dir + "/vnx.sh");
   EXPECT_TRUE(contains(wrapper, "cd '" + quoted + "' || exit 0")) << wrapper;
 }
 
 TEST(Setup, RefusesWhatItCannotDo) {
   TempDir base;
-  harness::write_file(base.file("plain"), "a file");
+  support::write_file(base.file("plain"), "a file");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -163,7 +167,7 @@ TEST(Setup, RefusesWhatItCannotDo) {
     EXPECT_EQ(setup(c.args, &out), c.status) << c.name << "\n" << out;
     EXPECT_TRUE(contains(out, c.says)) << c.name << "\n" << out;
   }
-  EXPECT_FALSE(harness::file_exists(base.file("a")));
+  EXPECT_FALSE(support::file_exists(base.file("a")));
   if (getuid() == 0) {
     std::string out;
     EXPECT_EQ(setup({base.file("a")}, &out), 1) << out;
@@ -198,8 +202,8 @@ TEST(Setup, AsRootGivesTheFilesToTheBbsUser) {
 // that describes it, and its plain twin has the same words in 7-bit ASCII.
 TEST(Setup, SampleScreensCarrySauceAndAPlainTwin) {
   for (const char* name : {"VNX", "VNXOFF", "VNXHLP"}) {
-    std::string ans = harness::read_file(kScreens + name + ".ANS");
-    std::string asc = harness::read_file(kScreens + name + ".ASC");
+    std::string ans = support::read_file(kScreens + name + ".ANS");
+    std::string asc = support::read_file(kScreens + name + ".ASC");
     ASSERT_GT(ans.size(), 129u) << name;
     const std::string sauce = ans.substr(ans.size() - 128);
     EXPECT_EQ(sauce.compare(0, 7, "SAUCE00"), 0) << name;
@@ -212,7 +216,7 @@ TEST(Setup, SampleScreensCarrySauceAndAPlainTwin) {
     EXPECT_EQ(static_cast<unsigned char>(sauce[96]), 80) << name << ": 80 columns";
 
     // Words of the ANSI screen: colour sequences and CP437 frames out.
-    std::string art = harness::strip_ansi(ans.substr(0, size));
+    std::string art = support::strip_ansi(ans.substr(0, size));
     auto words = [](const std::string& text) {
       std::vector<std::string> w;
       std::string cur;

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
 
 TEST(Smoke, ProgramsAreBuilt) {
-  EXPECT_TRUE(harness::file_exists(harness::program("vnx")));
-  EXPECT_TRUE(harness::file_exists(harness::program("vnxcfg")));
+  EXPECT_TRUE(support::file_exists(support::program("vnx")));
+  EXPECT_TRUE(support::file_exists(support::program("vnxcfg")));
 }

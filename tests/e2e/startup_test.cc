@@ -5,23 +5,26 @@
 
 #include <string>
 
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using harness::Caller;
-using harness::Link;
-using harness::Options;
-using harness::TempDir;
+using support::Caller;
+using support::Link;
+using support::Options;
+using support::TempDir;
 
 const char kPlainPress[] = "\n\r Press Any Key To Continue";
 
 // A working directory holding a drop file and the default configuration.
 struct Node {
   explicit Node(int emulation = 1, bool config = true, int minutes = 60) {
-    harness::write_file(dir.file("DOOR32.SYS"),
-                        harness::door32(2, 3, "Jane Caller", minutes, emulation));
-    if (config) harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+    support::write_file(dir.file("DOOR32.SYS"),
+                        support::door32(2, 3, "Jane Caller", minutes, emulation));
+    if (config) support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
   }
   TempDir dir;
 };
@@ -32,7 +35,7 @@ TEST(Startup, ReservedOptionsEndAtOnceWithErrorlevel20) {
   for (const auto& args : lines) {
     TempDir dir;  // nothing in it: neither drop file nor configuration is read
     std::string out;
-    EXPECT_EQ(harness::run_piped(harness::program("vnx"), args, dir.path(), "", &out), 20);
+    EXPECT_EQ(support::run_piped(support::program("vnx"), args, dir.path(), "", &out), 20);
     EXPECT_EQ(out, "\nEmpty Option At This Time....\n") << args[0];
   }
 }
@@ -42,11 +45,11 @@ TEST(Startup, AnExistingDropDirectoryIsNeverAReservedOption) {
   Node node(0);
   std::string sub = node.dir.file("node1");
   ASSERT_EQ(system(("mkdir " + sub).c_str()), 0);
-  harness::write_file(sub + "/DOOR32.SYS", harness::door32(0, 0, "Jane", 60, 0));
+  support::write_file(sub + "/DOOR32.SYS", support::door32(0, 0, "Jane", 60, 0));
   std::string out;
   // One key for the start-up prompt, one for the return-slip scan, then G.
   int status =
-      harness::run_piped(harness::program("vnx"), {"node1"}, node.dir.path(), "\r\rg", &out);
+      support::run_piped(support::program("vnx"), {"node1"}, node.dir.path(), "\r\rg", &out);
   EXPECT_EQ(status, 10);
   EXPECT_NE(out.find("Reading Databases"), std::string::npos);
 }
@@ -54,15 +57,15 @@ TEST(Startup, AnExistingDropDirectoryIsNeverAReservedOption) {
 TEST(Startup, HelpPrintsUsageAndTouchesNothing) {
   TempDir dir;
   std::string out;
-  EXPECT_EQ(harness::run_piped(harness::program("vnx"), {"-help"}, dir.path(), "", &out), 0);
+  EXPECT_EQ(support::run_piped(support::program("vnx"), {"-help"}, dir.path(), "", &out), 0);
   EXPECT_NE(out.find("usage:"), std::string::npos);
 }
 
 TEST(Startup, MissingConfigurationNamesTheSystemAndEndsWith20) {
   Node node(1, false);
-  harness::write_file(node.dir.file("DOOR32.SYS"),
-                      harness::door32(2, 3, "Jane", 60, 1, 1, "Caf\xFF Board"));
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  support::write_file(node.dir.file("DOOR32.SYS"),
+                      support::door32(2, 3, "Jane", 60, 1, 1, "Caf\xFF Board"));
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path());
   EXPECT_TRUE(c.expect("\n\r File was not found!!! Alert System Operator..."));
   // The plain form with no colour before it; 0xFF doubled on the telnet line.
   EXPECT_TRUE(c.expect("\n\r Returning To Caf\xFF\xFF Board"));
@@ -73,7 +76,7 @@ TEST(Startup, MissingConfigurationNamesTheSystemAndEndsWith20) {
 
 TEST(Startup, ColourFormOverATelnetSocket) {
   Node node(1);
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path());
   ASSERT_TRUE(c.expect("Loading VNX Information Center.."));
   ASSERT_TRUE(c.expect("Press Any Key To Continue\x1b[37m..."));
   EXPECT_EQ(c.output().find(kPlainPress), std::string::npos);
@@ -90,10 +93,10 @@ TEST(Startup, ColourFormOverATelnetSocket) {
 
 TEST(Startup, PlainFormOverStandardInputAndOutput) {
   Node node(0);
-  harness::write_file(node.dir.file("DOOR32.SYS"), harness::door32(0, -1, "Jane", 60, 0));
+  support::write_file(node.dir.file("DOOR32.SYS"), support::door32(0, -1, "Jane", 60, 0));
   Options o;
   o.link = Link::kStdio;
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect(std::string("Loading VNX Information Center..") + kPlainPress));
   c.send("\r");
   ASSERT_TRUE(c.expect("\n\r Reading Databases...\n\r Checking Requests..."
@@ -109,7 +112,7 @@ TEST(Startup, PlainFormOverStandardInputAndOutput) {
 
 TEST(Startup, TheKeyAtTheStartPromptIsUsedUpThere) {
   Node node(0);
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path());
   ASSERT_TRUE(c.expect(kPlainPress));
   c.send("g");  // a menu key, pressed at the start-up prompt
   ASSERT_TRUE(c.expect("Press any key to continue..."));
@@ -126,10 +129,10 @@ TEST(Startup, TheKeyAtTheStartPromptIsUsedUpThere) {
 
 TEST(Startup, StartScreenPicksTheCallersVariantAndLeavesSauceOut) {
   Node node(1);
-  harness::write_file(node.dir.file("vnx.ans"), "ANSI SCREEN\r\n\x1aSAUCE-COMMENT" +
+  support::write_file(node.dir.file("vnx.ans"), "ANSI SCREEN\r\n\x1aSAUCE-COMMENT" +
                                                    std::string(128 - 7, ' ').insert(0, "SAUCE00"));
-  harness::write_file(node.dir.file("VNX.ASC"), "ASCII SCREEN\r\n");
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  support::write_file(node.dir.file("VNX.ASC"), "ASCII SCREEN\r\n");
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path());
   ASSERT_TRUE(c.expect("ANSI SCREEN\r\n"));
   ASSERT_TRUE(c.expect("Press Any Key"));
   EXPECT_EQ(c.output().find("SAUCE"), std::string::npos);
@@ -141,7 +144,7 @@ TEST(Startup, StartScreenPicksTheCallersVariantAndLeavesSauceOut) {
 
 TEST(Startup, CarrierDroppedAtTheKeyPromptEndsWithErrorlevel1) {
   Node node(1);
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path());
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.hang_up();
   EXPECT_EQ(c.wait_exit(), 1);
@@ -149,7 +152,7 @@ TEST(Startup, CarrierDroppedAtTheKeyPromptEndsWithErrorlevel1) {
 
 TEST(Startup, HangUpSignalFromTheBbsEndsWithErrorlevel1) {
   Node node(1);
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path());
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path());
   ASSERT_TRUE(c.expect("Press Any Key"));
   kill(c.pid(), SIGHUP);
   EXPECT_EQ(c.wait_exit(), 1);
@@ -162,10 +165,10 @@ TEST(Startup, TimeUsedUpEndsWithErrorlevel3AndKeepsTheLine) {
   for (int line = 11; line <= 17; ++line) door_sys += "1\r\n";
   door_sys += "3\r\n1\r\nGR\r\n24\r\n";
   unlink(node.dir.file("DOOR32.SYS").c_str());
-  harness::write_file(node.dir.file("DOOR.SYS"), door_sys);
+  support::write_file(node.dir.file("DOOR.SYS"), door_sys);
   Options o;
   o.link = Link::kStdio;
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   EXPECT_TRUE(c.expect("1 minute left"));
   EXPECT_TRUE(c.expect("Your time is up", 15000));
@@ -174,7 +177,7 @@ TEST(Startup, TimeUsedUpEndsWithErrorlevel3AndKeepsTheLine) {
 
 TEST(Startup, InactivityDropsTheLineWithErrorlevel4) {
   Node node(1);
-  Caller c(harness::program("vnx"), {node.dir.path(), "-idle", "2"}, node.dir.path());
+  Caller c(support::program("vnx"), {node.dir.path(), "-idle", "2"}, node.dir.path());
   ASSERT_TRUE(c.expect("Press Any Key"));
   EXPECT_TRUE(c.expect("Are you still there?", 5000));
   EXPECT_TRUE(c.expect("disconnecting", 5000));
@@ -186,9 +189,9 @@ TEST(Startup, UnreadableDropFileEndsWithErrorlevel0AndAReason) {
   const std::vector<std::string> drops = {"", "1\r\n", std::string("\0\0\xff\xfe", 4)};
   for (const std::string& text : drops) {
     TempDir dir;
-    harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
-    if (!text.empty()) harness::write_file(dir.file("DOOR32.SYS"), text);
-    Caller c(harness::program("vnx"), {dir.path()}, dir.path());
+    support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
+    if (!text.empty()) support::write_file(dir.file("DOOR32.SYS"), text);
+    Caller c(support::program("vnx"), {dir.path()}, dir.path());
     EXPECT_EQ(c.wait_exit(), 0);
     std::string err = c.stderr_text();
     EXPECT_FALSE(err.empty());
@@ -199,10 +202,10 @@ TEST(Startup, UnreadableDropFileEndsWithErrorlevel0AndAReason) {
 
 TEST(Startup, HandleThatIsNoSocketFallsBackToStandardIo) {
   Node node(0);
-  harness::write_file(node.dir.file("DOOR32.SYS"), harness::door32(2, 77, "Jane", 60, 0));
+  support::write_file(node.dir.file("DOOR32.SYS"), support::door32(2, 77, "Jane", 60, 0));
   Options o;
   o.link = Link::kStdio;
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.send("kk");
   c.send("g");  // back to the BBS from the main menu
@@ -214,10 +217,10 @@ TEST(Startup, LongDropPathIsUsedWhole) {
   std::string deep = node.dir.path();
   for (int i = 0; i < 8; ++i) deep += "/a-rather-long-directory-name";
   ASSERT_EQ(system(("mkdir -p " + deep).c_str()), 0);
-  harness::write_file(deep + "/door32.sys", harness::door32(0, 0, "Jane", 60, 0));
+  support::write_file(deep + "/door32.sys", support::door32(0, 0, "Jane", 60, 0));
   Options o;
   o.link = Link::kStdio;
-  Caller c(harness::program("vnx"), {deep + "/"}, node.dir.path(), o);
+  Caller c(support::program("vnx"), {deep + "/"}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.send("\r\r");
   c.send("g");  // back to the BBS from the main menu
@@ -226,11 +229,11 @@ TEST(Startup, LongDropPathIsUsedWhole) {
 
 TEST(Startup, ShortConfigurationIsTakenAsItIs) {
   Node node(0);
-  harness::write_file(node.dir.file("VNXCFG.DAT"), harness::default_config().substr(0, 10));
+  support::write_file(node.dir.file("VNXCFG.DAT"), support::default_config().substr(0, 10));
   Options o;
   o.link = Link::kStdio;
-  harness::write_file(node.dir.file("DOOR32.SYS"), harness::door32(0, 0, "Jane", 60, 0));
-  Caller c(harness::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+  support::write_file(node.dir.file("DOOR32.SYS"), support::door32(0, 0, "Jane", 60, 0));
+  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path(), o);
   ASSERT_TRUE(c.expect("Press Any Key"));
   c.send("\r\r");
   c.send("g");  // back to the BBS from the main menu
@@ -239,8 +242,8 @@ TEST(Startup, ShortConfigurationIsTakenAsItIs) {
 
 TEST(Startup, Utf8CallerGetsCodePage437Translated) {
   Node node(1);
-  harness::write_file(node.dir.file("VNX.ANS"), "\xC4\xB3\xE1\r\n");
-  Caller c(harness::program("vnx"), {node.dir.path(), "-utf8"}, node.dir.path());
+  support::write_file(node.dir.file("VNX.ANS"), "\xC4\xB3\xE1\r\n");
+  Caller c(support::program("vnx"), {node.dir.path(), "-utf8"}, node.dir.path());
   EXPECT_TRUE(c.expect("\xE2\x94\x80\xE2\x94\x82\xC3\x9F\r\n"));  // ─│ß
   c.send("  ");
   c.send("g");  // back to the BBS from the main menu
@@ -252,12 +255,12 @@ TEST(Startup, Utf8CallerGetsCodePage437Translated) {
 namespace {
 
 TEST(Startup, LocalSessionAsksForTheCallersName) {
-  harness::TempDir dir;
-  harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
-  harness::Options o;
-  o.link = harness::Link::kPty;
+  support::TempDir dir;
+  support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
+  support::Options o;
+  o.link = support::Link::kPty;
   o.env = {"TERM=xterm", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
-  harness::Caller c(harness::program("vnx"), {"-local"}, dir.path(), o);
+  support::Caller c(support::program("vnx"), {"-local"}, dir.path(), o);
   ASSERT_TRUE(c.expect("The caller's name: "));
   c.send("Local Larry\r");
   ASSERT_TRUE(c.expect("Press Any Key To Continue"));
@@ -275,10 +278,10 @@ TEST(Startup, LocalSessionAsksForTheCallersName) {
 namespace {
 
 TEST(Startup, ConfigurationThatCannotBeReadIsTreatedAsMissing) {
-  harness::TempDir dir;
-  harness::write_file(dir.file("DOOR32.SYS"), harness::door32(2, 3, "Jane", 60, 0));
+  support::TempDir dir;
+  support::write_file(dir.file("DOOR32.SYS"), support::door32(2, 3, "Jane", 60, 0));
   ASSERT_EQ(mkdir(dir.file("VNXCFG.DAT").c_str(), 0755), 0);
-  harness::Caller c(harness::program("vnx"), {dir.path()}, dir.path());
+  support::Caller c(support::program("vnx"), {dir.path()}, dir.path());
   EXPECT_TRUE(c.expect("\n\r File was not found!!! Alert System Operator..."));
   EXPECT_EQ(c.wait_exit(), 20);
 }

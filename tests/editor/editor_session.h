@@ -5,7 +5,6 @@
 #ifndef VORNIX_TESTS_EDITOR_EDITOR_SESSION_H_
 #define VORNIX_TESTS_EDITOR_EDITOR_SESSION_H_
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <grp.h>
@@ -14,31 +13,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/records.h"
-#include "tests/harness/harness.h"
+#include "tests/support/ansi.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace editor_test {
 
-inline ConfigRecord record_of(const std::string& bytes) {
-  ConfigRecord c;
-  std::memset(&c, 0, sizeof c);
-  std::memcpy(&c, bytes.data(), bytes.size() < sizeof c ? bytes.size() : sizeof c);
-  return c;
-}
+using support::bytes_of;
+using support::names_in;
 
-inline std::string bytes_of(const ConfigRecord& c) {
-  return std::string(reinterpret_cast<const char*>(&c), sizeof c);
-}
+inline ConfigRecord record_of(const std::string& bytes) { return support::config_of(bytes); }
 
 // The defaults with every reserved byte set to a pattern and text after
 // the names' terminating zeros, as a file the editor must carry through.
 inline std::string patterned_config() {
-  ConfigRecord c = record_of(harness::default_config());
+  ConfigRecord c = record_of(support::default_config());
   for (std::size_t i = 0; i < sizeof c.Reserved; ++i)
     c.Reserved[i] = static_cast<unsigned char>(i * 37 + 5);
   std::memcpy(c.HelpFile + 7, "junk!", 5);  // after "VNXHLP\0"
@@ -49,7 +45,7 @@ inline std::string patterned_config() {
 // Pty output read as text: colours stripped, the terminal's CR LF for each
 // LF written turned back into LF.
 inline std::string plain_pty_text(const std::string& raw) {
-  std::string text = harness::strip_ansi(raw);
+  std::string text = support::strip_ansi(raw);
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
@@ -59,9 +55,9 @@ inline std::string plain_pty_text(const std::string& raw) {
 }
 
 // Runs vnxcfg in `dir` with `input` on a pipe.
-inline int run_piped(const harness::TempDir& dir, const std::string& input, std::string* out,
+inline int run_piped(const support::TempDir& dir, const std::string& input, std::string* out,
                      const std::vector<std::string>& env = {"LC_ALL=C"}) {
-  return harness::run_piped(harness::program("vnxcfg"), {}, dir.path(), input, out, env);
+  return support::run_piped(support::program("vnxcfg"), {}, dir.path(), input, out, env);
 }
 
 // One step of a pty session: wait for `expect`, then type `send`.
@@ -72,12 +68,12 @@ struct Step {
 
 // Runs vnxcfg in `dir` on a pty through `steps`; returns the exit status
 // (-3 when an expected text never came) and the raw output.
-inline int run_pty(const harness::TempDir& dir, const std::vector<Step>& steps, std::string* out,
+inline int run_pty(const support::TempDir& dir, const std::vector<Step>& steps, std::string* out,
                    const std::vector<std::string>& env = {"LC_ALL=C.UTF-8"}) {
-  harness::Options options;
-  options.link = harness::Link::kPty;
+  support::Options options;
+  options.link = support::Link::kPty;
   options.env = env;
-  harness::Caller caller(harness::program("vnxcfg"), {}, dir.path(), options);
+  support::Caller caller(support::program("vnxcfg"), {}, dir.path(), options);
   for (const Step& step : steps) {
     if (!caller.expect(step.expect)) {
       *out = caller.output();
@@ -107,63 +103,17 @@ inline void give_away(const std::string& path) {
 // Runs vnxcfg in `dir` with `input` on a pipe as an ordinary user: as the
 // tests' own user when that is not root, otherwise as nobody.  Returns
 // kNoOrdinaryUser when root cannot become nobody.
-inline int run_unprivileged(const harness::TempDir& dir, const std::string& input,
+inline int run_unprivileged(const support::TempDir& dir, const std::string& input,
                             std::string* out) {
   if (!privileged()) return run_piped(dir, input, out);
-  int in_pipe[2], out_pipe[2];
-  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return kNoOrdinaryUser;
-  std::string prog = harness::program("vnxcfg");
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(out_pipe[1], 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(200);
-    if (geteuid() == 0 || chdir(dir.path().c_str()) != 0) _exit(201);
-    setenv("LC_ALL", "C", 1);
-    char* argv[] = {const_cast<char*>(prog.c_str()), nullptr};
-    execv(prog.c_str(), argv);
-    _exit(202);
-  }
-  close(in_pipe[0]);
-  close(out_pipe[1]);
-  ssize_t ignored = write(in_pipe[1], input.data(), input.size());  // small: fits the pipe
-  (void)ignored;
-  close(in_pipe[1]);
-  std::string got;
-  char buf[4096];
-  for (;;) {
-    pollfd p{out_pipe[0], POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    ssize_t n = read(out_pipe[0], buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  close(out_pipe[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  *out = got;
-  if (!WIFEXITED(st)) return 128 + WTERMSIG(st);
-  int status = WEXITSTATUS(st);
-  return status >= 200 && status <= 202 ? kNoOrdinaryUser : status;
-}
-
-// The names in a directory, "." and ".." left out, sorted.
-inline std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  const std::string& path = dir.path();
+  auto become_nobody = [&path] {
+    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
+           geteuid() != 0 && chdir(path.c_str()) == 0;
+  };
+  int status = support::run_piped(support::program("vnxcfg"), {}, path, input, out,
+                                  {"LC_ALL=C"}, become_nobody);
+  return status == support::kNotStarted ? kNoOrdinaryUser : status;
 }
 
 }  // namespace editor_test

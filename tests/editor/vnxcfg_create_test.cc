@@ -9,7 +9,7 @@ namespace {
 
 using editor_test::run_piped;
 using editor_test::run_pty;
-using harness::TempDir;
+using support::TempDir;
 
 const char kQuestion[] = "\n\nVNX. Configuration file does not exist!!!\nCreate Default (Y/n):";
 const char kDeclined[] = "\nYou must create default before running door";
@@ -29,9 +29,9 @@ TEST_P(CreateWithDefaults, ThroughAPipe) {
   std::string out;
   EXPECT_EQ(run_piped(dir, GetParam().key, &out), 0);
   EXPECT_EQ(out, GetParam().transcript);
-  std::string file = harness::read_file(dir.file("VNXCFG.DAT"));
+  std::string file = support::read_file(dir.file("VNXCFG.DAT"));
   EXPECT_EQ(file.size(), 248u);
-  EXPECT_EQ(file, harness::default_config());
+  EXPECT_EQ(file, support::default_config());
 }
 
 TEST_P(CreateWithDefaults, ThroughAPty) {
@@ -39,7 +39,7 @@ TEST_P(CreateWithDefaults, ThroughAPty) {
   std::string out;
   EXPECT_EQ(run_pty(dir, {{"Create Default (Y/n):", GetParam().key}}, &out), 0);
   EXPECT_EQ(editor_test::plain_pty_text(out), GetParam().transcript);
-  EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), harness::default_config());
+  EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), support::default_config());
 }
 
 // Enter is CR or LF; the key is echoed and Y is followed by a line end of
@@ -62,7 +62,7 @@ TEST(CreateDefaults, EchoedEnterOnlyReadsItsOwnByte) {
     TempDir dir;
     std::string out;
     EXPECT_EQ(run_piped(dir, input, &out), 0) << input;
-    EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), harness::default_config());
+    EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), support::default_config());
     EXPECT_EQ(out.find("Configuration."), std::string::npos);
   }
 }
@@ -79,7 +79,7 @@ TEST(CreateDefaults, NoCreatesNothing) {
   std::string out;
   EXPECT_EQ(run_pty(dir, {{"Create Default (Y/n):", "n"}}, &out), 0);
   EXPECT_NE(editor_test::plain_pty_text(out).find(kDeclined), std::string::npos);
-  EXPECT_FALSE(harness::file_exists(dir.file("VNXCFG.DAT")));
+  EXPECT_FALSE(support::file_exists(dir.file("VNXCFG.DAT")));
 }
 
 TEST(CreateDefaults, OtherKeysAskAgain) {
@@ -88,11 +88,11 @@ TEST(CreateDefaults, OtherKeysAskAgain) {
   EXPECT_EQ(run_piped(dir, "x?\x1b" "n", &out), 0);
   EXPECT_EQ(out, std::string(kQuestion) + "x" + "\nCreate Default (Y/n):?" +
                      "\nCreate Default (Y/n):" + "\nCreate Default (Y/n):n" + kDeclined);
-  EXPECT_FALSE(harness::file_exists(dir.file("VNXCFG.DAT")));
+  EXPECT_FALSE(support::file_exists(dir.file("VNXCFG.DAT")));
 
   TempDir dir2;
   EXPECT_EQ(run_pty(dir2, {{"(Y/n):", "q"}, {"(Y/n):", "Y"}}, &out), 0);
-  EXPECT_EQ(harness::read_file(dir2.file("VNXCFG.DAT")), harness::default_config());
+  EXPECT_EQ(support::read_file(dir2.file("VNXCFG.DAT")), support::default_config());
 }
 
 TEST(CreateDefaults, EndOfInputEndsWithoutCreating) {
@@ -100,7 +100,7 @@ TEST(CreateDefaults, EndOfInputEndsWithoutCreating) {
     TempDir dir;
     std::string out;
     EXPECT_EQ(run_piped(dir, input, &out), 0) << "'" << input << "'";
-    EXPECT_FALSE(harness::file_exists(dir.file("VNXCFG.DAT")));
+    EXPECT_FALSE(support::file_exists(dir.file("VNXCFG.DAT")));
   }
 }
 

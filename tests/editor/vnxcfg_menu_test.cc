@@ -16,7 +16,7 @@ using editor_test::record_of;
 using editor_test::run_piped;
 using editor_test::run_pty;
 using editor_test::Step;
-using harness::TempDir;
+using support::TempDir;
 
 std::string repeat(const std::string& s, int n) {
   std::string r;
@@ -49,8 +49,8 @@ const char kQuitText[] = "\n\r\n\r Exiting VNX Configuration, Not Saveing...\n\r
 
 // A directory holding the default VNXCFG.DAT.
 struct DefaultsDir {
-  DefaultsDir() { harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config()); }
-  std::string file() const { return harness::read_file(dir.file("VNXCFG.DAT")); }
+  DefaultsDir() { support::write_file(dir.file("VNXCFG.DAT"), support::default_config()); }
+  std::string file() const { return support::read_file(dir.file("VNXCFG.DAT")); }
   TempDir dir;
 };
 
@@ -203,7 +203,7 @@ std::vector<Edit> edits() {
 }
 
 std::string with_edit(const Edit& e) {
-  ConfigRecord c = record_of(harness::default_config());
+  ConfigRecord c = record_of(support::default_config());
   e.change(&c);
   return bytes_of(c);
 }
@@ -307,7 +307,7 @@ TEST(EditorInput, ValuesAndTheLinesAroundThem) {
     DefaultsDir d;
     std::string out;
     EXPECT_EQ(run_piped(d.dir, t.input, &out), 0) << t.what;
-    ConfigRecord want = record_of(harness::default_config());
+    ConfigRecord want = record_of(support::default_config());
     t.change(&want);
     EXPECT_EQ(d.file(), bytes_of(want)) << t.what;
   }
@@ -323,7 +323,7 @@ TEST(EditorInput, TextThatIsNotANumberKeepsThePreviousValue) {
     DefaultsDir d;
     std::string out;
     EXPECT_EQ(run_piped(d.dir, std::string(input) + "B 8\nS", &out), 0) << input;
-    ConfigRecord want = record_of(harness::default_config());
+    ConfigRecord want = record_of(support::default_config());
     want.PageLength.set(8);
     EXPECT_EQ(d.file(), bytes_of(want)) << input;
   }
@@ -334,7 +334,7 @@ TEST(EditorInput, NameLongerThanTwelveIsRefused) {
     DefaultsDir d;
     std::string out;
     EXPECT_EQ(run_piped(d.dir, std::string(1, key) + "ABCDEFGHIJKLM\nS", &out), 0);
-    EXPECT_EQ(d.file(), harness::default_config()) << key;
+    EXPECT_EQ(d.file(), support::default_config()) << key;
     EXPECT_NE(out.find("ABCDEFGHIJKLM\n\n\r Name too long: 12 characters at most, not changed."),
               std::string::npos)
         << out;
@@ -349,7 +349,7 @@ TEST(EditorInput, EnterAtAValuePromptThroughAPty) {
                             {"", "7\r"}, {"Enter Command >:", "S"}},
                     &out),
             0);
-  ConfigRecord want = record_of(harness::default_config());
+  ConfigRecord want = record_of(support::default_config());
   want.Entries.set(7);
   EXPECT_EQ(d.file(), bytes_of(want));
 }
@@ -360,7 +360,7 @@ TEST(EditorInput, EndOfInputEndsWithoutSaving) {
     DefaultsDir d;
     std::string out;
     EXPECT_EQ(run_piped(d.dir, input, &out), 0) << "'" << input << "'";
-    EXPECT_EQ(d.file(), harness::default_config()) << "'" << input << "'";
+    EXPECT_EQ(d.file(), support::default_config()) << "'" << input << "'";
   }
 }
 
@@ -370,7 +370,7 @@ TEST(EditorInput, KeyThatIsNotACommandEndsWithoutSavingOrMessage) {
     DefaultsDir d;
     std::string out;
     EXPECT_EQ(run_piped(d.dir, input, &out), 0) << "'" << input << "'";
-    EXPECT_EQ(d.file(), harness::default_config());
+    EXPECT_EQ(d.file(), support::default_config());
     std::string tail = out.substr(out.rfind(">:") + 2);
     EXPECT_LE(tail.size(), 1u) << "nothing but the key's echo: '" << tail << "'";
   }
@@ -384,9 +384,9 @@ TEST(EditorInput, SignalsPutTheTerminalBack) {
   } cases[] = {{"SIGTERM", SIGTERM, nullptr}, {"SIGHUP", SIGHUP, nullptr}, {"^C", SIGINT, "\x03"}};
   for (const auto& c : cases) {
     DefaultsDir d;
-    harness::Options options;
-    options.link = harness::Link::kPty;
-    harness::Caller caller(harness::program("vnxcfg"), {}, d.dir.path(), options);
+    support::Options options;
+    options.link = support::Link::kPty;
+    support::Caller caller(support::program("vnxcfg"), {}, d.dir.path(), options);
     ASSERT_TRUE(caller.expect("Enter Command >:")) << c.what;
     caller.send("A");
     ASSERT_TRUE(caller.expect("Entrys:"));
@@ -405,7 +405,7 @@ TEST(EditorInput, SignalsPutTheTerminalBack) {
     EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << c.what;
     const std::string& out = caller.output();
     EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m") << c.what;
-    EXPECT_EQ(d.file(), harness::default_config()) << c.what;
+    EXPECT_EQ(d.file(), support::default_config()) << c.what;
   }
 }
 

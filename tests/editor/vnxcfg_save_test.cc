@@ -14,7 +14,7 @@ using editor_test::bytes_of;
 using editor_test::record_of;
 using editor_test::run_piped;
 using editor_test::run_pty;
-using harness::TempDir;
+using support::TempDir;
 
 const char kQuitText[] = "\n\r\n\r Exiting VNX Configuration, Not Saveing...\n\r";
 const char kWriteError[] = "Error: Cannot create VNXCFG.DAT";
@@ -31,19 +31,19 @@ TEST(EditorQuit, LeavesTheFileByteForByte) {
   std::string original = editor_test::patterned_config();
   for (const char* quit : {"Q", "q"}) {
     TempDir dir;
-    harness::write_file(dir.file("VNXCFG.DAT"), original);
+    support::write_file(dir.file("VNXCFG.DAT"), original);
     std::string out;
     EXPECT_EQ(run_piped(dir, std::string("A5\nB 7\nC NEW\n") + quit, &out), 0);
-    EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), original);
+    EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), original);
     std::string ending = std::string(">:") + quit + kQuitText;
     ASSERT_GE(out.size(), ending.size());
     EXPECT_EQ(out.substr(out.size() - ending.size()), ending);
   }
   TempDir dir;
-  harness::write_file(dir.file("VNXCFG.DAT"), original);
+  support::write_file(dir.file("VNXCFG.DAT"), original);
   std::string out;
   EXPECT_EQ(run_pty(dir, {{">:", "A"}, {":", "5\r"}, {">:", "Q"}}, &out), 0);
-  EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), original);
+  EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), original);
   EXPECT_NE(editor_test::plain_pty_text(out).find("Exiting VNX Configuration, Not Saveing..."),
             std::string::npos);
 }
@@ -53,19 +53,19 @@ TEST(EditorSave, RewritesTheRecordWithTheReservedBytesIntact) {
   std::string want = with_entries(original, 5);
   {
     TempDir dir;
-    harness::write_file(dir.file("VNXCFG.DAT"), original);
+    support::write_file(dir.file("VNXCFG.DAT"), original);
     std::string out;
     EXPECT_EQ(run_piped(dir, "A5\ns", &out), 0);
-    EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), want);
+    EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), want);
     EXPECT_EQ(out.substr(out.size() - 3), ">:s") << "nothing is shown on success";
     EXPECT_EQ(editor_test::names_in(dir.path()), kAfterSave);
   }
   {
     TempDir dir;
-    harness::write_file(dir.file("VNXCFG.DAT"), original);
+    support::write_file(dir.file("VNXCFG.DAT"), original);
     std::string out;
     EXPECT_EQ(run_pty(dir, {{">:", "a"}, {":", "5\r"}, {">:", "S"}}, &out), 0);
-    EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), want);
+    EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), want);
   }
 }
 
@@ -82,42 +82,42 @@ TEST(EditorSave, WritesExactly248BytesWhateverTheFileHeld) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    harness::write_file(dir.file("VNXCFG.DAT"), c.held);
+    support::write_file(dir.file("VNXCFG.DAT"), c.held);
     std::string out;
     EXPECT_EQ(run_piped(dir, "S", &out), 0) << c.what;
-    EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), c.saved) << c.what;
+    EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), c.saved) << c.what;
   }
 }
 
 TEST(EditorSave, KeepsTheFilesPermissions) {
   TempDir dir;
-  harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+  support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
   ASSERT_EQ(chmod(dir.file("VNXCFG.DAT").c_str(), 0640), 0);
   std::string out;
   EXPECT_EQ(run_piped(dir, "A3\nS", &out), 0);
   struct stat st;
   ASSERT_EQ(stat(dir.file("VNXCFG.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), with_entries(harness::default_config(), 3));
+  EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), with_entries(support::default_config(), 3));
 }
 
 TEST(EditorSave, WaitsForAnotherWritersLock) {
   TempDir dir;
-  harness::write_file(dir.file("VNXCFG.DAT"), harness::default_config());
+  support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
   int lock = open(dir.file(".VNXCFG.DAT.lock").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  harness::Options options;
-  options.link = harness::Link::kStdio;
-  harness::Caller caller(harness::program("vnxcfg"), {}, dir.path(), options);
+  support::Options options;
+  options.link = support::Link::kStdio;
+  support::Caller caller(support::program("vnxcfg"), {}, dir.path(), options);
   ASSERT_TRUE(caller.expect(">:"));
   caller.send("A4\nS");
   caller.drain(300);
   EXPECT_EQ(waitpid(caller.pid(), nullptr, WNOHANG), 0) << "the save waits for the lock";
-  EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), harness::default_config());
+  EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), support::default_config());
   close(lock);
   EXPECT_EQ(caller.wait_exit(), 0);
-  EXPECT_EQ(harness::read_file(dir.file("VNXCFG.DAT")), with_entries(harness::default_config(), 4));
+  EXPECT_EQ(support::read_file(dir.file("VNXCFG.DAT")), with_entries(support::default_config(), 4));
 }
 
 TEST(EditorSave, FailsWhenVnxcfgDatIsADirectory) {
@@ -149,12 +149,12 @@ void run_restricted(const Restricted& r, const std::string& original) {
   std::string file = dir.file("VNXCFG.DAT");
   std::string lock = dir.file(".VNXCFG.DAT.lock");
   if (!original.empty()) {
-    harness::write_file(file, original);
+    support::write_file(file, original);
     editor_test::give_away(file);
     chmod(file.c_str(), r.file_mode);
   }
   if (r.lock_file_there) {
-    harness::write_file(lock, "");
+    support::write_file(lock, "");
     editor_test::give_away(lock);
     if (r.lock_mode >= 0) chmod(lock.c_str(), static_cast<mode_t>(r.lock_mode));
   }
@@ -167,8 +167,8 @@ void run_restricted(const Restricted& r, const std::string& original) {
   if (status == editor_test::kNoOrdinaryUser) GTEST_SKIP() << "cannot run as an ordinary user";
   EXPECT_EQ(status, r.status) << r.what << "\n" << out;
   EXPECT_EQ(out.substr(out.size() - std::strlen(kWriteError)), kWriteError) << r.what;
-  EXPECT_EQ(harness::read_file(file), original) << r.what;
-  EXPECT_EQ(harness::file_exists(file), !original.empty()) << r.what;
+  EXPECT_EQ(support::read_file(file), original) << r.what;
+  EXPECT_EQ(support::file_exists(file), !original.empty()) << r.what;
   std::vector<std::string> after = editor_test::names_in(dir.path());
   after.erase(std::remove(after.begin(), after.end(), ".VNXCFG.DAT.lock"), after.end());
   before.erase(std::remove(before.begin(), before.end(), ".VNXCFG.DAT.lock"), before.end());

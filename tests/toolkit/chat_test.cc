@@ -10,66 +10,22 @@
 #include <deque>
 #include <string>
 
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-using testing_line::Exited;
-using testing_line::FakeState;
-
-// One turn of the script, played at one read of the line.
-struct Step {
-  enum Kind { kCaller, kSysop, kClock, kEnd } kind;
-  std::string text;
-  long long ms = 0;
-};
-
-class ChatLine : public Line {
- public:
-  ChatLine(FakeState* state, std::deque<Step>* script) : s_(state), script_(script) {}
-  int read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t*) override {
-    if (script_->empty()) {
-      if (odk::chat_active()) odk::chat_end();  // a script that forgot to end it
-      s_->clock.now += timeout_ms < 0 ? 1000 : timeout_ms;
-      return 0;
-    }
-    Step step = script_->front();
-    script_->pop_front();
-    switch (step.kind) {
-      case Step::kCaller:
-        step.text.copy(reinterpret_cast<char*>(buffer), n);
-        return static_cast<int>(step.text.size());
-      case Step::kSysop:
-        for (unsigned char c : step.text) odk::chat_sysop_key(c);
-        return 0;
-      case Step::kClock:
-        s_->clock.now += step.ms;
-        return 0;
-      case Step::kEnd:
-        odk::chat_end();
-        return 0;
-    }
-    return 0;
-  }
-  bool write(const unsigned char* data, std::size_t n, int, const sigset_t*) override {
-    s_->output.append(reinterpret_cast<const char*>(data), n);
-    return true;
-  }
-  void hang_up() override { s_->hung_up = true; }
-  void release() override {}
-
- private:
-  FakeState* s_;
-  std::deque<Step>* script_;
-};
+using support::Exited;
+using support::FakeState;
 
 class Chat : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing_line::start(&state_, true, 60, 120);
-    odk::reset_for_testing();
-    odk::start_for_testing(std::make_unique<ChatLine>(&state_, &script_), &state_.clock);
+    // A script that forgot to end the chat ends it once it is used up.
+    state_.when_used_up = [] {
+      if (odk::chat_active()) odk::chat_end();
+    };
+    support::start(&state_, true, 60, 120);
     od_control.chat_sysop_col = 0x15;
     od_control.chat_user_col = 0x1E;
   }
@@ -78,10 +34,17 @@ class Chat : public ::testing::Test {
     od_control.log_path[0] = '\0';
     for (auto& m : od_control.log_messages) m = nullptr;
   }
-  void caller(const std::string& t) { script_.push_back({Step::kCaller, t}); }
-  void sysop(const std::string& t) { script_.push_back({Step::kSysop, t}); }
-  void wait_ms(long long ms) { script_.push_back({Step::kClock, "", ms}); }
-  void end() { script_.push_back({Step::kEnd, ""}); }
+  // The script's turns, one a read of the line: the caller's keys, the
+  // sysop's (played from inside the toolkit's wait), time passing, and
+  // the sysop ending the chat.
+  void caller(const std::string& t) { state_.input.push_back(t); }
+  void sysop(const std::string& t) {
+    state_.input.push_back(support::Chunk::action([t] {
+      for (unsigned char c : t) odk::chat_sysop_key(c);
+    }));
+  }
+  void wait_ms(long long ms) { state_.input.push_back(support::Chunk::quiet(ms)); }
+  void end() { state_.input.push_back(support::Chunk::action([] { odk::chat_end(); })); }
   // The chat's part of the output, between its two notices.
   std::string body() {
     odk::flush();
@@ -95,7 +58,6 @@ class Chat : public ::testing::Test {
   }
 
   FakeState state_;
-  std::deque<Step> script_;
 };
 
 TEST_F(Chat, EachTypistWritesInTheirOwnColourUntilTheSysopEndsIt) {

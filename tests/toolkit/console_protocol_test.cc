@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 using odk::console::FrameReader;
@@ -91,9 +94,8 @@ TEST(ConsoleProtocol, StatusValuesByKey) {
 }
 
 TEST(ConsoleProtocol, SocketDirectoryIsClosedToOthersAndNeverALink) {
-  char tmpl[] = "/tmp/vnxdir.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string base = tmpl;
+  support::TempDir temp;
+  std::string base = temp.path();
   std::string error;
   std::string made = base + "/made";
   ASSERT_TRUE(console::secure_dir(made, true, &error)) << error;
@@ -121,7 +123,6 @@ TEST(ConsoleProtocol, SocketDirectoryIsClosedToOthersAndNeverALink) {
 
   EXPECT_EQ(console::socket_path("/d", 3), "/d/node3.sock");
   EXPECT_EQ(console::socket_path("/d", 3, 77), "/d/node3.77.sock");
-  std::system(("rm -rf " + base).c_str());
 }
 
 }  // namespace

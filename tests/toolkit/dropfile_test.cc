@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -526,21 +529,12 @@ TEST(DropFile, KindAndNodeFromFileName) {
 
 class DropDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vnx-dropfile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return temp_.file(name); }
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream f(path(name), std::ios::binary);
-    f << text;
+    support::write_file(path(name), text);
   }
-  std::string dir_;
+  support::TempDir temp_;
+  std::string dir_ = temp_.path();
 };
 
 TEST_F(DropDir, SearchOrderAndLetterCase) {

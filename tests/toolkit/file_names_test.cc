@@ -8,22 +8,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 class FileNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vnxnames.XXXXXX";
-    dir_ = mkdtemp(tmpl);
     for (const char* n : {"ReadMe.TXT", "readme.txt", "Game.ZIP", ".hidden", "UPPER.DOC"}) touch(n);
     mkdir((dir_ + "/DIR.ZIP").c_str(), 0755);
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-  void touch(const std::string& name) {
-    FILE* f = std::fopen((dir_ + "/" + name).c_str(), "w");
-    std::fclose(f);
-  }
-  std::string dir_;
+  void touch(const std::string& name) { support::write_file(temp_.file(name), ""); }
+  support::TempDir temp_;
+  std::string dir_ = temp_.path();
 };
 
 TEST_F(FileNames, DirectoryReadOnceFindsWhatEachLookupFinds) {

@@ -9,27 +9,26 @@
 #include <fstream>
 #include <string>
 
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-using testing_line::FakeState;
+using support::FakeState;
 
 class ListFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vnxlisttest.XXXXXX";
-    dir_ = mkdtemp(tmpl);
     saved_ = od_control;
   }
   void TearDown() override {
     odk::reset_for_testing();
     od_control = saved_;
-    std::system(("rm -rf " + dir_).c_str());
   }
   void start(bool ansi) {
-    testing_line::start(&state_, ansi);
+    support::start(&state_, ansi);
     od_control.list_title_col = 9;
     od_control.list_name_col = 1;
     od_control.list_size_col = 4;
@@ -37,10 +36,9 @@ class ListFiles : public ::testing::Test {
     od_control.list_offline_col = 11;
     od_control.user_screen_length = 24;
   }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return dir_.file(name); }
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream f(path(name), std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    support::write_file(path(name), bytes);
   }
   bool list(const std::string& name = "LIST1.LST") {
     return od_list_files(path(name).c_str());
@@ -56,7 +54,7 @@ class ListFiles : public ::testing::Test {
     d.append(56 - d.size(), ' ');
     return n + " [OFFLINE] " + d + "\r\n";
   }
-  std::string dir_;
+  support::TempDir dir_;
   FakeState state_;
   OdControl saved_;
 };
@@ -89,7 +87,7 @@ TEST_F(ListFiles, DescriptionsAreCutTo56AndOfflineOnesFilled) {
 
 TEST_F(ListFiles, ListedNamesAreLookedUpInTheListsDirectoryOnly) {
   start(false);
-  std::string outside = dir_ + "-outside";
+  std::string outside = dir_.path() + "-outside";
   write("Mixed.Case", "12345");
   write(".hidden", "secret");
   std::ofstream(outside) << "elsewhere";
@@ -205,22 +203,6 @@ long peak_kb() {
   return -1;
 }
 
-// A line that only counts what it is sent.
-class CountingLine : public Line {
- public:
-  explicit CountingLine(long long* sent) : sent_(sent) {}
-  int read(unsigned char*, std::size_t, int, const sigset_t*) override { return 0; }
-  bool write(const unsigned char*, std::size_t n, int, const sigset_t*) override {
-    *sent_ += static_cast<long long>(n);
-    return true;
-  }
-  void hang_up() override {}
-  void release() override {}
-
- private:
-  long long* sent_;
-};
-
 TEST_F(ListFiles, HugeListsAndHugeLinesShowInConstantMemory) {
   if (peak_kb() < 0) GTEST_SKIP() << "no /proc/self/status here";
   // 64 MB in one file line with no line end at all, then a title of 16 MB
@@ -234,23 +216,25 @@ TEST_F(ListFiles, HugeListsAndHugeLinesShowInConstantMemory) {
     for (int i = 0; i < 16; ++i) f << chunk;
     for (int i = 0; i < 20000; ++i) f << "\nF" << i << ".ZIP 100 a file";
   }
-  long long sent = 0;
+  // A line that only counts what it is sent.
+  FakeState counting;
+  counting.keep_output = false;
   odk::reset_for_testing();
   od_control.user_ansi = 0;
   od_control.utf8 = 0;
   od_control.telnet = 0;
   od_control.page_pausing = 0;
   od_control.user_timelimit = 60;
-  odk::set_exit_hook(testing_line::throw_on_exit);
-  odk::start_for_testing(std::make_unique<CountingLine>(&sent), &state_.clock);
+  odk::set_exit_hook(support::throw_on_exit);
+  odk::start_for_testing(std::make_unique<support::FakeLine>(&counting), &counting.clock);
   long before = peak_kb();
   EXPECT_TRUE(od_list_files(path("BIG.LST").c_str()));
   odk::flush();
   long grown = peak_kb() - before;
   EXPECT_LT(grown, 8 * 1024) << "kilobytes more at the peak";
   // The file line shows 79 columns; the title all of its 16 MB.
-  EXPECT_GT(sent, 16LL << 20);
-  EXPECT_LT(sent, (17LL << 20) + 20000LL * 82);
+  EXPECT_GT(counting.sent, 16LL << 20);
+  EXPECT_LT(counting.sent, (17LL << 20) + 20000LL * 82);
 }
 
 }  // namespace

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-using testing_line::FakeState;
+using support::FakeState;
 
 class Page : public ::testing::Test {
  protected:
-  void SetUp() override { testing_line::start(&state_, false); }
+  void SetUp() override { support::start(&state_, false); }
   void TearDown() override {
     odk::set_page_answerer(nullptr);
     odk::reset_for_testing();

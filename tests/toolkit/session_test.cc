@@ -4,19 +4,20 @@
 
 #include <string>
 
-#include "tests/toolkit/fake_line.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/session_end.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-using testing_line::Exited;
-using testing_line::FakeState;
+using support::Exited;
+using support::FakeState;
 
 class Session : public ::testing::Test {
  protected:
   void TearDown() override { odk::reset_for_testing(); }
   void start(bool ansi, int minutes = 60, int idle = 300) {
-    testing_line::start(&state_, ansi, minutes, idle);
+    support::start(&state_, ansi, minutes, idle);
   }
   void type(const std::string& bytes) { state_.input.push_back(bytes); }
   std::string out() {
@@ -26,13 +27,7 @@ class Session : public ::testing::Test {
   // Runs `body` and returns how the session ended.
   template <typename F>
   Exited ends(F body) {
-    try {
-      body();
-    } catch (const Exited& e) {
-      return e;
-    }
-    ADD_FAILURE() << "the session did not end";
-    return Exited{-1, false};
+    return support::session_end(body);
   }
   FakeState state_;
 };

@@ -16,36 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_line.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/attr.h"
 #include "toolkit/line.h"
-#include "toolkit/toolkit.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace {
-
-// A line over one end of a socket pair; the test holds the other end.
-class SocketLine : public Line {
- public:
-  explicit SocketLine(int fd) : fd_(fd) {}
-  ~SocketLine() override { close(fd_); }
-  int read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t*) override {
-    pollfd p{fd_, POLLIN, 0};
-    int r = poll(&p, 1, timeout_ms);
-    if (r <= 0) return 0;
-    ssize_t got = ::read(fd_, buffer, n);
-    return got > 0 ? static_cast<int>(got) : -1;
-  }
-  bool write(const unsigned char* data, std::size_t n, int, const sigset_t*) override {
-    return ::write(fd_, data, n) == static_cast<ssize_t>(n);
-  }
-  void hang_up() override {}
-  void release() override {}
-  int in_fd() const override { return fd_; }
-  int out_fd() const override { return fd_; }
-
- private:
-  int fd_;
-};
 
 class SpawnTest : public ::testing::Test {
  protected:
@@ -57,7 +35,14 @@ class SpawnTest : public ::testing::Test {
     od_control.line_kind = kLineSocket;
     od_control.telnet = 0;
     od_control.user_ansi = 1;
-    odk::start_for_testing(std::make_unique<SocketLine>(sv[1]), nullptr);
+    // The toolkit's own socket line over one end; the test holds the other.
+    LineChoice choice;
+    choice.kind = kLineSocket;
+    choice.fd = sv[1];
+    std::string error;
+    std::unique_ptr<Line> line = open_line(choice, &error);
+    ASSERT_NE(line, nullptr) << error;
+    odk::start_for_testing(std::move(line), nullptr);
   }
   void TearDown() override {
     odk::reset_for_testing();
@@ -189,27 +174,14 @@ TEST_F(SpawnTest, WhatTheChildLeftUnreadIsNotTakenForKeys) {
   EXPECT_EQ(0, od_get_key(false));
 }
 
-// A scratch directory that goes away with the test.
-class ScratchDir {
+// A scratch directory that goes away with the test, for scripts to run.
+class ScratchDir : public support::TempDir {
  public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/vnxspawn.XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~ScratchDir() {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
-  const std::string& path() const { return path_; }
   void script(const std::string& name, const std::string& body) const {
-    std::string p = path_ + "/" + name;
+    std::string p = file(name);
     std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
     chmod(p.c_str(), 0755);
   }
-
- private:
-  std::string path_;
 };
 
 // Restores PATH and the working directory.
@@ -271,18 +243,13 @@ TEST_F(SpawnTest, ProgramBesideTheExecutableComesBeforePath) {
 
 namespace {
 
-// A line that has no descriptors to hand over (one already hung up).
-class ClosedLine : public Line {
- public:
-  int read(unsigned char*, std::size_t, int, const sigset_t*) override { return -1; }
-  bool write(const unsigned char*, std::size_t, int, const sigset_t*) override { return false; }
-  void hang_up() override {}
-  void release() override {}
-};
-
 TEST(SpawnOnAClosedLine, RunsNothing) {
+  // A line that has no descriptors to hand over (one already hung up).
+  support::FakeState closed;
+  closed.drop_when_empty = true;
+  closed.writes_fail = true;
   od_control.user_timelimit = 60;
-  odk::start_for_testing(std::make_unique<ClosedLine>(), nullptr);
+  odk::start_for_testing(std::make_unique<support::FakeLine>(&closed), nullptr);
   char path[] = "/tmp/vnxspawnclosed.XXXXXX";
   int fd = mkstemp(path);
   close(fd);

@@ -3,7 +3,9 @@
 // caller's terminal program (through a telnet client on telnet lines).
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/harness.h"
-#include "tests/transfer/peer.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/lrzsz_relay.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using transfer_test::Peer;
-using transfer_test::PeerOptions;
+using support::LrzszRelay;
+using support::RelayOptions;
 
 const std::string kCancel = std::string(10, '\x18') + std::string(10, '\b');
 
@@ -54,18 +58,8 @@ std::string xmodem_padded(std::string s) {
   return s;
 }
 
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+// The names in `dir`, sorted.
+std::vector<std::string> entries(const std::string& dir) { return support::names_in(dir); }
 
 using Names = std::vector<std::string>;
 
@@ -113,15 +107,15 @@ struct Outcome {
 class DszTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(transfer_test::lrzsz_installed())
+    ASSERT_TRUE(support::lrzsz_installed())
         << "lrzsz is not installed (sz, rz, sb, rb, sx, rx on PATH): apt-get install lrzsz";
     std::filesystem::create_directory(work_);
     std::filesystem::create_directory(peer_dir_);
   }
 
-  static harness::Options dsz_options(bool telnet, const std::vector<std::string>& env) {
-    harness::Options o;
-    o.link = harness::Link::kStdio;
+  static support::Options dsz_options(bool telnet, const std::vector<std::string>& env) {
+    support::Options o;
+    o.link = support::Link::kStdio;
     o.env = {std::string("VNX_LINE=") + (telnet ? "telnet" : "raw"), "VNX_DSZ_IDLE=5"};
     o.env.insert(o.env.end(), env.begin(), env.end());
     return o;
@@ -129,16 +123,17 @@ class DszTest : public ::testing::Test {
 
   // Runs dsz with `args` in the work directory and `peer` in the peer's.
   Outcome transfer(const std::vector<std::string>& args, const std::vector<std::string>& peer,
-                   bool telnet, PeerOptions peer_options = PeerOptions(),
+                   bool telnet, RelayOptions peer_options = RelayOptions(),
                    const std::vector<std::string>& env = {}) {
-    harness::Caller dsz(harness::program("dsz"), args, work_, dsz_options(telnet, env));
-    peer_options.telnet = telnet;
-    Peer caller(peer, peer_dir_, dsz.fd(), peer_options);
+    support::Caller dsz(support::program("dsz"), args, work_, dsz_options(telnet, env));
+    // The caller's telnet client is out of BINARY mode.
+    peer_options.telnet = telnet ? support::Telnet::kNotBinary : support::Telnet::kNone;
+    LrzszRelay caller(peer, peer_dir_, dsz.fd(), peer_options);
     Outcome out;
     out.peer = caller.wait();
     out.dsz = dsz.wait_exit(30000);
     out.reason = dsz.stderr_text();
-    out.line = caller.from_dsz() + dsz.output();
+    out.line = caller.from_line() + dsz.output();
     out.stray_telnet = caller.stray_telnet_command();
     out.peer_log = caller.log();
     return out;
@@ -146,7 +141,7 @@ class DszTest : public ::testing::Test {
 
   // Runs dsz with nobody at the other end of the line.
   Outcome alone(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    harness::Caller dsz(harness::program("dsz"), args, work_, dsz_options(false, env));
+    support::Caller dsz(support::program("dsz"), args, work_, dsz_options(false, env));
     Outcome out;
     out.dsz = dsz.wait_exit(30000);
     out.reason = dsz.stderr_text();
@@ -161,7 +156,7 @@ class DszTest : public ::testing::Test {
     std::filesystem::create_directory(peer_dir_);
   }
 
-  harness::TempDir root_;
+  support::TempDir root_;
   const std::string work_ = root_.file("work");
   const std::string peer_dir_ = root_.file("peer");
 };
@@ -200,13 +195,13 @@ bool is_xmodem(char protocol) { return protocol == 'x' || protocol == 'X'; }
 TEST_P(DszEveryProtocol, SendArrivesByteIdentical) {
   const LineCase& c = GetParam();
   const std::string data = binary_content(3000);
-  harness::write_file(work_ + "/DATA.BIN", data);
+  support::write_file(work_ + "/DATA.BIN", data);
   const Outcome out = transfer({"port", "1", std::string("s") + c.protocol, "DATA.BIN"},
                                receiver_for(c.protocol, "DATA.BIN"), c.telnet);
   EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
   EXPECT_EQ(out.reason, "");
   EXPECT_EQ(out.peer, 0);
-  const std::string got = harness::read_file(peer_dir_ + "/DATA.BIN");
+  const std::string got = support::read_file(peer_dir_ + "/DATA.BIN");
   EXPECT_TRUE(got == (is_xmodem(c.protocol) ? xmodem_padded(data) : data))
       << "received " << got.size() << " bytes";
   EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
@@ -216,13 +211,13 @@ TEST_P(DszEveryProtocol, SendArrivesByteIdentical) {
 TEST_P(DszEveryProtocol, ReceiveLandsAsFileByteIdentical) {
   const LineCase& c = GetParam();
   const std::string data = binary_content(3000);
-  harness::write_file(peer_dir_ + "/Sent.bin", data);  // the sender's name is not the door's
+  support::write_file(peer_dir_ + "/Sent.bin", data);  // the sender's name is not the door's
   const Outcome out = transfer({"port", "2", std::string("r") + c.protocol, "GOT.BIN"},
                                sender_for(c.protocol, "Sent.bin"), c.telnet);
   EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
   EXPECT_EQ(out.reason, "");
   EXPECT_EQ(out.peer, 0);
-  const std::string got = harness::read_file(work_ + "/GOT.BIN");
+  const std::string got = support::read_file(work_ + "/GOT.BIN");
   EXPECT_TRUE(got == (is_xmodem(c.protocol) ? xmodem_padded(data) : data))
       << "received " << got.size() << " bytes";
   EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
@@ -244,16 +239,16 @@ INSTANTIATE_TEST_SUITE_P(Lines, DszEveryProtocol,
 // gets through byte for byte both ways; dsz's receiver asks the caller's
 // sender to escape, and a caller's receiver that asks the same is obeyed.
 TEST_F(DszTest, ZModemSurvivesATelnetClientOutOfBinaryMode) {
-  PeerOptions options;
+  RelayOptions options;
   options.strip_cr_nul = true;
   const std::string data = binary_content(5000);
-  harness::write_file(work_ + "/DATA.BIN", data);
+  support::write_file(work_ + "/DATA.BIN", data);
   Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q", "-e"}, true, options);
   EXPECT_EQ(out.dsz, 0) << out.reason;
-  EXPECT_TRUE(harness::read_file(peer_dir_ + "/DATA.BIN") == data);
+  EXPECT_TRUE(support::read_file(peer_dir_ + "/DATA.BIN") == data);
   out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "DATA.BIN"}, true, options);
   EXPECT_EQ(out.dsz, 0) << out.reason;
-  EXPECT_TRUE(harness::read_file(work_ + "/GOT.BIN") == data);
+  EXPECT_TRUE(support::read_file(work_ + "/GOT.BIN") == data);
 }
 
 // A terminal program starts its ZModem receiver when the sender's greeting
@@ -261,16 +256,16 @@ TEST_F(DszTest, ZModemSurvivesATelnetClientOutOfBinaryMode) {
 // still end as a success on either line.
 TEST_F(DszTest, ZModemSendToAReceiverStartedByTheGreeting) {
   const std::string data = binary_content(3000);
-  harness::write_file(work_ + "/DATA.BIN", data);
+  support::write_file(work_ + "/DATA.BIN", data);
   for (bool telnet : {false, true}) {
     SCOPED_TRACE(telnet ? "telnet" : "raw");
     std::filesystem::remove(peer_dir_ + "/DATA.BIN");
-    PeerOptions options;
+    RelayOptions options;
     options.start_on_first_byte = true;
     const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, telnet, options);
     EXPECT_EQ(out.dsz, 0) << out.reason;
     EXPECT_EQ(out.peer, 0);
-    EXPECT_TRUE(harness::read_file(peer_dir_ + "/DATA.BIN") == data);
+    EXPECT_TRUE(support::read_file(peer_dir_ + "/DATA.BIN") == data);
   }
 }
 
@@ -294,11 +289,11 @@ TEST_F(DszTest, ReceiveStoresUnderTheDoorsNameWhateverTheSenderSends) {
     const std::string data = binary_content(700);
     std::filesystem::create_directories(peer_dir_ + "/deep/er");
     for (const char* f : {"/deep/er/Name.bin", "/deep/Name.bin", "/.hidden", "/VNX.DAT"}) {
-      harness::write_file(peer_dir_ + f, data);
+      support::write_file(peer_dir_ + f, data);
     }
     const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, c.sender, false);
     EXPECT_EQ(out.dsz, 0) << out.reason;
-    EXPECT_EQ(harness::read_file(work_ + "/GOT.BIN"), data);
+    EXPECT_EQ(support::read_file(work_ + "/GOT.BIN"), data);
     EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
   }
 }
@@ -318,21 +313,21 @@ TEST_F(DszTest, ReceiveWritesNothingOutsideForNamesThatLeaveTheDirectory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     reset_dirs();
-    harness::write_file(evil, "evil original");
-    harness::write_file(abs, "abs original");
+    support::write_file(evil, "evil original");
+    support::write_file(abs, "abs original");
     const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, c.sender, false);
     EXPECT_NE(out.dsz, 0);
     EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
     EXPECT_EQ(entries(work_), Names{});
-    EXPECT_EQ(harness::read_file(evil), "evil original");
-    EXPECT_EQ(harness::read_file(abs), "abs original");
+    EXPECT_EQ(support::read_file(evil), "evil original");
+    EXPECT_EQ(support::read_file(abs), "abs original");
     EXPECT_EQ(entries(root_.path()), (Names{"abs.bin", "evil", "peer", "work"}));
   }
 }
 
 TEST_F(DszTest, ReceiveNeverReplacesAnExistingFile) {
-  harness::write_file(work_ + "/GOT.BIN", "the old contents");
-  harness::write_file(peer_dir_ + "/GOT.BIN", binary_content(500));
+  support::write_file(work_ + "/GOT.BIN", "the old contents");
+  support::write_file(peer_dir_ + "/GOT.BIN", binary_content(500));
   const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "GOT.BIN"}, false);
   EXPECT_EQ(out.dsz, 1);
   EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
@@ -340,7 +335,7 @@ TEST_F(DszTest, ReceiveNeverReplacesAnExistingFile) {
   EXPECT_NE(out.peer, 0);  // cancelled, not left waiting
   EXPECT_NE(out.peer, -1);
   EXPECT_NE(out.line.find(kCancel), std::string::npos);
-  EXPECT_EQ(harness::read_file(work_ + "/GOT.BIN"), "the old contents");
+  EXPECT_EQ(support::read_file(work_ + "/GOT.BIN"), "the old contents");
   EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
 }
 
@@ -349,7 +344,7 @@ TEST_F(DszTest, ReceivedFileGetsOrdinaryPermissions) {
                              std::vector<std::string>{"sb", "-q", "-k", "Sent.bin"}}) {
     SCOPED_TRACE(sender[0]);
     reset_dirs();
-    harness::write_file(peer_dir_ + "/Sent.bin", "setuid and world-writable");
+    support::write_file(peer_dir_ + "/Sent.bin", "setuid and world-writable");
     chmod((peer_dir_ + "/Sent.bin").c_str(), 06777);
     const Outcome out = transfer({"port", "1", sender[0] == "sz" ? "rz" : "ry", "GOT.BIN"}, sender, false);
     EXPECT_EQ(out.dsz, 0) << out.reason;
@@ -358,8 +353,8 @@ TEST_F(DszTest, ReceivedFileGetsOrdinaryPermissions) {
 }
 
 TEST_F(DszTest, ReceiveOfSeveralFilesFails) {
-  harness::write_file(peer_dir_ + "/a.bin", "first");
-  harness::write_file(peer_dir_ + "/b.bin", "second");
+  support::write_file(peer_dir_ + "/a.bin", "first");
+  support::write_file(peer_dir_ + "/b.bin", "second");
   const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "a.bin", "b.bin"}, false);
   EXPECT_EQ(out.dsz, 1);
   EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
@@ -367,34 +362,34 @@ TEST_F(DszTest, ReceiveOfSeveralFilesFails) {
 }
 
 TEST_F(DszTest, SendRefusedByTheCallersProgramFails) {
-  harness::write_file(work_ + "/DATA.BIN", "ours");
-  harness::write_file(peer_dir_ + "/DATA.BIN", "the caller's own");
+  support::write_file(work_ + "/DATA.BIN", "ours");
+  support::write_file(peer_dir_ + "/DATA.BIN", "the caller's own");
   // rz without -y or -E keeps an existing file and skips the transfer.
   const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false);
   EXPECT_EQ(out.dsz, 1);
   EXPECT_NE(out.reason.find("skipped"), std::string::npos) << out.reason;
-  EXPECT_EQ(harness::read_file(peer_dir_ + "/DATA.BIN"), "the caller's own");
+  EXPECT_EQ(support::read_file(peer_dir_ + "/DATA.BIN"), "the caller's own");
 }
 
 TEST_F(DszTest, NamesBeginningWithADashAreNotOptions) {
   const std::string data = binary_content(400);
-  harness::write_file(work_ + "/-dash.bin", data);
+  support::write_file(work_ + "/-dash.bin", data);
   for (const auto& receiver : {std::vector<std::string>{"rz", "-q"}, std::vector<std::string>{"rb", "-q"}}) {
     SCOPED_TRACE(receiver[0]);
     std::filesystem::remove(peer_dir_ + "/-dash.bin");
     const Outcome out =
         transfer({"port", "1", receiver[0] == "rz" ? "sz" : "sy", "-dash.bin"}, receiver, false);
     EXPECT_EQ(out.dsz, 0) << out.reason;
-    EXPECT_EQ(harness::read_file(peer_dir_ + "/-dash.bin"), data);
+    EXPECT_EQ(support::read_file(peer_dir_ + "/-dash.bin"), data);
   }
-  harness::write_file(peer_dir_ + "/plain.bin", data);
+  support::write_file(peer_dir_ + "/plain.bin", data);
   for (const char* command : {"rz", "rx"}) {
     SCOPED_TRACE(command);
     std::filesystem::remove(work_ + "/-got.bin");
     const Outcome out = transfer({"port", "1", command, "-got.bin"},
                                  sender_for(command[1], "plain.bin"), false);
     EXPECT_EQ(out.dsz, 0) << out.reason;
-    EXPECT_EQ(harness::read_file(work_ + "/-got.bin"),
+    EXPECT_EQ(support::read_file(work_ + "/-got.bin"),
               command[1] == 'x' ? xmodem_padded(data) : data);
   }
 }
@@ -422,17 +417,17 @@ TEST_F(DszTest, TransferCutOffByTheCallerLeavesNothing) {
     SCOPED_TRACE(c.what);
     reset_dirs();
     const std::string data = binary_content(c.protocol == 'z' ? 4 << 20 : 200 << 10);
-    PeerOptions options;
+    RelayOptions options;
     options.kill_after = 20000;
     options.hang_up_on_kill = c.hang_up;
     Outcome out;
     if (c.receive) {
-      harness::write_file(peer_dir_ + "/Sent.bin", data);
+      support::write_file(peer_dir_ + "/Sent.bin", data);
       out = transfer({"port", "1", std::string("r") + c.protocol, "GOT.BIN"},
                      sender_for(c.protocol, "Sent.bin"), false, options, {"VNX_DSZ_IDLE=1"});
       EXPECT_EQ(entries(work_), Names{});
     } else {
-      harness::write_file(work_ + "/DATA.BIN", data);
+      support::write_file(work_ + "/DATA.BIN", data);
       out = transfer({"port", "1", std::string("s") + c.protocol, "DATA.BIN"},
                      receiver_for(c.protocol, "DATA.BIN"), false, options, {"VNX_DSZ_IDLE=1"});
       EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
@@ -445,7 +440,7 @@ TEST_F(DszTest, TransferCutOffByTheCallerLeavesNothing) {
 }
 
 TEST_F(DszTest, SilentCallerIsCancelledByTheWatchdog) {
-  harness::write_file(work_ + "/DATA.BIN", binary_content(1000));
+  support::write_file(work_ + "/DATA.BIN", binary_content(1000));
   for (const char* command : {"rz", "ry", "rx", "sz", "sy", "sx"}) {
     SCOPED_TRACE(command);
     const bool receive = command[0] == 'r';
@@ -461,7 +456,7 @@ TEST_F(DszTest, SilentCallerIsCancelledByTheWatchdog) {
 
 TEST_F(DszTest, OverallLimitStopsATransferThatNeverEnds) {
   // Noise from the caller keeps the idle watchdog quiet, never the protocol.
-  harness::Caller dsz(harness::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
+  support::Caller dsz(support::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
                       dsz_options(false, {"VNX_DSZ_IDLE=60", "VNX_DSZ_LIMIT=1"}));
   for (int i = 0; i < 40 && !dsz.expect(kCancel, 100); ++i) dsz.send("noise");
   EXPECT_EQ(dsz.wait_exit(10000), 1);
@@ -472,7 +467,7 @@ TEST_F(DszTest, OverallLimitStopsATransferThatNeverEnds) {
 TEST_F(DszTest, HangUpAndTerminateSignalsAbort) {
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
-    harness::Caller dsz(harness::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
+    support::Caller dsz(support::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
                         dsz_options(false, {"VNX_DSZ_IDLE=60"}));
     ASSERT_TRUE(dsz.expect("**\x18" "B01"));  // rz is up and waiting for the sender
     kill(dsz.pid(), sig);
@@ -486,7 +481,7 @@ TEST_F(DszTest, HangUpAndTerminateSignalsAbort) {
 }
 
 TEST_F(DszTest, MissingLrzszFailsWithAReason) {
-  harness::write_file(work_ + "/DATA.BIN", "data");
+  support::write_file(work_ + "/DATA.BIN", "data");
   for (const char* command : {"rz", "sx"}) {
     SCOPED_TRACE(command);
     const Outcome out = alone({"port", "1", command, command[0] == 'r' ? "GOT.BIN" : "DATA.BIN"},
@@ -503,7 +498,7 @@ TEST_F(DszTest, MissingLrzszFailsWithAReason) {
 // reason goes there as well as to standard error, and nowhere when the
 // file is not there.
 TEST_F(DszTest, ReasonAlsoGoesToTheFileTheDoorNames) {
-  harness::write_file(work_ + "/DATA.BIN", "data");
+  support::write_file(work_ + "/DATA.BIN", "data");
   const std::string reason_file = root_.file("reason");
   struct Case {
     std::vector<std::string> args;
@@ -516,18 +511,18 @@ TEST_F(DszTest, ReasonAlsoGoesToTheFileTheDoorNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[2]);
-    harness::write_file(reason_file, "left from before, and longer than the reason");
+    support::write_file(reason_file, "left from before, and longer than the reason");
     std::vector<std::string> env = c.env;
     env.push_back("VNX_DSZ_REASON=" + reason_file);
     const Outcome out = alone(c.args, env);
     EXPECT_EQ(out.dsz, c.status);
     ASSERT_EQ(out.reason.compare(0, 5, "dsz: "), 0) << out.reason;
-    EXPECT_EQ(harness::read_file(reason_file), out.reason.substr(5));
+    EXPECT_EQ(support::read_file(reason_file), out.reason.substr(5));
   }
   std::remove(reason_file.c_str());
   const Outcome out = alone({"port", "1", "qz", "DATA.BIN"}, {"VNX_DSZ_REASON=" + reason_file});
   EXPECT_EQ(out.dsz, 2);
-  EXPECT_FALSE(harness::file_exists(reason_file)) << "never made by dsz";
+  EXPECT_FALSE(support::file_exists(reason_file)) << "never made by dsz";
 }
 
 // ---------------------------------------------------------------------------
@@ -548,7 +543,7 @@ TEST_F(DszTest, BadCommandLinesAreRefusedWithoutTouchingTheLine) {
       {"port", "1", "s", "DATA.BIN"},
       {"port", "1", "rz", ""},
   };
-  harness::write_file(work_ + "/DATA.BIN", "data");
+  support::write_file(work_ + "/DATA.BIN", "data");
   for (const auto& args : cases) {
     std::string joined;
     for (const auto& a : args) joined += "[" + a + "]";
@@ -592,10 +587,10 @@ namespace {
 // An XModem receiver played by hand that hangs up the moment it has sent
 // its last acknowledgement, as a terminal program that quits at once does.
 TEST(DszHangUp, LastAcknowledgementBeforeTheHangUpStillCounts) {
-  if (!transfer_test::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
+  if (!support::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
   for (int round = 0; round < 5; ++round) {
-    harness::TempDir dir;
-    harness::write_file(dir.file("FILE.BIN"), std::string(300, 'x'));
+    support::TempDir dir;
+    support::write_file(dir.file("FILE.BIN"), std::string(300, 'x'));
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     pid_t pid = fork();
@@ -605,7 +600,7 @@ TEST(DszHangUp, LastAcknowledgementBeforeTheHangUpStillCounts) {
       for (int fd = 3; fd < 256; ++fd) close(fd);
       if (chdir(dir.path().c_str()) != 0) _exit(126);
       setenv("VNX_LINE", "raw", 1);
-      execl(harness::program("dsz").c_str(), "dsz", "port", "1", "sx", "FILE.BIN",
+      execl(support::program("dsz").c_str(), "dsz", "port", "1", "sx", "FILE.BIN",
             static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -1,4 +1,4 @@
-// End-to-end harness: runs a built program the way a BBS runs a door.
+// Runs a built program the way a BBS runs a door.
 //
 // A `Caller` starts the program in a working directory with the caller's
 // connection as one end of a socket pair (handed over as descriptor 3, as
@@ -6,44 +6,19 @@
 // plays the caller's terminal on the other end: bytes in, bytes out, the
 // exit status at the end.
 
-#ifndef VORNIX_TESTS_HARNESS_HARNESS_H_
-#define VORNIX_TESTS_HARNESS_HARNESS_H_
+#ifndef VORNIX_TESTS_SUPPORT_CALLER_H_
+#define VORNIX_TESTS_SUPPORT_CALLER_H_
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-namespace harness {
+namespace support {
 
 // Path of a built program ("vnx", "vnxcfg", "dsz").
 std::string program(const std::string& name);
-
-// A fresh directory, removed with everything in it when the object dies.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);  // "" when missing
-bool file_exists(const std::string& path);
-
-// The 248 bytes the editor writes for a new VNXCFG.DAT.
-std::string default_config();
-
-// A DOOR32.SYS text.  emulation: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP.
-std::string door32(int comm_type, int handle, const std::string& alias,
-                   int minutes, int emulation, int node = 1,
-                   const std::string& bbs = "Test BBS");
 
 enum class Link {
   kSocket,  // a socket pair; the child's end is descriptor 3
@@ -117,15 +92,19 @@ class Caller {
   int status_ = -2;
 };
 
+// What run_piped returns when `prepare` refused to start the program.
+constexpr int kNotStarted = 200;
+
 // Runs `prog` to its end with `input` on standard input (a pipe) and
-// returns its exit status; *out gets its standard output.
+// returns its exit status; *out gets its standard output and error.
+// `prepare`, when given, runs in the child before the program starts (to
+// become another user, say); when it returns false the program does not
+// run and the status is kNotStarted.
 int run_piped(const std::string& prog, const std::vector<std::string>& args,
               const std::string& dir, const std::string& input, std::string* out,
-              const std::vector<std::string>& env = {});
+              const std::vector<std::string>& env = {},
+              const std::function<bool()>& prepare = nullptr);
 
-// Strips ANSI escape sequences from text.
-std::string strip_ansi(const std::string& text);
+}  // namespace support
 
-}  // namespace harness
-
-#endif  // VORNIX_TESTS_HARNESS_HARNESS_H_
+#endif  // VORNIX_TESTS_SUPPORT_CALLER_H_

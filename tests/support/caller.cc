@@ -1,55 +1,23 @@
-#include "tests/harness/harness.h"
+#include "tests/support/caller.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
-#include "common/default_config.h"
-#include "common/records.h"
+#include "base/clock.h"
+#include "base/write_all.h"
 
-namespace harness {
+namespace support {
 namespace {
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-void remove_tree(const std::string& path) {
-  DIR* d = opendir(path.c_str());
-  if (d != nullptr) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      std::string full = path + "/" + name;
-      struct stat st;
-      if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        chmod(full.c_str(), 0700);
-        remove_tree(full);
-      } else {
-        unlink(full.c_str());
-      }
-    }
-    closedir(d);
-  }
-  chmod(path.c_str(), 0700);
-  rmdir(path.c_str());
-}
 
 [[noreturn]] void exec_child(const std::string& prog, const std::vector<std::string>& args,
                              const std::string& dir, const std::vector<std::string>& env,
@@ -72,46 +40,6 @@ void remove_tree(const std::string& path) {
 }  // namespace
 
 std::string program(const std::string& name) { return std::string(VNX_BIN_DIR) + "/" + name; }
-
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/vnxtest.XXXXXX";
-  char* p = mkdtemp(tmpl);
-  if (p == nullptr) abort();
-  path_ = p;
-}
-
-TempDir::~TempDir() { remove_tree(path_); }
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-bool file_exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-std::string default_config() {
-  ConfigRecord c = default_config_record();
-  return std::string(reinterpret_cast<const char*>(&c), sizeof c);
-}
-
-std::string door32(int comm_type, int handle, const std::string& alias, int minutes,
-                   int emulation, int node, const std::string& bbs) {
-  std::ostringstream s;
-  s << comm_type << "\r\n" << handle << "\r\n38400\r\n" << bbs << "\r\n1\r\n"
-    << alias << "\r\n" << alias << "\r\n100\r\n" << minutes << "\r\n" << emulation << "\r\n"
-    << node << "\r\n";
-  return s.str();
-}
 
 Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
                const std::string& dir, const Options& options) {
@@ -166,14 +94,7 @@ Caller::~Caller() {
 }
 
 void Caller::send(const std::string& bytes) {
-  if (fd_ < 0) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  if (fd_ >= 0) write_all(fd_, bytes);  // a caller whose line has gone just stops
 }
 
 bool Caller::pump(int timeout_ms) {
@@ -192,14 +113,14 @@ bool Caller::pump(int timeout_ms) {
 }
 
 bool Caller::expect(const std::string& text, int timeout_ms) {
-  long long end = now_ms() + timeout_ms;
+  long long end = monotonic_ms() + timeout_ms;
   for (;;) {
     std::size_t at = out_.find(text, mark_);
     if (at != std::string::npos) {
       mark_ = at + text.size();
       return true;
     }
-    long long left = end - now_ms();
+    long long left = end - monotonic_ms();
     if (left <= 0 || closed_) return false;
     pump(static_cast<int>(left));
   }
@@ -207,9 +128,9 @@ bool Caller::expect(const std::string& text, int timeout_ms) {
 
 std::string Caller::drain(int ms) {
   std::size_t start = out_.size();
-  long long end = now_ms() + ms;
+  long long end = monotonic_ms() + ms;
   while (!closed_) {
-    long long left = end - now_ms();
+    long long left = end - monotonic_ms();
     if (left <= 0) break;
     pump(static_cast<int>(left));
   }
@@ -224,7 +145,7 @@ void Caller::hang_up() {
 
 int Caller::wait_exit(int timeout_ms) {
   if (status_ != -2) return status_;
-  long long end = now_ms() + timeout_ms;
+  long long end = monotonic_ms() + timeout_ms;
   for (;;) {
     int st;
     pid_t r = waitpid(pid_, &st, WNOHANG);
@@ -234,7 +155,7 @@ int Caller::wait_exit(int timeout_ms) {
       status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
       return status_;
     }
-    if (now_ms() > end) {
+    if (monotonic_ms() > end) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
       status_ = -1;
@@ -259,7 +180,7 @@ std::string Caller::stderr_text() {
 
 int run_piped(const std::string& prog, const std::vector<std::string>& args,
               const std::string& dir, const std::string& input, std::string* out,
-              const std::vector<std::string>& env) {
+              const std::vector<std::string>& env, const std::function<bool()>& prepare) {
   int in_pipe[2], out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) abort();
   pid_t pid = fork();
@@ -268,21 +189,17 @@ int run_piped(const std::string& prog, const std::vector<std::string>& args,
     dup2(out_pipe[1], 1);
     dup2(out_pipe[1], 2);
     for (int fd = 3; fd < 256; ++fd) close(fd);
+    if (prepare && !prepare()) _exit(kNotStarted);
     exec_child(prog, args, dir, env, true);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
   signal(SIGPIPE, SIG_IGN);
-  std::size_t done = 0;
-  while (done < input.size()) {
-    ssize_t n = write(in_pipe[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  write_all(in_pipe[1], input);  // a program that stops reading gets no more
   close(in_pipe[1]);
   std::string got;
   char buf[4096];
-  long long end = now_ms() + 20000;
+  long long end = monotonic_ms() + 20000;
   for (;;) {
     pollfd p{out_pipe[0], POLLIN, 0};
     int r = poll(&p, 1, 200);
@@ -291,7 +208,7 @@ int run_piped(const std::string& prog, const std::vector<std::string>& args,
       if (n <= 0) break;
       got.append(buf, static_cast<std::size_t>(n));
     }
-    if (now_ms() > end) {
+    if (monotonic_ms() > end) {
       kill(pid, SIGKILL);
       break;
     }
@@ -303,17 +220,4 @@ int run_piped(const std::string& prog, const std::vector<std::string>& args,
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-std::string strip_ansi(const std::string& text) {
-  std::string r;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      i += 2;
-      while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
-      continue;
-    }
-    r += text[i];
-  }
-  return r;
-}
-
-}  // namespace harness
+}  // namespace support

@@ -1,8 +1,9 @@
-// A door session for tests: the toolkit runs on a scripted line in a
-// fresh working directory, transfers go to a recording hook.  Each run is
-// made in a child process, so the door's and the toolkit's globals never
-// leak into other tests;
-// the data files it leaves on disk, its output and its transfers come back.
+// A door session run inside the test binary: the door's code and the
+// toolkit run on a scripted line (tests/support/fake_line.h) in a fresh
+// working directory, transfers go to a recording hook.  Each run is made
+// in a child process, so the door's and the toolkit's globals never leak
+// into other tests; the data files it leaves on disk, its output and its
+// transfers come back.
 //
 // The script is the caller's keys, with actions between them that run
 // when the door has used every key before them and asks for more (another
@@ -11,8 +12,8 @@
 // ends the session, which the test sees as SessionEnded.  Pauses take no
 // time and read nothing.
 
-#ifndef VORNIX_TESTS_DOOR_DOOR_SESSION_H_
-#define VORNIX_TESTS_DOOR_DOOR_SESSION_H_
+#ifndef VORNIX_TESTS_DOOR_IN_PROCESS_SESSION_H_
+#define VORNIX_TESTS_DOOR_IN_PROCESS_SESSION_H_
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,51 +29,22 @@
 
 #include <gtest/gtest.h>
 
+#include "base/write_all.h"
 #include "common/records.h"
 #include "door/transfer.h"
 #include "door/vornix.h"
-#include "toolkit/line.h"
-#include "toolkit/toolkit.h"
+#include "tests/support/ansi.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 #include "toolkit/session.h"
+#include "toolkit/toolkit.h"
 
 namespace doortest {
 
 struct SessionEnded {
   int errorlevel;
-};
-
-class ScriptLine : public Line {
- public:
-  struct Step {
-    std::string keys;
-    std::function<void()> action;
-  };
-  ScriptLine(std::deque<Step>* script, std::string* out) : script_(script), out_(out) {}
-
-  int read(unsigned char* buffer, std::size_t n, int, const sigset_t*) override {
-    while (!script_->empty() && script_->front().action) {
-      auto action = script_->front().action;
-      script_->pop_front();
-      action();
-    }
-    if (script_->empty()) return -1;
-    Step& step = script_->front();
-    std::size_t take = step.keys.size() < n ? step.keys.size() : n;
-    std::memcpy(buffer, step.keys.data(), take);
-    step.keys.erase(0, take);
-    if (step.keys.empty()) script_->pop_front();
-    return static_cast<int>(take);
-  }
-  bool write(const unsigned char* data, std::size_t n, int, const sigset_t*) override {
-    out_->append(reinterpret_cast<const char*>(data), n);
-    return true;
-  }
-  void hang_up() override {}
-  void release() override {}
-
- private:
-  std::deque<Step>* script_;
-  std::string* out_;
 };
 
 // Every transfer the door asked for, and what the next ones do.
@@ -95,38 +67,12 @@ inline bool record_transfer(const std::string& line) {
 
 [[noreturn]] inline void throw_exit(int errorlevel, bool) { throw SessionEnded{errorlevel}; }
 
-// Text as the caller reads it: terminal sequences and colour codes left out.
-inline std::string visible(const std::string& text) {
-  std::string r;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-      i += 2;
-      while (i < text.size() && !(text[i] >= '@' && text[i] <= '~')) ++i;
-      continue;
-    }
-    if (text[i] == '`') {
-      // A colour code the toolkit did not turn into a sequence.
-      std::size_t close = text.find('`', i + 1);
-      if (close != std::string::npos) {
-        i = close;
-        continue;
-      }
-    }
-    r += text[i];
-  }
-  return r;
-}
-
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
-    old_cwd_ = cwd;
-    char tmpl[] = "/tmp/vnxdoor.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir_ = tmpl;
-    ASSERT_EQ(0, chdir(dir_.c_str()));
+    work_ = std::make_unique<support::InTempDir>();
+    dir_ = work_->path();
+    script_.drop_when_empty = true;
 
     std::memset(&Config, 0, sizeof Config);
     set_field_text(Config.ExitFile, sizeof Config.ExitFile, "VNXOFF");
@@ -140,13 +86,7 @@ class DoorTest : public ::testing::Test {
     transfers() = Transfers();
   }
 
-  void TearDown() override {
-    if (chdir(old_cwd_.c_str()) != 0) {
-    }
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
+  void TearDown() override { work_.reset(); }
 
   void caller(const char* name, bool colour) {
     std::snprintf(od_control.user_name, sizeof od_control.user_name, "%s", name);
@@ -156,8 +96,10 @@ class DoorTest : public ::testing::Test {
   }
 
   // The caller's next keys, and something that happens once they are used.
-  void keys(const std::string& k) { script_.push_back({k, nullptr}); }
-  void then(std::function<void()> action) { script_.push_back({"", std::move(action)}); }
+  void keys(const std::string& k) { script_.input.push_back(k); }
+  void then(std::function<void()> action) {
+    script_.input.push_back(support::Chunk::action(std::move(action)));
+  }
 
   // Runs a door operation; false when it ended the session (it waited for
   // a key the script does not hold).
@@ -169,12 +111,11 @@ class DoorTest : public ::testing::Test {
     pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      std::string out;
       // Whatever an earlier test left in the toolkit goes first.
       odk::reset_for_testing();
       set_transfer_hook(record_transfer);
       odk::set_exit_hook(throw_exit);
-      odk::start_for_testing(std::make_unique<ScriptLine>(&script_, &out), nullptr);
+      odk::start_for_testing(std::make_unique<support::FakeLine>(&script_), nullptr);
       odk::set_delay_scale_for_testing(0);
       transfers().lines.clear();
       bool ended = false;
@@ -186,15 +127,10 @@ class DoorTest : public ::testing::Test {
       }
       std::string report;
       put(&report, ended ? "ended" : "returned");
-      put(&report, std::to_string(script_.size()));
-      put(&report, out);
+      put(&report, std::to_string(script_.input.size()));
+      put(&report, script_.output);
       for (const std::string& line : transfers().lines) put(&report, line);
-      std::size_t done = 0;
-      while (done < report.size()) {
-        ssize_t n = write(fds[1], report.data() + done, report.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
+      write_all(fds[1], report);
       _exit(0);
     }
     close(fds[1]);
@@ -215,14 +151,14 @@ class DoorTest : public ::testing::Test {
     out_ += out;
     while (take(report, &at, &line)) transfers().lines.push_back(line);
     std::size_t remaining = std::stoul(left);
-    while (script_.size() > remaining) script_.pop_front();
+    while (script_.input.size() > remaining) script_.input.pop_front();
     return outcome == "returned";
   }
 
   // Everything sent to the caller so far, and as the caller reads it.
   const std::string& raw_output() const { return out_; }
-  std::string shown() const { return visible(out_); }
-  bool script_used_up() const { return script_.empty(); }
+  std::string shown() const { return support::visible(out_); }
+  bool script_used_up() const { return script_.input.empty(); }
 
   static void put(std::string* to, const std::string& item) {
     to->append(std::to_string(item.size()));
@@ -238,52 +174,22 @@ class DoorTest : public ::testing::Test {
     return true;
   }
 
+  std::unique_ptr<support::InTempDir> work_;  // the working directory while the test runs
   std::string dir_;
-  std::string old_cwd_;
-  std::deque<ScriptLine::Step> script_;
+  support::FakeState script_;  // the caller's keys; the line drops after them
   std::string out_;
 };
 
 // Table files as tests write and read them.
-inline SlipRecord slip(const char* requester, const char* owner, const char* file, int year = 1994,
-                       int month = 3, int day = 23) {
-  SlipRecord r;
-  std::memset(&r, 0, sizeof r);
-  set_field_text(r.Requester, sizeof r.Requester, requester);
-  set_field_text(r.Owner, sizeof r.Owner, owner);
-  set_field_text(r.RequestedFile, sizeof r.RequestedFile, file);
-  r.Year.set(year);
-  r.Month.set(month);
-  r.Day.set(day);
-  return r;
-}
+using support::file_exists;
+using support::read_file;
+using support::slip;
+using support::write_file;
 
 struct Table {
   SlipRecord r[kSlipSlots];
   Table() { std::memset(r, 0, sizeof r); }
 };
-
-inline void write_file(const char* name, const std::string& bytes) {
-  FILE* f = std::fopen(name, "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-inline std::string read_file(const char* name) {
-  std::string s;
-  FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) return s;
-  char buf[8192];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
-inline bool exists(const char* name) {
-  struct stat st;
-  return stat(name, &st) == 0;
-}
 
 inline void save_table(const char* name, const Table& t) {
   write_file(name, std::string(reinterpret_cast<const char*>(t.r), sizeof t.r));
@@ -297,9 +203,7 @@ inline Table load_table(const char* name) {
 }
 
 inline std::string text(const char* field, std::size_t width) {
-  char buf[64];
-  field_text(field, width, buf);
-  return buf;
+  return support::field_string(field, width);
 }
 
 inline std::string requester_of(const SlipRecord& r) { return text(r.Requester, 36); }
@@ -309,20 +213,12 @@ inline std::string file_of(const SlipRecord& r) { return text(r.RequestedFile, 1
 // VNX.DAT with the given owners in slots 1, 2, ... (an empty name leaves
 // the slot empty).
 inline void save_owners(const std::vector<std::string>& names) {
-  OwnerEntry e[kOwnerSlots];
-  std::memset(e, 0, sizeof e);
-  for (std::size_t i = 0; i < names.size() && i < kOwnerSlots; ++i) {
-    if (names[i].empty()) continue;
-    set_field_text(e[i].Name, sizeof e[i].Name, names[i].c_str());
-    e[i].ListNumber.set(static_cast<int>(i) + 1);
-    set_field_text(e[i].ListFile, sizeof e[i].ListFile, UFiles[i]);
-  }
-  write_file(kOwnerFileName, std::string(reinterpret_cast<const char*>(e), sizeof e));
+  write_file(kOwnerFileName, support::owner_directory(names));
 }
 
 }  // namespace doortest
 
-#endif  // VORNIX_TESTS_DOOR_DOOR_SESSION_H_
+#endif  // VORNIX_TESTS_DOOR_IN_PROCESS_SESSION_H_
 
 namespace doortest {
 
