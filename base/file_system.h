@@ -9,10 +9,11 @@
 // Every failure is a Status that keeps its reason as "operation path:
 // reason" (base/status.h); a missing file answers not_found().
 //
-// Links are never followed by a look at a name or by an open: a symbolic
-// link laid in the door's directory can neither bring in a file from
-// elsewhere nor turn a write to one.  Only exists() follows them, for
-// paths a sysop names on the command line.
+// Symbolic links are not followed by read, open_append, stat or remove,
+// and a replacement puts its new file in the place of a link rather than
+// writing through it: a link laid in the door's directory can neither
+// bring in a file from elsewhere nor turn a write to one.  Only exists()
+// follows them, for paths a sysop names on the command line.
 
 #ifndef VORNIX_BASE_FILE_SYSTEM_H_
 #define VORNIX_BASE_FILE_SYSTEM_H_
