@@ -35,7 +35,6 @@ bool list_exists(int slot) {
   return file_system().stat(UFiles[slot], &info).ok();
 }
 
-
 // Applies `change` to entry `slot` of what VNX.DAT holds now, under the
 // table's lock, if the entry is still the caller's.  False when VNX.DAT
 // could not be read.
