@@ -52,10 +52,11 @@ bool takes_value(const char* arg) {
   return false;
 }
 
-// -watch runs the sysop's console instead of a session.
-bool wants_console(int argc, char** argv) {
+// True when `name` is one of the options, not the value of another.
+bool has_option(int argc, char** argv, const char* name) {
   for (int i = 1; i < argc; ++i) {
-    if (is_option(argv[i], "watch")) return true;
+    if (is_option(argv[i], name)) return true;
+    if (takes_value(argv[i])) ++i;
   }
   return false;
 }
@@ -70,10 +71,16 @@ int main(int argc, char** argv) {
     }
     if (takes_value(argv[i])) ++i;
   }
-  if (wants_console(argc, argv)) return od_watch_main(argc, argv);
+  if (has_option(argc, argv, "version")) {
+    std::printf("vnx (Vornix) 1.00\n");
+    return 0;
+  }
+  // -watch runs the sysop's console instead of a session.
+  if (has_option(argc, argv, "watch")) return od_watch_main(argc, argv);
   // The first argument names the drop file's place; the toolkit takes its
   // own options from the rest.
-  if (!od_parse_cmd_line(argc, argv)) return 0;
+  int status = 0;
+  if (!od_parse_cmd_line(argc, argv, &status)) return status;
 
   for (int i = 0; i < kLogMessageCount; ++i) od_control.log_messages[i] = kLogTexts[i];
   std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "Kelvane v1.00");

@@ -1,8 +1,13 @@
 // The toolkit's command-line options.
 
+#include <errno.h>
+#include <strings.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "toolkit/toolkit.h"
 #include "toolkit/options.h"
@@ -34,6 +39,7 @@ const char kUsage[] =
     "  -log FILE       write a session log to FILE\n"
     "  -watch [NODE]   the sysop's console: watch the session on NODE, chat with\n"
     "                  the caller, give or take time, end the call\n"
+    "  -version        the program's name and version\n"
     "  -help           this text\n";
 
 bool is(const char* arg, const char* name) {
@@ -44,36 +50,65 @@ bool is(const char* arg, const char* name) {
   return strcasecmp(a, name) == 0;
 }
 
-// The number after an option, or `fallback` when it is missing or bad.
-long number_at(int argc, char** argv, int* i, long fallback) {
-  if (*i + 1 >= argc) return fallback;
-  char* end = nullptr;
-  long v = std::strtol(argv[*i + 1], &end, 10);
-  if (end == argv[*i + 1] || *end != '\0') return fallback;
-  ++*i;
-  return v;
+const char* base_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
 }
 
-}  // namespace
+// A whole decimal number from `low` to `high`.
+bool parse_number(const char* text, long low, long high, long* value) {
+  if (*text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
 
-bool od_parse_cmd_line(int argc, char** argv) {
+// Reads the command line into options(); false with a one-line reason in
+// *problem at the first word it cannot take.
+bool read_options(int argc, char** argv, bool* help, std::string* problem) {
   odk::Options& o = odk::options();
   bool have_drop = false;
+  // The word after an option that takes one; null (and *problem set) when
+  // there is none.
+  auto value_of = [&](int* i, const char* what) -> const char* {
+    if (*i + 1 >= argc) {
+      *problem = std::string(argv[*i]) + " needs " + what;
+      return nullptr;
+    }
+    return argv[++*i];
+  };
+  // The number after an option, from `low` to `high`.
+  auto number_of = [&](int* i, const char* what, long low, long high, long* v) {
+    const char* option = argv[*i];
+    const char* text = value_of(i, what);
+    if (text == nullptr) return false;
+    if (parse_number(text, low, high, v)) return true;
+    *problem = std::string(option) + " needs " + what + ", not \"" + text + "\"";
+    return false;
+  };
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (is(a, "help") || is(a, "h") || strcmp(a, "-?") == 0) {
-      std::printf(kUsage, argc > 0 ? argv[0] : "vnx");
-      return false;
+    long v = 0;
+    const char* text = nullptr;
+    if (is(a, "help") || is(a, "h") || std::strcmp(a, "-?") == 0) {
+      *help = true;
+      return true;
     } else if (is(a, "local")) {
       o.local = true;
     } else if (is(a, "socket")) {
-      o.socket_fd = static_cast<int>(number_at(argc, argv, &i, -1));
+      if (!number_of(&i, "a descriptor number", 0, INT_MAX, &v)) return false;
+      o.socket_fd = static_cast<int>(v);
     } else if (is(a, "stdio")) {
       o.stdio = true;
     } else if (is(a, "serial")) {
-      if (i + 1 < argc) o.serial = argv[++i];
+      if ((text = value_of(&i, "a DEVICE")) == nullptr) return false;
+      o.serial = text;
     } else if (is(a, "connect")) {
-      o.connect_port = static_cast<int>(number_at(argc, argv, &i, 0));
+      if (!number_of(&i, "a port number from 1 to 65535", 1, 65535, &v)) return false;
+      o.connect_port = static_cast<int>(v);
     } else if (is(a, "telnet")) {
       o.telnet = 1;
     } else if (is(a, "raw")) {
@@ -85,13 +120,15 @@ bool od_parse_cmd_line(int argc, char** argv) {
     } else if (is(a, "cp437")) {
       o.utf8 = 0;
     } else if (is(a, "idle")) {
-      long v = number_at(argc, argv, &i, od_control.inactivity_seconds);
-      od_control.inactivity_seconds = v < 0 ? 0 : static_cast<int>(v);
+      if (!number_of(&i, "a number of seconds (0: never)", 0, INT_MAX, &v)) return false;
+      od_control.inactivity_seconds = static_cast<int>(v);
     } else if (is(a, "log")) {
-      if (i + 1 < argc) {
-        std::snprintf(od_control.log_path, sizeof od_control.log_path, "%s", argv[++i]);
-      }
-    } else if (a[0] != '-' && !have_drop) {
+      if ((text = value_of(&i, "a FILE")) == nullptr) return false;
+      std::snprintf(od_control.log_path, sizeof od_control.log_path, "%s", text);
+    } else if (a[0] == '-') {
+      *problem = std::string("unknown option ") + a;
+      return false;
+    } else if (!have_drop) {
       // The drop file's place: taken whole, however long the path is.
       std::snprintf(od_control.info_path, sizeof od_control.info_path, "%s", a);
       have_drop = true;
@@ -99,4 +136,25 @@ bool od_parse_cmd_line(int argc, char** argv) {
   }
   if (!have_drop) od_control.info_path[0] = '\0';
   return true;
+}
+
+}  // namespace
+
+bool od_parse_cmd_line(int argc, char** argv, int* exit_status) {
+  const char* program = argc > 0 ? base_name(argv[0]) : "vnx";
+  bool help = false;
+  std::string problem;
+  int status = 0;
+  bool go_on = false;
+  if (!read_options(argc, argv, &help, &problem)) {
+    std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+    std::fprintf(stderr, kUsage, program);
+    status = od_control.errorlevel_fatal;
+  } else if (help) {
+    std::printf(kUsage, program);
+  } else {
+    go_on = true;
+  }
+  if (exit_status != nullptr) *exit_status = status;
+  return go_on;
 }

@@ -188,7 +188,7 @@ bool require_name(const DropInfo& d, int line_a, int line_b,
   return false;
 }
 
-bool parse_door32(const DropLines& l, DropInfo* d, std::string* problem) {
+bool parse_door32(const DropLines& l, Door32Time time, DropInfo* d, std::string* problem) {
   long long type = number_or(l[1], -1);
   d->comm_type = (type >= 0 && type <= 2) ? static_cast<int>(type) : -1;
   long long handle = number_or(l[2], -1);
@@ -199,9 +199,15 @@ bool parse_door32(const DropLines& l, DropInfo* d, std::string* problem) {
   d->real_name = l[6];
   d->alias = l[7];
   if (!require_name(*d, 6, 7, problem)) return false;
-  long long minutes;
-  if (!required_time(l, 9, "minutes left", &minutes, problem)) return false;
-  d->seconds_left = clamp_seconds(minutes * 60);
+  if (time == Door32Time::kSeconds) {
+    long long seconds;
+    if (!required_time(l, 9, "seconds left", &seconds, problem)) return false;
+    d->seconds_left = clamp_seconds(seconds);
+  } else {
+    long long minutes;
+    if (!required_time(l, 9, "minutes left", &minutes, problem)) return false;
+    d->seconds_left = clamp_seconds(minutes * 60);
+  }
   switch (number_or(l[10], 0)) {
     case 1: case 4: d->ansi = true; break;
     case 2: d->avatar = true; break;
@@ -287,7 +293,7 @@ const char* kind_name(DropKind kind) {
 
 // Parses `text`; on failure *problem says what is wrong, without naming the
 // file.
-bool parse(DropKind kind, const std::string& text, int dorinfo_node,
+bool parse(DropKind kind, const std::string& text, int dorinfo_node, Door32Time time,
            DropInfo* info, std::string* problem) {
   DropLines lines(text);
   if (lines.all_empty()) {
@@ -298,7 +304,7 @@ bool parse(DropKind kind, const std::string& text, int dorinfo_node,
   d.kind = kind;
   bool ok = false;
   switch (kind) {
-    case DropKind::kDoor32: ok = parse_door32(lines, &d, problem); break;
+    case DropKind::kDoor32: ok = parse_door32(lines, time, &d, problem); break;
     case DropKind::kDoorSys: ok = parse_door_sys(lines, &d, problem); break;
     case DropKind::kDorinfo: ok = parse_dorinfo(lines, dorinfo_node, &d, problem); break;
     case DropKind::kChain: ok = parse_chain(lines, &d, problem); break;
@@ -443,9 +449,9 @@ bool find_in_directory(const std::string& dir, const std::string& shown,
 }  // namespace
 
 bool parse_drop_file(DropKind kind, const std::string& text, int dorinfo_node,
-                     DropInfo* info, std::string* error) {
+                     DropInfo* info, std::string* error, Door32Time door32_time) {
   std::string problem;
-  if (parse(kind, text, dorinfo_node, info, &problem)) return true;
+  if (parse(kind, text, dorinfo_node, door32_time, info, &problem)) return true;
   if (error) *error = std::string(kind_name(kind)) + ": " + problem;
   return false;
 }
@@ -481,7 +487,8 @@ bool drop_file_kind(const std::string& file_name, DropKind* kind,
   return true;
 }
 
-bool read_drop_file(const std::string& where, DropInfo* info, std::string* error) {
+bool read_drop_file(const std::string& where, DropInfo* info, std::string* error,
+                    Door32Time door32_time) {
   std::string scratch;
   if (!error) error = &scratch;
   std::string path;
@@ -522,7 +529,7 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
   std::string text, reason;
   DropInfo d;
   if (!read_text(path, &text, &reason) ||
-      !parse(found.kind, text, found.node, &d, &reason)) {
+      !parse(found.kind, text, found.node, door32_time, &d, &reason)) {
     *error = "drop file " + path + ": " + reason;
     return false;
   }

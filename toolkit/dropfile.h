@@ -12,7 +12,8 @@
 // lines non-empty) and the time left, which must be a number (a decimal
 // fraction, as in "3600.00", is allowed and dropped; nothing else may follow
 // the digits):
-//   DOOR32.SYS    name 6 or 7,   time 9 (minutes)
+//   DOOR32.SYS    name 6 or 7,   time 9 (minutes, or seconds when the
+//                 reader is told the BBS writes seconds there)
 //   DOOR.SYS      name 10 or 36, time 18 (seconds) or else 19 (minutes)
 //   DORINFOx.DEF  name 7 or 8,   time 12 (minutes)
 //   CHAIN.TXT     name 2 or 3,   time 16 (seconds)
@@ -30,6 +31,10 @@
 #include <string>
 
 enum class DropKind { kDoor32, kDoorSys, kDorinfo, kChain };
+
+// What DOOR32.SYS line 9 counts: minutes, as the format says, or seconds,
+// as WWIV writes it.
+enum class Door32Time { kMinutes, kSeconds };
 
 // What a drop file says about the caller and the line.
 struct DropInfo {
@@ -69,7 +74,8 @@ struct DropInfo {
 // with a one-line reason naming the kind and the line in *error, when a
 // required line is missing or malformed; *info is then untouched.
 bool parse_drop_file(DropKind kind, const std::string& text, int dorinfo_node,
-                     DropInfo* info, std::string* error);
+                     DropInfo* info, std::string* error,
+                     Door32Time door32_time = Door32Time::kMinutes);
 
 // Tells the kind of a drop file from its file name (no directory part),
 // without regard to letter case.  For DORINFOx.DEF, *dorinfo_node gets the
@@ -93,7 +99,8 @@ bool drop_file_kind(const std::string& file_name, DropKind* kind,
 // with a one-line reason naming the file in *error when nothing is found,
 // the file cannot be read, its name is not one we know, or parse_drop_file
 // refuses it.
-bool read_drop_file(const std::string& where, DropInfo* info, std::string* error);
+bool read_drop_file(const std::string& where, DropInfo* info, std::string* error,
+                    Door32Time door32_time = Door32Time::kMinutes);
 
 // The caller's name as the door should show it: the alias when there is one
 // and real names are not asked for, else the real name, falling back to the

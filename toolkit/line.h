@@ -37,6 +37,13 @@ class Line {
   // Gives the line back at a normal end, the caller still connected.
   virtual void release() = 0;
 
+  // Waits until what was written has left: until the reader has taken it
+  // where the system can tell (a socket, a pipe, a serial line), then
+  // `settle_ms` more for a reader that cannot be watched (a pty, whose host
+  // may stop reading the moment the door exits).  At most about
+  // `timeout_ms` + `settle_ms` in all.
+  virtual void drain(int timeout_ms, int settle_ms) {}
+
   // The descriptor to wait on for input beside others (-1: none; the
   // session then waits through read() alone).
   virtual int poll_fd() const { return in_fd(); }
@@ -72,6 +79,8 @@ std::unique_ptr<Line> open_line(const LineChoice& choice, std::string* error);
 // True when `fd` is an open socket / terminal.
 bool fd_is_socket(int fd);
 bool fd_is_terminal(int fd);
+// True when two descriptors lead to the same file, socket or terminal.
+bool fd_same_file(int a, int b);
 
 // Puts back every terminal that open_line made raw.  Safe inside a
 // signal handler.

@@ -75,6 +75,7 @@ void restore_slot(int slot) {
   if (g_saved[slot].fd >= 0) tcsetattr(g_saved[slot].fd, TCSADRAIN, &g_saved[slot].saved);
 }
 
+
 // The modem lines of a serial port.  A pty or a plain terminal has none;
 // a 3-wire cable has them but never raises carrier.
 enum CarrierState { kNoModemLines, kCarrierUp, kCarrierDown };
@@ -195,12 +196,37 @@ class FdLine : public Line {
     close_all();
   }
 
+  void drain(int timeout_ms, int settle_ms) override {
+    if (out_ < 0) return;
+    if (fd_is_terminal(out_)) {
+      if (kind_ == kLineSerial) {
+        if (!carrier_lost()) tcdrain(out_);
+        return;
+      }
+      tcdrain(out_);
+      if (settle_ms > 0) usleep(static_cast<useconds_t>(settle_ms) * 1000);
+    } else {
+      // SIOCOUTQ on a socket, FIONREAD on a pipe: what the reader has not
+      // yet taken.
+      unsigned long request = is_socket_ ? static_cast<unsigned long>(TIOCOUTQ)
+                                         : static_cast<unsigned long>(FIONREAD);
+      for (int waited = 0; waited < timeout_ms; waited += kDrainStepMs) {
+        int queued = 0;
+        if (ioctl(out_, request, &queued) != 0 || queued <= 0) break;
+        usleep(kDrainStepMs * 1000);
+      }
+    }
+  }
+
   int in_fd() const override { return in_; }
   int out_fd() const override { return out_; }
 
   void make_raw_now(bool serial, long baud) {
     if (fd_is_terminal(in_)) save_and_make_raw(in_, 0, serial, baud, watch_carrier_);
-    if (out_ != in_ && fd_is_terminal(out_)) {
+    // Standard input and output on one pty: its modes are saved once,
+    // before either is made raw, or the second save would keep the raw
+    // modes as the ones to put back.
+    if (out_ != in_ && fd_is_terminal(out_) && !fd_same_file(in_, out_)) {
       save_and_make_raw(out_, 1, serial, baud, watch_carrier_);
     }
     raw_ = true;
@@ -208,8 +234,8 @@ class FdLine : public Line {
 
   void restore_terminal() override {
     if (!raw_) return;
-    restore_slot(0);
     restore_slot(1);
+    restore_slot(0);
   }
 
   void make_raw() override {
@@ -221,6 +247,7 @@ class FdLine : public Line {
 
  private:
   static constexpr useconds_t kDtrDropUs = 500000;
+  static constexpr int kDrainStepMs = 10;
 
   bool carrier_lost() const {
     return watch_carrier_ && out_ >= 0 && carrier_state(out_) == kCarrierDown;
@@ -253,9 +280,15 @@ bool fd_is_socket(int fd) {
 
 bool fd_is_terminal(int fd) { return fd >= 0 && isatty(fd) == 1; }
 
+bool fd_same_file(int a, int b) {
+  struct stat sa, sb;
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+}
+
 void restore_terminals_from_signal() {
-  restore_slot(0);
   restore_slot(1);
+  restore_slot(0);
 }
 
 std::unique_ptr<Line> open_line(const LineChoice& choice, std::string* error) {

@@ -23,7 +23,9 @@
 #include "base/cp437.h"
 #include "base/write_all.h"
 #include "toolkit/attr.h"
+#include "toolkit/charset_probe.h"
 #include "toolkit/dropfile.h"
+#include "toolkit/host.h"
 #include "toolkit/keys.h"
 #include "toolkit/options.h"
 #include "toolkit/sysop_console.h"
@@ -34,6 +36,10 @@ namespace {
 
 // A line that takes no more than this long to take a write is gone.
 constexpr int kWriteTimeoutMs = 120000;
+// On a line of standard input and output the last screen must have left
+// before the door exits: some hosts stop reading the moment it does.
+constexpr int kExitDrainMs = 2000;
+constexpr int kExitSettleMs = 250;
 // Output is sent on once this much waits, and at every wait.
 constexpr std::size_t kFlushAt = 4096;
 // The marks, in minutes left, at which the caller is warned.
@@ -321,15 +327,22 @@ void run_checks() {
   check_idle();
 }
 
-// Takes bytes from the line through telnet and UTF-8 decoding into keys.
-void take_bytes(const unsigned char* buf, int n) {
-  Session& s = S();
+bool telnet_line() { return od_control.line_kind == kLineSocket && od_control.telnet; }
+
+// The caller's data bytes in what came off the line.
+std::string decode_line(const unsigned char* buf, int n) {
   std::string data;
-  if (od_control.line_kind == kLineSocket && od_control.telnet) {
-    s.telnet.decode(buf, static_cast<std::size_t>(n), &data);
+  if (telnet_line()) {
+    S().telnet.decode(buf, static_cast<std::size_t>(n), &data);
   } else {
     data.assign(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
   }
+  return data;
+}
+
+// Takes the caller's data bytes through UTF-8 decoding into keys.
+void take_data(const std::string& data) {
+  Session& s = S();
   long long now = s.clock->now_ms();
   for (char ch : data) {
     unsigned char c = static_cast<unsigned char>(ch);
@@ -341,6 +354,48 @@ void take_bytes(const unsigned char* buf, int n) {
     }
   }
   note_activity();
+}
+
+// Takes bytes from the line through telnet and UTF-8 decoding into keys.
+void take_bytes(const unsigned char* buf, int n) { take_data(decode_line(buf, n)); }
+
+// Sends bytes to the caller at once, past the UTF-8 translation.  False
+// when the line is gone.
+bool send_raw_now(const char* text) {
+  std::string out;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  std::size_t n = std::strlen(text);
+  if (telnet_line()) telnet_encode(p, n, &out);
+  else out.assign(text, n);
+  return S().line->write(reinterpret_cast<const unsigned char*>(out.data()), out.size(),
+                         kWriteTimeoutMs, &S().wait_mask);
+}
+
+// Asks the caller's terminal whether it shows UTF-8 (see charset_probe.h):
+// waits at most kCharsetProbeWaitMs for the answer, then erases what the
+// probe drew.  The answer never reaches the door as typing; keys typed
+// meanwhile are kept, in order.  Sets od_control.utf8.
+void ask_terminal_charset() {
+  Session& s = S();
+  od_control.utf8 = 0;
+  if (!send_raw_now(kCharsetProbe)) return;  // the next wait finds the line gone
+  CursorReplyScanner scanner;
+  std::string typed;
+  long long end = s.clock->now_ms() + kCharsetProbeWaitMs;
+  while (!scanner.answered() && !stop_signal_pending()) {
+    long long left = end - s.clock->now_ms();
+    if (left <= 0) break;
+    unsigned char buf[256];
+    int n = s.line->read(buf, sizeof buf, static_cast<int>(left), &s.wait_mask);
+    if (n < 0) break;
+    for (char c : decode_line(buf, n)) scanner.feed(static_cast<unsigned char>(c), &typed);
+  }
+  // Half an answer goes on to the key decoder, which swallows the rest of
+  // it as an escape sequence when it comes.
+  scanner.finish(&typed);
+  send_raw_now(kCharsetProbeErase);
+  od_control.utf8 = scanner.answered() && probe_shows_utf8(scanner.column());
+  if (!typed.empty()) take_data(typed);
 }
 
 // Waits up to `ms` on the line and the other sources together; runs the
@@ -489,6 +544,15 @@ void log_event(const char* text) {
   close(fd);
 }
 
+void report_to_sysop(const std::string& text) {
+  log_event(text.c_str());
+  Line* l = S().line.get();
+  if (l != nullptr && fd_same_file(2, l->out_fd())) return;  // the caller would see it
+  std::fprintf(stderr, "%s: %s\n", od_control.prog_name[0] ? od_control.prog_name : "door",
+               text.c_str());
+  std::fflush(stderr);
+}
+
 void log_event(OdLogEvent event) {
   static const char* const kOwnWording[kLogMessageCount] = {
       "Carrier lost",       "Sysop ended the call",  "Caller's time expired",
@@ -572,7 +636,9 @@ void od_init() {
   bool have_drop = false;
   if (!o.local || od_control.info_path[0] != '\0') {
     std::string error;
-    if (!read_drop_file(od_control.info_path, &drop, &error)) odk::fatal(error);
+    if (!read_drop_file(od_control.info_path, &drop, &error, odk::host_door32_time())) {
+      odk::fatal(error);
+    }
     odk::fill_from_drop(drop);
     have_drop = true;
   }
@@ -586,7 +652,7 @@ void od_init() {
     // The BBS does the telnet work itself when it says so (Synchronet) or
     // bridges the caller through a port of its own (ENiGMA); otherwise the
     // socket is the caller's own telnet connection.
-    bool bbs_does_telnet = std::getenv("SBBSNODE") != nullptr || o.connect_port > 0;
+    bool bbs_does_telnet = odk::host_is_synchronet() || o.connect_port > 0;
     od_control.telnet = o.telnet >= 0 ? o.telnet : !bbs_does_telnet;
   } else {
     od_control.telnet = 0;
@@ -594,6 +660,11 @@ void od_init() {
   od_control.utf8 = o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && odk::locale_is_utf8());
 
   odk::install_signals();
+  // A caller's character set that nobody named is asked of an ANSI
+  // terminal; others get CP437.
+  if (o.utf8 < 0 && choice.kind != kLineLocal && odk::uses_ansi()) {
+    odk::ask_terminal_charset();
+  }
   odk::apply_default_colours();
   // A local session without a drop file has an hour.
   if (choice.kind == kLineLocal && !have_drop) s.seconds_at_start = 60 * 60;
@@ -631,13 +702,18 @@ void od_sleep(int milliseconds) {
 
 void od_exit(int errorlevel, bool hang_up) {
   odk::Session& s = S();
-  if (s.exiting) std::exit(errorlevel);  // a failure while already on the way out
+  if (s.exiting) {
+    // A failure while already on the way out.
+    restore_terminals_from_signal();
+    std::exit(errorlevel);
+  }
   s.exiting = true;
   if (s.line && !s.line_dead) {
     std::string pending;
     pending.swap(s.out);
     s.line->write(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
                   5000, &s.wait_mask);
+    if (od_control.line_kind == kLineStdio) s.line->drain(odk::kExitDrainMs, odk::kExitSettleMs);
   }
   odk::log_event(kLogExit);
   char exit_line[48];
@@ -646,14 +722,11 @@ void od_exit(int errorlevel, bool hang_up) {
   odk::console_stop(errorlevel);
   if (s.line) {
     if (hang_up) {
+      // Under Synchronet closing the line only returns the caller to the
+      // BBS; the caller is dropped through its node directory.
+      Status asked = odk::ask_host_to_hang_up();
+      if (!asked.ok()) odk::report_to_sysop(asked.to_string());
       s.line->hang_up();
-      // Synchronet drops a stdio caller when the door asks through its node
-      // directory.
-      const char* node_dir = std::getenv("SBBSNODE");
-      if (node_dir != nullptr && od_control.line_kind == kLineStdio) {
-        std::string path = std::string(node_dir) + "/hangup.now";
-        if (FILE* f = std::fopen(path.c_str(), "w")) std::fclose(f);
-      }
     } else {
       s.line->release();
     }

@@ -45,6 +45,11 @@ void poll_line();
 
 // Writes a line to the session log, if there is one.
 void log_event(const char* text);
+
+// Tells the sysop of a problem the session goes on with: in the session
+// log and on standard error (which BBSes put in their own log), unless
+// standard error is the caller's own line.
+void report_to_sysop(const std::string& text);
 void log_event(OdLogEvent event);
 
 // The line, for a child program that takes it over (null before od_init).

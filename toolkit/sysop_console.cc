@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -494,9 +495,8 @@ void sweep_stale(const std::string& dir) {
   closedir(d);
 }
 
-void no_console(const std::string& why) {
-  log_event(("Sysop console unavailable: " + why).c_str());
-}
+// The session goes on without a console; the sysop learns why.
+void no_console(const std::string& why) { report_to_sysop("Sysop console unavailable: " + why); }
 
 }  // namespace
 

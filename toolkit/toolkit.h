@@ -90,7 +90,7 @@ struct OdControl {
   // --- The toolkit's own settings (options may change them) ---------------
   OdLineKind line_kind;          // how the caller is connected, after od_init
   uint8_t telnet;                // the socket carries telnet (toolkit codes it)
-  uint8_t utf8;                  // the caller's terminal is UTF-8
+  uint8_t utf8;                  // the caller's terminal is UTF-8 (see od_init)
   int inactivity_seconds;        // no keys for this long ends the call (0: never)
 
   // Errorlevels of the ways the toolkit ends a session by itself.
@@ -109,13 +109,21 @@ extern OdControl od_control;
 // Takes the toolkit's own command-line options (-local, -socket N, -stdio,
 // -serial DEV, -connect PORT, -telnet, -raw, -realname, -utf8, -cp437,
 // -idle SECONDS, -log FILE) and the drop-file path: the first argument that
-// is neither an option nor an option's value, taken whole.  Unknown options
-// are ignored.
-// Prints usage and returns false on -help; true otherwise.
-bool od_parse_cmd_line(int argc, char** argv);
+// is neither an option nor an option's value, taken whole.  An option that
+// takes a value always takes the next word.
+// Returns true when the session is to run.  Returns false when it is not:
+// on -help, after the usage on standard output (*exit_status 0); on an
+// unknown option or a missing or bad value, after a one-line reason and the
+// usage on standard error (*exit_status errorlevel_fatal).  `exit_status`
+// may be null.
+bool od_parse_cmd_line(int argc, char** argv, int* exit_status = nullptr);
 
 // Reads the drop file and opens the caller's line.  On failure prints a
-// one-line reason on standard error and ends with errorlevel_fatal.
+// one-line reason on standard error and ends with errorlevel_fatal.  For an
+// ANSI or RIP caller whose character set no option names (-utf8, -cp437),
+// asks the caller's terminal whether it shows UTF-8, waiting at most a
+// second for the answer, and sets `utf8` from it (CP437 without an
+// answer); the answer is never read as a key.
 void od_init();
 
 // Formatted output of at most 512 bytes (longer results are cut).  A colour
@@ -210,8 +218,10 @@ void od_sleep(int milliseconds);
 // the toolkit, so a door may log before od_init.
 void od_log_write(const char* text);
 
-// Ends the session: writes the log, hangs up when asked, restores the
-// console and exits with `errorlevel`.
+// Ends the session: sends what is waiting (on standard input and output,
+// waits a moment for it to leave), writes the log, hangs up when asked
+// (under Synchronet also through its node directory), puts the terminal
+// back as it was and exits with `errorlevel`.
 [[noreturn]] void od_exit(int errorlevel, bool hang_up);
 
 #endif  // VORNIX_TOOLKIT_TOOLKIT_H_

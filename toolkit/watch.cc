@@ -30,6 +30,7 @@
 #include "base/write_all.h"
 #include "toolkit/console_protocol.h"
 #include "toolkit/mirror.h"
+#include "toolkit/status_line.h"
 
 namespace {
 
@@ -277,21 +278,37 @@ void Watcher::draw_status() {
   std::string node = console::status_value(status_, "node");
   std::string user = console::status_value(status_, "user");
   std::string minutes = console::status_value(status_, "minutes");
-  std::string text;
   bool paging = console::status_value(status_, "page") == "1";
+  odk::StatusLine line;
   if (confirm_ == kConfirmHangUp) {
-    text = " End the call (errorlevel 2, the line dropped)?  Y / N";
+    line.head = " End the call (errorlevel 2, the line dropped)?";
+    line.short_head = " End the call?";
+    line.keys = {{"Y / N", "Y/N", 1}};
+    line.question = true;
   } else if (confirm_ == kConfirmReturn) {
-    text = " Return the caller to the BBS (errorlevel 5)?  Y / N";
+    line.head = " Return the caller to the BBS (errorlevel 5)?";
+    line.short_head = " Return the caller?";
+    line.keys = {{"Y / N", "Y/N", 1}};
+    line.question = true;
   } else if (chatting()) {
-    text = " CHAT with " + user + "  " + minutes + " min left  |  ESC ends the chat";
+    line.head = " CHAT with " + user + "  " + minutes + " min left";
+    line.short_head = " CHAT " + user + " " + minutes + "m";
+    line.keys = {{"ESC ends the chat", "ESC", 1}};
   } else {
-    text = " Node " + node + "  " + user + "  " + minutes + " min left  |  ";
-    if (paging) text += "PAGING YOU: A answers  ";
-    text += "C chat  +/- time  H hang up  R return  Q detach";
+    line.head = " Node " + node + "  " + user + "  " + minutes + " min left";
+    line.short_head = " N" + node + " " + user + " " + minutes + "m";
+    if (paging) line.keys.push_back({"PAGING YOU: A answers", "PAGE: A", 6});
+    line.keys.push_back({"C chat", "C", 3});
+    line.keys.push_back({"+/- time", "+/-", 1});
+    line.keys.push_back({"H hang up", "H", 4});
+    line.keys.push_back({"R return", "R", 2});
+    line.keys.push_back({"Q detach", "Q", 5});
   }
-  if (!notice_.empty() && now_ms() < notice_until_) text = " " + notice_ + "  |" + text;
-  if (text.size() > static_cast<std::size_t>(cols)) text.resize(static_cast<std::size_t>(cols));
+  if (!notice_.empty() && now_ms() < notice_until_) {
+    line.head = " " + notice_ + "  |" + line.head;
+    line.short_head = " " + notice_ + " |" + line.short_head;
+  }
+  std::string text = odk::fit_status_line(line, static_cast<std::size_t>(cols));
   text.append(static_cast<std::size_t>(cols) - text.size(), ' ');
   std::string s = "\x1B" "7\x1B[" + std::to_string(rows) + ";1H\x1B[0;30;47m" +
                   local_text(text, utf8_) + "\x1B[0m\x1B" "8";

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -156,6 +157,17 @@ class Console : public ::testing::Test {
 
   std::string log() const { return support::read_file(dir_.file("session.log")); }
 
+  // The caller goes from the start-up screen to the menu and pages the
+  // sysop; true once the page rings.
+  bool caller_pages() {
+    door_->send("k ");
+    if (!door_->expect("Command")) return false;
+    door_->send("P");
+    if (!door_->expect("Reason for chat")) return false;
+    door_->send("need help\r");
+    return door_->expect("Paging the sysop");
+  }
+
   // The minutes the console's status line shows last.
   static int shown_minutes(const std::string& out) {
     std::size_t at = out.rfind(" min left");
@@ -245,12 +257,7 @@ TEST_F(Console, PageAnsweredIntoChatAndBackToTheMenu) {
   ASSERT_TRUE(start_door({}, true));
   auto w = watch();
   ASSERT_TRUE(w->expect("Press Any Key"));
-  door_->send("k ");
-  ASSERT_TRUE(door_->expect("Command"));
-  door_->send("P");
-  ASSERT_TRUE(door_->expect("Reason for chat"));
-  door_->send("need help\r");
-  ASSERT_TRUE(door_->expect("Paging the sysop"));
+  ASSERT_TRUE(caller_pages());
   EXPECT_TRUE(mirror_shows(*w, "need help")) << "the reason is on the mirrored screen";
   ASSERT_TRUE(w->expect("PAGING YOU"));
   door_->set_mark();
@@ -277,6 +284,27 @@ TEST_F(Console, PageAnsweredIntoChatAndBackToTheMenu) {
   EXPECT_LT(start, end);
   EXPECT_NE(end, std::string::npos) << l;
   EXPECT_EQ(l.find("need help"), std::string::npos) << "the caller's reason stays out: " << l;
+}
+
+TEST_F(Console, StatusLineFitsTheConsolesWidthWordsBeforeKeys) {
+  ASSERT_TRUE(start_door({}, true));
+  auto w = watch();  // a pty that gives no size: 80 columns
+  ASSERT_TRUE(w->expect("Press Any Key"));
+  EXPECT_TRUE(w->expect("R return  Q detach"));
+  ASSERT_TRUE(caller_pages());
+  EXPECT_TRUE(w->expect("PAGING YOU: A answers  C  +/-  H  R  Q"));
+  // Narrowed to 40 columns: the words go, the keys stay.
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 40;
+  ASSERT_EQ(ioctl(w->fd(), TIOCSWINSZ, &ws), 0);
+  EXPECT_TRUE(w->expect(" | PAGE: A C H R Q"));
+  w->send("a");
+  ASSERT_TRUE(door_->expect("The sysop is here to chat with you."));
+  w->send("\x1b");
+  ASSERT_TRUE(door_->expect("Chat ended."));
+  door_->send("G");
+  EXPECT_EQ(door_->wait_exit(), 10);
 }
 
 TEST_F(Console, LocalSessionsPageRingsTheLocalBell) {
@@ -598,6 +626,40 @@ TEST_F(Console, DirectoryOfAnotherUserIsNeverUsed) {
   auto w = watch();
   EXPECT_TRUE(w->expect("belongs to another user"));
   EXPECT_EQ(w->wait_exit(), 1);
+}
+
+TEST_F(Console, UnusableDirectoryIsReportedOnStandardErrorAndTheSessionGoesOn) {
+  support::write_file(dir_.file("a-file"), "not a directory");
+  const struct {
+    const char* name;
+    std::string dir;
+    std::string reason;
+    bool needs_root;
+  } cases[] = {
+      {"a file in its place", dir_.file("a-file"), dir_.file("a-file") + " is not a directory",
+       false},
+      {"cannot be made", dir_.file("a-file/consoles"),
+       dir_.file("a-file/consoles") + ": Not a directory", false},
+      {"another user's", sockets_, sockets_ + " belongs to another user", true},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_root && geteuid() != 0) continue;  // only root can give a directory away
+    if (c.needs_root) {
+      ASSERT_EQ(mkdir(c.dir.c_str(), 0700), 0);
+      ASSERT_EQ(chown(c.dir.c_str(), 65534, 65534), 0);
+    }
+    unlink(dir_.file("session.log").c_str());
+    Options o;
+    o.env = {"VNX_CONSOLE_DIR=" + c.dir};
+    Caller door(support::program("vnx"), {dir_.path(), "-log", dir_.file("session.log")},
+                dir_.path(), o);
+    ASSERT_TRUE(door.expect("Press Any Key")) << c.name;
+    door.send("k G");
+    EXPECT_EQ(door.wait_exit(), 10) << "the session runs on without a console: " << c.name;
+    std::string text = "Sysop console unavailable: " + c.reason;
+    EXPECT_EQ(door.stderr_text(), "Kelvane v1.00: " + text + "\n") << c.name;
+    EXPECT_NE(log().find(text), std::string::npos) << c.name << "\n" << log();
+  }
 }
 
 TEST_F(Console, NoSessionRunningSaysSo) {

@@ -69,7 +69,12 @@ TEST(Startup, MissingConfigurationNamesTheSystemAndEndsWith20) {
   EXPECT_TRUE(c.expect("\n\r File was not found!!! Alert System Operator..."));
   // The plain form with no colour before it; 0xFF doubled on the telnet line.
   EXPECT_TRUE(c.expect("\n\r Returning To Caf\xFF\xFF Board"));
-  EXPECT_EQ(c.output().find('\x1b'), std::string::npos);
+  // The only escape sequences are the character-set question an ANSI
+  // caller is asked at start-up and its erasure.
+  std::string out = c.output();
+  const std::string probe = "\r\xC3\xA9\x1b[6n\r  \r";
+  ASSERT_EQ(out.compare(0, probe.size(), probe), 0);
+  EXPECT_EQ(out.find('\x1b', probe.size()), std::string::npos);
   EXPECT_EQ(c.wait_exit(), 20);
   EXPECT_FALSE(c.line_closed()) << "the caller goes back to the BBS";
 }
@@ -284,6 +289,54 @@ TEST(Startup, ConfigurationThatCannotBeReadIsTreatedAsMissing) {
   support::Caller c(support::program("vnx"), {dir.path()}, dir.path());
   EXPECT_TRUE(c.expect("\n\r File was not found!!! Alert System Operator..."));
   EXPECT_EQ(c.wait_exit(), 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, ABadCommandLineGetsAReasonAndTheUsageWithoutASession) {
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;  // the first line of standard error holds this
+  } cases[] = {
+      {{"-local", "-idle", "abc"}, "-idle needs a number of seconds (0: never), not \"abc\""},
+      {{"DROP", "-idle", "-5"}, "-idle needs a number of seconds (0: never), not \"-5\""},
+      {{"DROP", "-idle"}, "-idle needs a number of seconds"},
+      {{"-bogus"}, "unknown option -bogus"},
+      {{"DROP", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"DROP", "-socket", "three"}, "-socket needs a descriptor number, not \"three\""},
+      {{"DROP", "-connect", "70000"}, "-connect needs a port number from 1 to 65535"},
+      {{"DROP", "-serial"}, "-serial needs a DEVICE"},
+      {{"DROP", "-log"}, "-log needs a FILE"},
+  };
+  for (const auto& c : cases) {
+    // A drop file and a configuration are there: only the command line
+    // stops the session.
+    support::TempDir dir;
+    support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
+    ASSERT_EQ(mkdir(dir.file("DROP").c_str(), 0755), 0);
+    support::write_file(dir.file("DROP/DOOR32.SYS"), support::door32(0, -1, "Jane", 60, 0));
+    support::Options o;
+    o.link = support::Link::kStdio;
+    support::Caller door(support::program("vnx"), c.args, dir.path(), o);
+    EXPECT_EQ(door.wait_exit(), 0) << c.reason;
+    std::string err = door.stderr_text();
+    std::string first = err.substr(0, err.find('\n'));
+    EXPECT_EQ(first.rfind("vnx: ", 0), 0u) << err;
+    EXPECT_NE(first.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(err.compare(first.size() + 1, 7, "usage: "), 0) << err;
+    EXPECT_EQ(door.output(), "") << "no session: " << c.reason;
+  }
+}
+
+TEST(Startup, VersionPrintsTheProgramsNameAndVersion) {
+  for (const char* option : {"-version", "--version", "-VERSION"}) {
+    support::TempDir dir;  // neither drop file nor configuration
+    std::string out;
+    EXPECT_EQ(support::run_piped(support::program("vnx"), {option}, dir.path(), "", &out), 0);
+    EXPECT_EQ(out, "vnx (Vornix) 1.00\n") << option;
+  }
 }
 
 }  // namespace

@@ -294,6 +294,26 @@ TEST(DropFile, LineEndsMixedAndDoubledCarriageReturns) {
   EXPECT_EQ(d.node, 3);
 }
 
+TEST(DropFile, Door32TimeReadAsSecondsWhenTheBbsWritesSeconds) {
+  // WWIV writes 60 times the minutes on line 9; the reader is told so.
+  const std::string wwiv = "0\n6\n38400\nWWIV 5.9.0\n1\nJohn Smith\nSPARKY\n10\n1680\n1\n1\n";
+  const struct {
+    Door32Time time;
+    long seconds;
+  } cases[] = {{Door32Time::kSeconds, 1680}, {Door32Time::kMinutes, 1680L * 60}};
+  for (const auto& c : cases) {
+    DropInfo d;
+    std::string error;
+    ASSERT_TRUE(parse_drop_file(DropKind::kDoor32, wwiv, 0, &d, &error, c.time)) << error;
+    EXPECT_EQ(d.seconds_left, c.seconds);
+  }
+  DropInfo d;
+  std::string error;
+  EXPECT_FALSE(parse_drop_file(DropKind::kDoor32, "0\n6\n1\nW\n1\nJ\nJ\n10\nx\n", 0, &d,
+                               &error, Door32Time::kSeconds));
+  EXPECT_NE(error.find("line 9 (seconds left) is not a number"), std::string::npos) << error;
+}
+
 TEST(DropFile, TextsClampedNamesKeptWhole) {
   std::string long60(60, 'N');
   Lines l = with(with(kSyncChain, 22, std::string(60, 'S')), 23,
