@@ -16,7 +16,7 @@ namespace {
   // The first output starts the toolkit, which reads the drop file, so
   // the system name is known for the second line.
   od_printf("\n\r File was not found!!! Alert System Operator...");
-  od_printf("\n\r Returning To %s", od_control.system_name);
+  od_printf("\n\r Returning To %s", od_harmless(od_control.system_name).c_str());
   od_sleep(3000);
   od_exit(20, false);
 }

@@ -121,8 +121,8 @@ void Check_Data() {
     return;
   }
   od_set_attrib(13);
-  od_printf("\n\r Hello %s...", owner_name(found).c_str());
-  od_printf("\n\r Loading your listing :[%13s]", owner_list_file(found).c_str());
+  od_printf("\n\r Hello %s...", od_harmless(owner_name(found)).c_str());
+  od_printf("\n\r Loading your listing :[%13s]", od_harmless(owner_list_file(found)).c_str());
   od_sleep(200);
   od_printf("\n\r Finished...");
   od_set_attrib(15);

@@ -19,13 +19,14 @@
 #include "door/table_file.h"
 #include "door/transfer.h"
 #include "door/vornix.h"
-#include "toolkit/file_names.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-// Prints text that holds a path as it is: no colour codes read in it.
-void print_path_line(const char* format, const std::string& path) {
+// Prints text that holds a path as it is: no colour codes read in it, no
+// control byte passed.
+void print_path_line(const char* format, const std::string& raw_path) {
+  std::string path = od_harmless(raw_path);
   int n = std::snprintf(nullptr, 0, format, path.c_str());
   std::vector<char> text(static_cast<std::size_t>(n) + 1);
   std::snprintf(text.data(), text.size(), format, path.c_str());
@@ -68,12 +69,13 @@ bool send_file(const std::string& file, bool sysop, bool* aborted) {
          "blue`] `bright yellow`Now`bright white`... `bright blue`[`bright white`CTRL`bright "
          "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
          "abort\n\r",
-         file.c_str());
+         od_harmless(file).c_str());
   return logged_transfer(Transfer::kDownload, protocol, file, "", "");
 }
 
-// The sysop took return slip `slot` locally: the slip goes, the file stays.
-void finish_sysop_slip(int slot) {
+// The sysop took return slip `slot` (shown as `shown`) locally: the slip
+// goes, the file stays.
+void finish_sysop_slip(int slot, const SlipRecord& shown) {
   styled(kNoAttr, "\n\r\n\r Takeing care of sysop slips..., Sysop, No files are deleted",
          "\n\r\n\r `bright yellow`Takeing care of sysop slips`bright white`...`bright "
          "blue`, `bright yellow`Sysop`bright white`, `bright yellow`No files are deleted");
@@ -83,15 +85,17 @@ void finish_sysop_slip(int slot) {
          "slips are");
   styled(kNoAttr, "\n\r removed....\n\r", "\n\r `bright yellow`removed`bright white`....\n\r");
   styled(kNoAttr, "\n\r Killing Slip...", "\n\r `bright yellow`Killing Slip`bright white`...");
-  Kill_Slip(slot);
+  if (!Kill_Slip(slot, shown)) return;
   styled(kNoAttr, " [ Finished ]", " `bright blue`[ `bright white`Finished `bright blue`]");
 }
 
 // The requester has return slip `slot`'s file: the slip goes, and the file
-// unless another slip still names it.
-void finish_slip(int slot, const std::string& file, const std::string& final_path) {
+// unless another slip still names it.  A slip already taken on another
+// node (the same requester twice) leaves the file to that node.
+void finish_slip(int slot, const SlipRecord& shown, const std::string& file,
+                 const std::string& final_path) {
   od_sleep(500);
-  Kill_Slip(slot);
+  if (!Kill_Slip(slot, shown)) return;
   FileEvent deleted("deleted", file);
   deleted.bytes_of(final_path);
   switch (delete_unless_named(file, final_path)) {
@@ -123,13 +127,17 @@ std::string current_directory() {
 }
 
 void Download(int slot, const char* fileName, char mode) {
+  if (mode == 'G' && (slot < 0 || slot >= kSlipSlots)) return;
+  // The return slip as the caller was shown it: only that record is taken.
+  const SlipRecord shown = mode == 'G' ? RSlips[slot] : SlipRecord{};
   std::string file = fileName;
   if (check_traffic_name(file) != NameCheck::kOk) {
-    od_printf("\n\r\n\r [%s] is not a file that can be sent from here...", file.c_str());
+    od_printf("\n\r\n\r [%s] is not a file that can be sent from here...",
+              od_harmless(file).c_str());
     od_sleep(1000);
     return;
   }
-  std::string found = find_file_nocase(file);
+  std::string found = find_traffic_file(file);
   if (!found.empty()) file = found;
 
   std::string directory = current_directory();
@@ -141,14 +149,19 @@ void Download(int slot, const char* fileName, char mode) {
 
   bool sysop = caller_is_sysop();
   if (!sysop && found.empty()) {
-    od_printf("\n\r File [%s] is not in the door's directory, Inform Sysop!!!", file.c_str());
+    od_printf("\n\r File [%s] is not in the door's directory, Inform Sysop!!!",
+              od_harmless(file).c_str());
     od_sleep(1000);
+    return;
+  }
+  if (mode == 'G' && !slot_still_holds(kSlipFileName, slot, shown)) {
+    tell_already_answered(kSlipFileName);  // and the file is not sent again
     return;
   }
   bool aborted = false;
   if (!send_file(file, sysop, &aborted)) {
     if (aborted) return;
-    od_printf("\n\r\n\r Transfer of [%s] was not completed...", file.c_str());
+    od_printf("\n\r\n\r Transfer of [%s] was not completed...", od_harmless(file).c_str());
     if (mode == 'G') od_printf("\n\r Your return slip stays for another try...");
     od_sleep(1000);
     return;
@@ -156,11 +169,11 @@ void Download(int slot, const char* fileName, char mode) {
   styled(kNoAttr, "\n\r\n\r Transfer of [%s] Completed...",
          "\n\r\n\r `bright yellow`Transfer of `bright blue`[`bright white`%s`bright blue`] "
          "`bright yellow`Completed`bright white`...",
-         file.c_str());
+         od_harmless(file).c_str());
   if (mode != 'G') return;
   if (sysop) {
-    finish_sysop_slip(slot);
+    finish_sysop_slip(slot, shown);
   } else {
-    finish_slip(slot, file, final_path);
+    finish_slip(slot, shown, file, final_path);
   }
 }

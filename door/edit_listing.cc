@@ -13,6 +13,7 @@
 #include "base/file_system.h"
 #include "door/display.h"
 #include "door/file_log.h"
+#include "door/file_rules.h"
 #include "door/list_file.h"
 #include "door/listings.h"
 #include "door/owners_file.h"
@@ -73,9 +74,17 @@ bool add_one_file(int slot) {
   od_set_attrib(8);
   styled(kNoAttr, "\n\r\n\r Enter FileName :", "\n\r\n\r `bright yellow`Enter FileName `bright white`:");
   od_set_attrib(15);
-  char name[14];
-  od_input_str(name, 13, ' ', 127, ":\\/*?");
-  ascii_upper_in_place(name);
+  char typed[14];
+  od_input_str(typed, 13, ' ', 127, ":\\/*?");
+  std::string name = ascii_upper(typed);
+  // A name that no request could ever name is not listed: the caller is
+  // told why, as a request would tell them.  An empty name still makes
+  // its blank record.
+  NameCheck check = check_traffic_name(name);
+  if (check != NameCheck::kOk && check != NameCheck::kEmpty) {
+    refuse_name(check);
+    return true;
+  }
 
   od_set_attrib(8);
   styled(kNoAttr, "   Approx. Size :",
@@ -136,7 +145,7 @@ void Edit_Listing() {
   const OwnerEntry& e = FData[slot];
   styled(2, "\n\r\n\r Owner Of Files : %s",
          "\n\r\n\r `bright yellow`Owner Of Files `bright white`: `bright blue`%s",
-         owner_name(slot).c_str());
+         od_harmless(owner_name(slot)).c_str());
   styled(2, "\n\r Current List # : %d",
          "\n\r `bright yellow`Current List # `bright white`: `bright blue`%d", e.ListNumber.get());
   styled(2, "\n\r Total File's   : %d",
@@ -145,7 +154,7 @@ void Edit_Listing() {
          e.FileCount.get());
   styled(2, "\n\r Personal File  : %s\n\r",
          "\n\r `bright yellow`Personal File  `bright white`: `bright blue`%s\n\r",
-         owner_list_file(slot).c_str());
+         od_harmless(owner_list_file(slot)).c_str());
   TotalFiles = e.FileCount.get();
 
   if (!list_exists(slot)) {

@@ -10,9 +10,11 @@
 
 namespace {
 
+// A value in the log's quotes: text from outside, so no control byte (a
+// line break would forge a line of its own) and no quote of its own.
 std::string quoted(const std::string& value) {
   std::string q = "\"";
-  for (char c : value) q.push_back(c == '"' ? '\'' : c);
+  for (char c : od_harmless(value)) q.push_back(c == '"' ? '\'' : c);
   return q + "\"";
 }
 

@@ -17,8 +17,8 @@ bool for_caller(const SlipRecord& r) {
 }
 
 void show_request(int slot, const SlipRecord& r) {
-  std::string requester = slip_requester(r);
-  std::string file = slip_file(r);
+  std::string requester = od_harmless(slip_requester(r));
+  std::string file = od_harmless(slip_file(r));
   int year = r.Year.get(), month = r.Month.get(), day = r.Day.get();
   if (colour_caller()) {
     od_printf(
@@ -58,9 +58,9 @@ void show_upload_request(int slot, const SlipRecord& r) {
   od_printf("\n\r `bright cyan`\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
             "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
   od_printf("\n\r `bright yellow`User Requesting Is `bright white`: `bright cyan`%s",
-            slip_requester(r).c_str());
+            od_harmless(slip_requester(r)).c_str());
   od_printf("\n\r `bright yellow`Requesting Filename`bright white`: `bright cyan`%s",
-            slip_file(r).c_str());
+            od_harmless(slip_file(r)).c_str());
   od_printf(
       "\n\r `bright yellow`Date Requested Was `bright white`: `bright cyan`%d`bright "
       "white`/`bright cyan`%d`bright white`/`bright cyan`%d",

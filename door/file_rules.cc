@@ -1,10 +1,13 @@
 #include "door/file_rules.h"
 
+#include <strings.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
 #include "base/text.h"
 #include "door/vornix.h"
+#include "toolkit/file_names.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -43,6 +46,11 @@ bool door_owns_file(const std::string& name) {
       ends_with_nocase(name, ".DEF")) {
     return true;
   }
+  // What a door leaves beside its files, on this node or another.
+  if (same(name, "HANGUP.NOW")) return true;
+  for (const char* kind : {".LOG", ".LCK", ".LOCK", ".TMP"}) {
+    if (ends_with_nocase(name, kind)) return true;
+  }
   // Programs and screen files, with any extension.
   std::string base = base_of(name);
   for (const char* own : {"VNX", "VNXCFG", "DSZ"}) {
@@ -69,4 +77,28 @@ NameCheck check_traffic_name(const std::string& name) {
   if (name.size() > kMaxName) return NameCheck::kTooLong;
   if (door_owns_file(name)) return NameCheck::kDoorFile;
   return NameCheck::kOk;
+}
+
+std::string find_traffic_file(const std::string& name) {
+  if (check_traffic_name(name) != NameCheck::kOk) return "";
+  std::string found = find_file_nocase(name);  // a link is never found
+  if (found.empty() || check_traffic_name(found) != NameCheck::kOk) return "";
+  struct stat st;
+  if (lstat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return "";
+  return found;
+}
+
+void refuse_name(NameCheck why) {
+  switch (why) {
+    case NameCheck::kTooLong:
+      od_printf("\n\r Filename not recorded, a filename holds at most 12 characters...");
+      break;
+    case NameCheck::kDoorFile:
+      od_printf("\n\r Filename not recorded, that file belongs to the door...");
+      break;
+    default:
+      od_printf("\n\r Filename not recorded, no drive, path, wildcard or blank allowed...");
+      break;
+  }
 }

@@ -6,7 +6,14 @@
 // hidden (a leading dot), not starting with "-" (it would read as an
 // option to a transfer program), at most 12 characters.  The door's own
 // files are never part of the traffic: its data and list files, its screen
-// files, its programs, the BBS's drop files and the session log.
+// files, its programs, the BBS's drop files, and the kinds of file a door
+// leaves beside them on any node: session logs (*.LOG), lock and temporary
+// files (*.LCK, *.LOCK, *.TMP, and every hidden name) and Synchronet's
+// HANGUP.NOW.
+//
+// A file the traffic carries is a regular file in the working directory
+// itself: never a symbolic link (which could point outside it), never an
+// executable (a script or program the sysop keeps there).
 
 #ifndef VORNIX_DOOR_FILE_RULES_H_
 #define VORNIX_DOOR_FILE_RULES_H_
@@ -26,5 +33,15 @@ NameCheck check_traffic_name(const std::string& name);
 
 // Whether `name` (a bare name, any letter case) is one of the door's own files.
 bool door_owns_file(const std::string& name);
+
+// The path of the file of the working directory that the traffic may
+// carry under `name` (matched without regard to case), or "" when there is
+// none: the name must pass check_traffic_name, and the file found must be a
+// regular file, not a link, with no execute permission.
+std::string find_traffic_file(const std::string& name);
+
+// Tells the caller why a typed file name was refused (`why` is not kOk
+// or kEmpty).
+void refuse_name(NameCheck why);
 
 #endif  // VORNIX_DOOR_FILE_RULES_H_

@@ -14,7 +14,6 @@
 #include "door/slips_file.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
-#include "toolkit/file_names.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -29,7 +28,7 @@ void show_owners() {
     od_set_attrib(14);
     od_printf("\n\r \xC4\xC4\xC4\xC4\xC4\xC4  \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4");
     od_set_attrib(11);
-    od_printf("\n\r   %d      %s", number, owner_name(number - 1).c_str());
+    od_printf("\n\r   %d      %s", number, od_harmless(owner_name(number - 1)).c_str());
     od_sleep(200);
     if (number == 8 || number == 15) {
       od_printf(" Pauseing, Press any key...");
@@ -57,21 +56,6 @@ void full_notice() {
   od_set_attrib(15);
   od_printf("\n\r Press any key to continue...");
   od_get_key(true);
-}
-
-// Tells the caller why a typed name is not recorded.
-void refuse_name(NameCheck why) {
-  switch (why) {
-    case NameCheck::kTooLong:
-      od_printf("\n\r Filename not recorded, a filename holds at most 12 characters...");
-      break;
-    case NameCheck::kDoorFile:
-      od_printf("\n\r Filename not recorded, that file belongs to the door...");
-      break;
-    default:
-      od_printf("\n\r Filename not recorded, no drive, path, wildcard or blank allowed...");
-      break;
-  }
 }
 
 }  // namespace
@@ -188,8 +172,8 @@ void Write_Request(int ownerSlot) {
 }
 
 int Scan(const char* name) {
-  std::string found = find_file_nocase(name);
-  if (!found.empty() && check_traffic_name(found) == NameCheck::kOk) {
+  std::string found = find_traffic_file(name);
+  if (!found.empty()) {
     styled(kNoAttr,
            "\n\r Found File [ %s ], Requested file already exist's,"
            "\n\r Would you like to download file (Y/n):",
@@ -198,7 +182,7 @@ int Scan(const char* name) {
            "white`'`bright yellow`s,"
            "\n\r `bright yellow`Would you like to download file `bright blue`(`bright "
            "white`Y`bright yellow`/`bright white`n`bright blue`)`bright white`:",
-           found.c_str());
+           od_harmless(found).c_str());
     char answer = od_get_answer("YN\r");
     if (answer != 'N') Download(0, found.c_str(), 'H');
     return 0;
@@ -209,7 +193,7 @@ int Scan(const char* name) {
          "\n\r `bright yellow`No File Match's Found For `bright blue`[ `bright white`%s "
          "`bright blue`]"
          "\n\r `bright white`Press any key to continue...",
-         name);
+         od_harmless(name).c_str());
   od_get_key(true);
   return 1;
 }

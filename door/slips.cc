@@ -17,8 +17,8 @@ bool slip_for(const SlipRecord& r, const char* name) {
 
 // The five lines that show return slip `slot`.
 void show_slip(int slot, const SlipRecord& r) {
-  std::string owner = slip_owner(r);
-  std::string file = slip_file(r);
+  std::string owner = od_harmless(slip_owner(r));
+  std::string file = od_harmless(slip_file(r));
   int month = r.Month.get(), day = r.Day.get(), year = r.Year.get();
   styled(kNoAttr,
          "\n\r Request Slip...`bright white`, `bright yellow`Record #`bright blue`[`bright "
@@ -49,7 +49,7 @@ void Request_SlipsFunc(const char* user_name) {
            "\n\r `bright yellow`Sorry`bright white`, `bright yellow`no requests for `bright "
            "blue`[`bright white`%s`bright blue`] `bright yellow`have been filled`bright "
            "white`...",
-           user_name);
+           od_harmless(user_name).c_str());
   } else {
     for (int slot = 0; slot < kSlipSlots; ++slot) {
       // After a download the table is the one the slip's removal read back.

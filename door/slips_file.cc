@@ -18,35 +18,37 @@ std::string field(const char* f, std::size_t width) {
   return text;
 }
 
-// Clears record `slot` of table file `file_name` under its lock; with no
-// file, prints `missing_notice` instead.
-void kill_record(const char* file_name, SlipRecord* table, int slot,
-                 const char* missing_notice) {
-  if (slot < 0 || slot >= kSlipSlots) return;
-  TableRead got;
-  bool written = true;
+bool same_record(const SlipRecord& a, const SlipRecord& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Clears record `slot` of table file `file_name` under its lock (only
+// while it holds `shown`, when given); with no file, prints
+// `missing_notice` instead.  True when the record was removed.
+bool kill_record(const char* file_name, SlipRecord* table, int slot,
+                 const char* missing_notice, const SlipRecord* shown) {
+  if (slot < 0 || slot >= kSlipSlots) return false;
+  SlipRemove result;
   {
     TableLock lock(file_name);
-    got = read_table(file_name, table, kSlipFileSize);
-    if (got == TableRead::kOk) {
-      SlipRecord& r = table[slot];
-      r.Requester[0] = '\0';
-      r.Owner[0] = '\0';
-      r.RequestedFile[0] = '\0';
-      r.Year.set(0);
-      r.Month.set(0);
-      r.Day.set(0);
-      written = write_table(file_name, table, kSlipFileSize);
-      if (!written) read_table(file_name, table, kSlipFileSize);
-    }
+    result = remove_slip_locked(file_name, table, slot, shown);
   }
-  if (got == TableRead::kMissing) {
-    od_set_attrib(15);
-    od_printf("%s", missing_notice);
-    od_sleep(1000);
-  } else if (got == TableRead::kError || !written) {
-    table_write_failed(file_name);
+  switch (result) {
+    case SlipRemove::kRemoved:
+      return true;
+    case SlipRemove::kGone:
+      tell_already_answered(file_name);
+      return false;
+    case SlipRemove::kMissing:
+      od_set_attrib(15);
+      od_printf("%s", missing_notice);
+      od_sleep(1000);
+      return false;
+    case SlipRemove::kFailed:
+      table_write_failed(file_name);
+      return false;
   }
+  return false;
 }
 
 }  // namespace
@@ -105,12 +107,59 @@ SlipAdd add_slip(const char* file_name, SlipRecord* table, const SlipRecord& rec
   return SlipAdd::kAdded;
 }
 
+SlipRemove remove_slip_locked(const char* file_name, SlipRecord* table, int slot,
+                              const SlipRecord* shown) {
+  if (slot < 0 || slot >= kSlipSlots) return SlipRemove::kGone;
+  TableRead got = read_table(file_name, table, kSlipFileSize);
+  if (got == TableRead::kMissing) return SlipRemove::kMissing;
+  if (got == TableRead::kError) return SlipRemove::kFailed;
+  if (shown != nullptr && !same_record(table[slot], *shown)) return SlipRemove::kGone;
+  SlipRecord& r = table[slot];
+  r.Requester[0] = '\0';
+  r.Owner[0] = '\0';
+  r.RequestedFile[0] = '\0';
+  r.Year.set(0);
+  r.Month.set(0);
+  r.Day.set(0);
+  if (write_table(file_name, table, kSlipFileSize)) return SlipRemove::kRemoved;
+  read_table(file_name, table, kSlipFileSize);
+  return SlipRemove::kFailed;
+}
+
+bool slot_still_holds(const char* file_name, int slot, const SlipRecord& shown) {
+  if (slot < 0 || slot >= kSlipSlots) return false;
+  SlipRecord table[kSlipSlots];
+  TableLock lock(file_name);
+  return read_table(file_name, table, kSlipFileSize) == TableRead::kOk &&
+         same_record(table[slot], shown);
+}
+
 void Kill_Notice(int slot) {
-  kill_record(kRequestFileName, Requests, slot, "\n\r There have been no requests...");
+  kill_record(kRequestFileName, Requests, slot, "\n\r There have been no requests...", nullptr);
 }
 
 void Kill_Slip(int slot) {
-  kill_record(kSlipFileName, RSlips, slot, "\n\r No slips to remove...");
+  kill_record(kSlipFileName, RSlips, slot, "\n\r No slips to remove...", nullptr);
+}
+
+bool Kill_Notice(int slot, const SlipRecord& shown) {
+  return kill_record(kRequestFileName, Requests, slot, "\n\r There have been no requests...",
+                     &shown);
+}
+
+bool Kill_Slip(int slot, const SlipRecord& shown) {
+  return kill_record(kSlipFileName, RSlips, slot, "\n\r No slips to remove...", &shown);
+}
+
+void tell_already_answered(const char* file_name) {
+  od_set_attrib(12);
+  if (std::strcmp(file_name, kRequestFileName) == 0) {
+    od_printf("\n\r That request was already answered on another node, nothing written...");
+  } else {
+    od_printf("\n\r That return slip was already taken on another node, nothing written...");
+  }
+  od_set_attrib(15);
+  od_sleep(1000);
 }
 
 void table_write_failed(const char* file_name) {

@@ -72,6 +72,38 @@ void Kill_Notice(int slot);
 // The same for return slip `slot` of SLIPS.DAT.
 void Kill_Slip(int slot);
 
+// A record a caller was shown may be gone by the time the caller acts on
+// it: the same caller on another node answered it, and a new record may
+// have taken its slot.  These remove slot `slot` only while it still holds
+// `shown`, byte for byte, compared under the table's lock; otherwise they
+// tell the caller it was already answered (or taken), wait a second and
+// write nothing.  True when the record was removed.
+bool Kill_Notice(int slot, const SlipRecord& shown);
+bool Kill_Slip(int slot, const SlipRecord& shown);
+
+// Whether slot `slot` of table file `file_name` holds `shown` now (read
+// under the table's lock).
+bool slot_still_holds(const char* file_name, int slot, const SlipRecord& shown);
+
+enum class SlipRemove {
+  kRemoved,
+  kGone,     // the slot no longer holds the record shown: nothing written
+  kMissing,  // no file: nothing written
+  kFailed,   // the file could not be read or written: nothing changed
+};
+
+// Kill_Notice / Kill_Slip's work without a word to the caller, for a
+// caller that already holds the table's lock.  With `shown` null the slot
+// is cleared whatever it holds.  The image `table` ends as the file is.
+// REQUIRES: the lock of table file `file_name` is held.
+SlipRemove remove_slip_locked(const char* file_name, SlipRecord* table, int slot,
+                              const SlipRecord* shown);
+
+// Tells the caller that the request (`file_name` kRequestFileName) or the
+// return slip (kSlipFileName) they were shown was already answered on
+// another node, and waits a second.
+void tell_already_answered(const char* file_name);
+
 // Tells the caller that table file `file_name` could not be read or
 // written, and waits a second.
 void table_write_failed(const char* file_name);

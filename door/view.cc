@@ -88,7 +88,8 @@ void Search_User() {
     od_set_attrib(13);
     od_printf("\n\r Found Search [%-20s]", answer.c_str());
     od_set_attrib(2);
-    od_printf("\n\r\n\r Owner Of Files : %s", ascii_upper(owner_name(found)).c_str());
+    od_printf("\n\r\n\r Owner Of Files : %s",
+              od_harmless(ascii_upper(owner_name(found))).c_str());
     od_printf("\n\r Current List # : %d", e.ListNumber.get());
     od_printf("\n\r Total File's   : %d", e.FileCount.get());
     char yes =

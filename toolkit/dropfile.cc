@@ -356,9 +356,9 @@ bool is_regular_file(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Reads at most kMaxDropFileBytes of `path`.  False with *reason (errno
-// text) on failure.
-bool read_text(const std::string& path, std::string* text, std::string* reason) {
+// Reads at most kMaxDropFileBytes of `path`; *cut tells whether the file
+// holds more.  False with *reason (errno text) on failure.
+bool read_text(const std::string& path, std::string* text, bool* cut, std::string* reason) {
   // O_NONBLOCK: a FIFO by a drop file's name must not hang the door.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -386,8 +386,27 @@ bool read_text(const std::string& path, std::string* text, std::string* reason) 
     if (n == 0) break;
     text->append(buf, static_cast<size_t>(n));
   }
+  *cut = false;
+  if (text->size() >= kMaxDropFileBytes) {
+    char more;
+    ssize_t n;
+    while ((n = read(fd, &more, 1)) < 0 && errno == EINTR) {
+    }
+    *cut = n > 0;
+  }
   close(fd);
   return true;
+}
+
+// Why a drop file cut at kMaxDropFileBytes cannot be read: the line the
+// cut fell in runs past it (no drop file line is anywhere near so long),
+// which is what made the lines after it go missing.
+std::string cut_reason(const std::string& text) {
+  long line = 1;
+  for (char c : text) line += c == '\n';
+  return "line " + std::to_string(line) + " runs past the first " +
+         std::to_string(kMaxDropFileBytes / 1024) +
+         " KiB, the most read of a drop file; no drop file line is that long";
 }
 
 // A drop file found in a directory, with the rank that orders the search.
@@ -527,10 +546,17 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
     }
   }
   std::string text, reason;
+  bool cut = false;
   DropInfo d;
-  if (!read_text(path, &text, &reason) ||
-      !parse(found.kind, text, found.node, door32_time, &d, &reason)) {
+  if (!read_text(path, &text, &cut, &reason)) {
     *error = "drop file " + path + ": " + reason;
+    return false;
+  }
+  if (!parse(found.kind, text, found.node, door32_time, &d, &reason)) {
+    // A file cut short fails for the line that ran past the cut, whatever
+    // the parser missed after it.
+    bool cut_mattered = cut && text.find('\x1A') == std::string::npos;
+    *error = "drop file " + path + ": " + (cut_mattered ? cut_reason(text) : reason);
     return false;
   }
   d.path = path;

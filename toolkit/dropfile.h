@@ -5,7 +5,8 @@
 // surplus trailing lines are ignored and missing ones read as absent (an
 // empty line is the same as an absent one).  The text ends at the first
 // Ctrl-Z (the DOS end-of-file mark), a line at its first NUL byte.  At most
-// the first 64 KiB of a file are read.  Values are read as the BBS wrote
+// the first 64 KiB of a file are read; when what is needed lies beyond
+// them, the reason names the line that runs past the 64 KiB.  Values are read as the BBS wrote
 // them and clamped to their fields; nothing is guessed from odd values.
 //
 // Required lines, per kind: the caller's name (at least one of the two name

@@ -8,20 +8,21 @@
 
 namespace {
 
-bool is_regular(const std::string& path) {
+bool is_regular(const std::string& path, Links links = Links::kRefuse) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  int r = links == Links::kFollow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  return r == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
 
-std::string find_file_nocase(const std::string& path) {
+std::string find_file_nocase(const std::string& path, Links links) {
   std::string::size_type slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name[0] == '.') return "";
   std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  if (is_regular(path)) return path;
+  if (is_regular(path, links)) return path;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return "";
   std::string found;
@@ -29,7 +30,7 @@ std::string find_file_nocase(const std::string& path) {
     if (e->d_name[0] == '.') continue;
     if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
     std::string candidate = prefix + e->d_name;
-    if (is_regular(candidate)) {
+    if (is_regular(candidate, links)) {
       found = candidate;
       break;
     }

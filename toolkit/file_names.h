@@ -1,5 +1,7 @@
 // Finding files the way DOS did: names matched without regard to letter
-// case, names beginning with a dot hidden.
+// case, names beginning with a dot hidden.  DOS had no links: unless a
+// lookup asks to follow them, a symbolic link is never found, so a link
+// laid in a directory cannot bring in a file from outside it.
 
 #ifndef VORNIX_TOOLKIT_FILE_NAMES_H_
 #define VORNIX_TOOLKIT_FILE_NAMES_H_
@@ -8,15 +10,19 @@
 #include <unordered_map>
 #include <vector>
 
+// Whether a lookup takes a symbolic link to the file it points at.
+enum class Links { kRefuse, kFollow };
+
 // Looks for `path` (a bare name or one with a directory part; only the last
 // part is matched without regard to case) and returns the path of the
 // regular file found, or "" when there is none.  An exact match wins over
-// others; a name beginning with a dot is never found.
-std::string find_file_nocase(const std::string& path);
+// others; a name beginning with a dot is never found.  With Links::kRefuse
+// a name that is a symbolic link is not a regular file.
+std::string find_file_nocase(const std::string& path, Links links = Links::kRefuse);
 
-// The same lookups, many of them in one directory: the directory is read
-// once, at the first lookup, so a long list costs one directory read
-// rather than one per name.
+// The same lookups (links refused), many of them in one directory: the
+// directory is read once, at the first lookup, so a long list costs one
+// directory read rather than one per name.
 class DirectoryNames {
  public:
   // `dir` is the directory's path, "" for the current one.

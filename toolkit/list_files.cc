@@ -19,6 +19,7 @@
 #include <string>
 
 #include "toolkit/file_names.h"
+#include "toolkit/harmless.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
@@ -34,10 +35,10 @@ constexpr int kPollEvery = 128;
 constexpr char kOffline[] = "[OFFLINE] ";
 constexpr unsigned char kEndOfText = 0x1A;
 
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool is_control(unsigned char c) { return is_control_byte(c); }
 
 // The byte as the caller sees it.
-char shown(unsigned char c) { return is_control(c) ? '.' : static_cast<char>(c); }
+char shown(unsigned char c) { return harmless_byte(c); }
 
 // Screen rows a line of `columns` characters takes on an 80-column screen.
 long rows_for(std::size_t columns) {
@@ -183,7 +184,7 @@ std::string ListDisplay::find_listed() const {
 void ListDisplay::show_file_line() {
   std::string path = find_listed();
   struct stat st;
-  bool present = !path.empty() && stat(path.c_str(), &st) == 0;
+  bool present = !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 
   std::string name;
   if (present) {

@@ -50,7 +50,6 @@ void MirrorRenderer::text_byte(unsigned char b, std::string* out) {
       *out += "\x1B[2J\x1B[H";
       return;
     case 0x1B:
-      out->push_back('\x1B');
       state_ = kEsc;
       return;
     default:
@@ -68,7 +67,8 @@ void MirrorRenderer::text_byte(unsigned char b, std::string* out) {
     return;
   }
   if (!utf8_) {
-    out->push_back(static_cast<char>(b));
+    bool command_there = b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0);
+    out->push_back(command_there ? '?' : static_cast<char>(b));
   } else if (b < 0x20) {
     append_utf8(kLow[b], out);
   } else if (b < 0x7F) {
@@ -109,12 +109,27 @@ void MirrorRenderer::render(const char* data, std::size_t n, std::string* out) {
         text_byte(b, out);
         break;
       case kEsc:
-        out->push_back(static_cast<char>(b));
-        state_ = b == '[' ? kCsi : kText;
+        if (b == '[') {
+          csi_ = "\x1B[";
+          state_ = kCsi;
+        } else {
+          state_ = kText;  // the escape is dropped; the byte is text
+          text_byte(b, out);
+        }
         break;
       case kCsi:
-        out->push_back(static_cast<char>(b));
-        if (b >= 0x40 && b <= 0x7E) state_ = kText;
+        if (b >= 0x40 && b <= 0x7E) {
+          csi_.push_back(static_cast<char>(b));
+          *out += csi_;
+          csi_.clear();
+          state_ = kText;
+        } else if (b >= 0x20 && b <= 0x3F && csi_.size() < kMaxCsi) {
+          csi_.push_back(static_cast<char>(b));
+        } else {
+          csi_.clear();  // not a sequence: dropped whole
+          state_ = kText;
+          text_byte(b, out);
+        }
         break;
       case kAvCommand:
         command_ = b;

@@ -186,6 +186,17 @@ LineChoice choose_line(const DropInfo* drop) {
     choice.fd = static_cast<int>(drop->comm_handle);
   } else {
     choice.kind = kLineStdio;  // comm type 0, a handle that is not open, COM0:, ...
+    if ((drop->comm_type == 1 || drop->comm_type == 2) && drop->comm_handle > 0) {
+      // The BBS meant another line than the one the door gets: say so
+      // where the sysop looks, and serve the caller on stdio all the same.
+      std::fprintf(stderr,
+                   "%s: %s: comm type %d names handle %ld, which is not an open %s; "
+                   "the caller is taken on standard input and output\n",
+                   od_control.prog_name[0] ? od_control.prog_name : "door", drop->path.c_str(),
+                   drop->comm_type, drop->comm_handle,
+                   drop->comm_type == 2 ? "socket" : "terminal");
+      std::fflush(stderr);
+    }
   }
   if (drop != nullptr) choice.baud = drop->baud;
   return choice;
@@ -567,7 +578,7 @@ void log_event(OdLogEvent event) {
     const char* at = std::strstr(text, "%s");
     if (at != nullptr) {
       std::snprintf(line, sizeof line, "%.*s%s%s", static_cast<int>(at - text), text,
-                    od_control.user_name, at + 2);
+                    od_harmless(od_control.user_name).c_str(), at + 2);
     } else {
       std::snprintf(line, sizeof line, "%s", text);
     }
@@ -684,7 +695,9 @@ void od_sleep(int milliseconds) {
     if (v == nullptr || *v == '\0') return 1.0;
     char* end = nullptr;
     double d = std::strtod(v, &end);
-    return (end == v || d < 0) ? 1.0 : d;
+    // A test aid, read once; a huge scale would overflow the deadline.
+    if (end == v || !(d >= 0)) return 1.0;
+    return d > 1000 ? 1000.0 : d;
   }();
   odk::Session& s = S();
   double scale = s.delay_scale >= 0 ? s.delay_scale : env_scale;

@@ -182,8 +182,10 @@ std::string status_text() {
   }
   std::string s;
   s += "node=" + std::to_string(od_control.node) + "\n";
-  s += std::string("user=") + od_control.user_name + "\n";
-  s += std::string("system=") + od_control.system_name + "\n";
+  // The names came from the drop file: the console's status line shows
+  // them as text.
+  s += "user=" + od_harmless(od_control.user_name) + "\n";
+  s += "system=" + od_harmless(od_control.system_name) + "\n";
   s += "minutes=" + std::to_string(od_control.user_timelimit) + "\n";
   s += std::string("page=") + (ringing_now() && !v.answered ? "1" : "0") + "\n";
   // A chat answered or started by a console counts from that moment.
@@ -235,7 +237,7 @@ void tap(const char* data, std::size_t n) {
 
 // Logs what the sysop did: "console ACTION caller="NAME"" and `details`.
 void log_action(const char* action, const std::string& details) {
-  std::string name = od_control.user_name;
+  std::string name = od_harmless(od_control.user_name);
   for (char& c : name) c = c == '"' ? '\'' : c;
   log_event((std::string("console ") + action + " caller=\"" + name + "\"" + details).c_str());
 }
@@ -244,6 +246,11 @@ void change_time(const std::string& text) {
   char* end = nullptr;
   long delta = std::strtol(text.c_str(), &end, 10);
   if (end == text.c_str() || *end != '\0' || delta == 0) return;
+  // The frame's number is the console's word, not ours: no change can be
+  // larger than the whole range of minutes, so it is clamped before any
+  // sum is made.
+  if (delta > kMaxMinutes) delta = kMaxMinutes;
+  if (delta < -kMaxMinutes) delta = -kMaxMinutes;
   long now = od_control.user_timelimit;
   long minutes = now + delta;
   if (minutes > kMaxMinutes) minutes = kMaxMinutes;

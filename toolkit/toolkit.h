@@ -24,6 +24,7 @@
 #define VORNIX_TOOLKIT_TOOLKIT_H_
 
 #include <cstdint>
+#include <string>
 
 // The log events, in the order of od_control.log_messages.
 enum OdLogEvent {
@@ -137,6 +138,14 @@ void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Sends text as it is: no colour codes, no formatting.
 void od_disp_str(const char* text);
+
+// Text that came from outside the door (a drop file, a caller's typing, a
+// data file, a directory) as it may be shown: every control byte (0x00 to
+// 0x1F and 0x7F) becomes '.', so such text can never move the cursor,
+// clear the screen, set a window title or start any other terminal or
+// AVATAR command.  CP437 characters from 0x80 up stay.  The door's own
+// texts and colour codes do not go through it.
+std::string od_harmless(const std::string& text);
 
 // Sets the PC text attribute (bits 0-3 foreground, 4-6 background, 7
 // blink).  Sends only a change, in the shortest ANSI or AVATAR form;

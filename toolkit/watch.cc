@@ -29,6 +29,7 @@
 #include "base/text.h"
 #include "base/write_all.h"
 #include "toolkit/console_protocol.h"
+#include "toolkit/harmless.h"
 #include "toolkit/mirror.h"
 #include "toolkit/status_line.h"
 
@@ -141,13 +142,17 @@ std::vector<Found> find_sessions(const std::string& dir) {
   return found;
 }
 
-// CP437 text for the sysop's terminal.
+// CP437 text (the session's status, which carries names from outside) for
+// the sysop's terminal: control bytes become '.', and on a terminal that
+// is not UTF-8 the bytes 0x80 to 0x9F, which it would take for C1
+// controls, become '?'.
 std::string local_text(const std::string& cp437, bool utf8) {
-  if (!utf8) return cp437;
   std::string out;
   for (unsigned char c : cp437) {
-    if (c < 0x80) out.push_back(static_cast<char>(c));
-    else cp437_to_utf8(c, &out);
+    if (is_control_byte(c)) out.push_back('.');
+    else if (c < 0x80) out.push_back(static_cast<char>(c));
+    else if (utf8) cp437_to_utf8(c, &out);
+    else out.push_back(c < 0xA0 ? '?' : static_cast<char>(c));
   }
   return out;
 }
@@ -236,6 +241,7 @@ class Watcher {
   bool ended_ = false;
   std::string end_message_;
   long long last_bell_ = 0;
+  std::string screen_out_;      // the mirror's output not yet written
   std::string drawn_;           // the status line as last drawn
   long long drawn_at_ = 0;
   int rows_ = 0;                // the terminal's height the scroll region is for
@@ -332,13 +338,13 @@ void Watcher::on_frame(char type, const std::string& payload) {
       mirror_.set_avatar(console::status_value(status_, "emulation") == "avatar");
       if (!chatting()) flush_chat();
       break;
-    case console::kOutput: {
-      std::string out;
-      mirror_.render(payload.data(), payload.size(), &out);
-      write_all(1, out);
+    case console::kOutput:
+      // Written once the frames at hand are taken: a caller's typing comes
+      // a key to a frame, and a write for each would leave the console
+      // far behind.
+      mirror_.render(payload.data(), payload.size(), &screen_out_);
       screen_touched_ = true;
       break;
-    }
     case console::kNotice:
       notice_ = payload;
       notice_until_ = now_ms() + kNoticeMs;
@@ -369,6 +375,7 @@ bool Watcher::take_session_frames() {
 bool Watcher::drain_frames() {
   static const char kKnown[] = {console::kStatus, console::kOutput, console::kNotice,
                                 console::kEnd, '\0'};
+  bool garbage = false;
   for (;;) {
     char type;
     std::string payload;
@@ -376,11 +383,16 @@ bool Watcher::drain_frames() {
     if (r == FrameReader::kNeedMore) break;
     if (r == FrameReader::kGarbage) {
       end_message_ = "The session sent something this console cannot read.";
-      return false;
+      garbage = true;
+      break;
     }
     on_frame(type, payload);
   }
-  return !ended_;
+  if (!screen_out_.empty()) {
+    write_all(1, screen_out_);
+    screen_out_.clear();
+  }
+  return !garbage && !ended_;
 }
 
 void Watcher::flush_chat() {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,8 +73,13 @@ bool equals_ignoring_case(const char* a, const char* b) {
 int seconds_from_env(const char* name, int fallback) {
   const char* v = std::getenv(name);
   if (v == nullptr || !all_digits(v)) return fallback;
-  const int n = std::atoi(v);
-  return n > 0 ? n : fallback;
+  // A week at most: far beyond any transfer, and no sum made with it later
+  // can overflow.
+  constexpr long kMaxSeconds = 7L * 24 * 60 * 60;
+  errno = 0;
+  const long n = std::strtol(v, nullptr, 10);
+  if (errno == ERANGE || n > kMaxSeconds) return static_cast<int>(kMaxSeconds);
+  return n > 0 ? static_cast<int>(n) : fallback;
 }
 
 // Descriptors 0, 1 and 2 are always open, so nothing dsz opens can land

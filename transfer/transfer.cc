@@ -1,5 +1,6 @@
 #include "transfer/transfer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,12 +51,18 @@ bool run_program(const TransferRequest& request, const std::string& dir, Relay* 
 }
 
 bool send_file(const TransferRequest& request, Relay* relay, std::string* reason) {
-  struct stat st;
-  if (stat(request.file.c_str(), &st) != 0) {
-    *reason = request.file + ": " + std::strerror(errno);
+  // Opened without following a link: a link by the name (which could
+  // point anywhere) is refused, not sent.
+  const int fd = open(request.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = errno == ELOOP ? request.file + " is a symbolic link; it is not sent"
+                             : request.file + ": " + std::strerror(errno);
     return false;
   }
-  if (!S_ISREG(st.st_mode)) {
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  if (!regular) {
     *reason = request.file + " is not a regular file";
     return false;
   }

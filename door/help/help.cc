@@ -32,7 +32,7 @@ constexpr Topic kMainTopics[] = {
 std::string with_system_name(const std::string& line) {
   std::string::size_type at = line.find("%s");
   if (at == std::string::npos) return line;
-  return line.substr(0, at) + od_control.system_name + line.substr(at + 2);
+  return line.substr(0, at) + od_harmless(od_control.system_name) + line.substr(at + 2);
 }
 
 void show_topic_menu() {

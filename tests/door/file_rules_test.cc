@@ -71,6 +71,14 @@ TEST_F(FileRulesTest, NamesForTheTraffic) {
       {"DORINFO1.DEF", NameCheck::kDoorFile},
       {"CHAIN.TXT", NameCheck::kDoorFile},
       {"NODE1.LOG", NameCheck::kDoorFile},
+      {"node2.log", NameCheck::kDoorFile},  // another node's log, by its kind
+      {"HANGUP.NOW", NameCheck::kDoorFile},
+      {"hangup.now", NameCheck::kDoorFile},
+      {"SESSION.TMP", NameCheck::kDoorFile},
+      {"NODE3.LCK", NameCheck::kDoorFile},
+      {"VNX.LOCK", NameCheck::kDoorFile},
+      {"LOGS.ZIP", NameCheck::kOk},
+      {"LOG", NameCheck::kOk},
       {"VNX2.ZIP", NameCheck::kOk},
   };
   for (const Case& c : cases) {

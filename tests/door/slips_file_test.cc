@@ -56,6 +56,40 @@ TEST_F(SlipsFileTest, RemovalClearsInPlaceAndTheSlotIsTakenNext) {
   EXPECT_FALSE(created);
 }
 
+// The same caller on two nodes: one answered slot 2, and a new record took
+// it.  The other node's removal of what it was shown changes nothing.
+TEST_F(SlipsFileTest, RemovingAShownRecordLeavesTheOneThatTookItsSlot) {
+  struct Case {
+    const char* file;
+    bool (*kill)(int, const SlipRecord&);
+    const char* told;
+  } cases[] = {
+      {kRequestFileName, [](int s, const SlipRecord& r) { return Kill_Notice(s, r); },
+       "That request was already answered on another node"},
+      {kSlipFileName, [](int s, const SlipRecord& r) { return Kill_Slip(s, r); },
+       "That return slip was already taken on another node"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Table t;
+    for (int i = 0; i < 4; ++i) t.r[i] = slip("Req", "Bob", ("F" + std::to_string(i)).c_str());
+    SlipRecord shown_record = t.r[2];
+    t.r[2] = slip("Yuri", "Bob", "NEW.ZIP");
+    save_table(c.file, t);
+    std::string before = read_file(c.file);
+    // (Each operation runs in a child process: its effects are the file's.)
+    ASSERT_TRUE(run([&] { c.kill(2, shown_record); }));
+    EXPECT_EQ(before, read_file(c.file)) << "nothing written";
+    EXPECT_NE(std::string::npos, shown().find(c.told)) << shown();
+    // The record shown, still there, is removed.
+    ASSERT_TRUE(run([&] { c.kill(1, t.r[1]); }));
+    Table after = load_table(c.file);
+    EXPECT_FALSE(slip_in_use(after.r[1]));
+    EXPECT_EQ(0, std::memcmp(&t.r[2], &after.r[2], sizeof t.r[2]));
+    std::remove(c.file);
+  }
+}
+
 TEST_F(SlipsFileTest, RecordWithZeroFirstByteIsFreeWhateverElseItHolds) {
   Table t;
   t.r[0] = slip("Req", "Own", "KEEP");

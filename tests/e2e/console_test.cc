@@ -145,13 +145,14 @@ class Console : public ::testing::Test {
     return false;
   }
 
-  // Starts `vnx -watch ARGS` on a pty with a UTF-8 locale.
-  std::unique_ptr<Caller> watch(std::vector<std::string> args = {"1"}) {
+  // Starts `vnx -watch ARGS` on a pty with a UTF-8 locale (or `locale`).
+  std::unique_ptr<Caller> watch(std::vector<std::string> args = {"1"},
+                                const std::string& locale = "C.UTF-8") {
     args.insert(args.begin(), "-watch");
     Options o;
     o.link = Link::kPty;
     o.env = env();
-    o.env.push_back("LC_ALL=C.UTF-8");
+    o.env.push_back("LC_ALL=" + locale);
     return std::make_unique<Caller>(support::program("vnx"), args, dir_.path(), o);
   }
 
@@ -198,6 +199,35 @@ TEST_F(Console, MirrorsTheCallersScreenInUtf8WithWhoIsOn) {
   EXPECT_TRUE(w->expect("ended with errorlevel 10"));
   EXPECT_EQ(w->wait_exit(), 0);
   EXPECT_FALSE(support::file_exists(sockets_ + "/node1.sock")) << "the socket is removed";
+}
+
+// A drop-file name that carries a window title and an 8-bit CSI, and a
+// caller who types C1 bytes into the chat: on a console whose terminal is
+// not UTF-8 none of it arrives as a command.
+TEST_F(Console, NamesAndChatReachAConsoleThatIsNotUtf8AsText) {
+  support::write_file(dir_.file("DOOR32.SYS"),
+                      support::door32(2, 3, "Jane\x1B]0;pwn\x07\x9B" "2J", 60, 1));
+  ASSERT_TRUE(start_door());
+  auto w = watch({"1"}, "C");
+  ASSERT_TRUE(w->expect("Node 1  Jane.]0;pwn.?2J  "));
+  door_->send(" ");
+  ASSERT_TRUE(door_->expect("have been filled"));
+  ASSERT_TRUE(w->expect("have been filled"));
+  w->send("c");
+  ASSERT_TRUE(door_->expect("chat with you."));
+  door_->send("\x9B" "2J\x9D" "0;t\x9C" "end");
+  ASSERT_TRUE(w->expect("?2J?0;t?end"));
+  w->send("\x1b");
+  ASSERT_TRUE(door_->expect("Chat ended."));
+  door_->send(" G");
+  EXPECT_EQ(door_->wait_exit(), 10);
+  w->wait_exit();
+  const std::string& seen = w->output();
+  for (const char* command : {"\x1B]", "\x1BP", "\x9B", "\x9C", "\x9D", "\x07"}) {
+    EXPECT_EQ(seen.find(command), std::string::npos) << static_cast<int>(command[0]);
+  }
+  // The caller's own terminal shows the name as text too.
+  EXPECT_EQ(door_->output().find("\x1B]"), std::string::npos);
 }
 
 TEST_F(Console, ChatStartedFromTheConsoleShowsEachTypistInTheirColour) {
@@ -571,6 +601,67 @@ TEST_F(Console, ConsoleSendingGarbageIsDroppedAndTheCallerGoesOn) {
   EXPECT_NE(log().find("unreadable"), std::string::npos) << log();
 }
 
+// One console frame: type, 16-bit little-endian length, payload.
+std::string frame(char type, const std::string& payload) {
+  std::string f(1, type);
+  f.push_back(static_cast<char>(payload.size() & 0xFF));
+  f.push_back(static_cast<char>(payload.size() >> 8));
+  return f + payload;
+}
+
+// The minutes of the last status frame in what a raw console received.
+int status_minutes(const std::string& got) {
+  std::size_t at = got.rfind("minutes=");
+  if (at == std::string::npos) return -1;
+  return std::atoi(got.c_str() + at + 8);
+}
+
+TEST_F(Console, TimeChangesOfAnySizeAreClampedNeverOverflow) {
+  ASSERT_TRUE(start_door());  // 60 minutes left
+  int fd = raw_connect(sockets_ + "/node1.sock");
+  ASSERT_GE(fd, 0);
+  // Applied in turn; the caller's time is never pushed past its 16-bit
+  // field, and taking time never takes the last minute.
+  struct Case {
+    const char* minutes;
+    int left;
+  } cases[] = {
+      {"9223372036854775807", 32767},
+      {"-9223372036854775808", 1},
+      {"99999999999999999999999", 32767},
+      {"-99999999999999999999999", 1},
+      {"+32766", 32767},
+  };
+  // Reads until `count` status frames have come (each ends with its pid).
+  auto statuses = [fd](int count) {
+    std::string got;
+    for (int i = 0; i < 500; ++i) {
+      std::size_t seen = 0;
+      for (std::size_t at = got.find("pid="); at != std::string::npos;
+           at = got.find("pid=", at + 1)) {
+        ++seen;
+      }
+      if (static_cast<int>(seen) >= count && got.back() == '\n') break;
+      char buf[4096];
+      ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      else usleep(10000);
+    }
+    return got;
+  };
+  statuses(1);  // the one a console gets on attaching
+  for (const Case& c : cases) {
+    std::string out = frame('T', c.minutes) + frame('S', "");
+    ASSERT_EQ(write(fd, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+    // One status follows the change, one answers the question.
+    std::string got = statuses(2);
+    EXPECT_EQ(status_minutes(got), c.left) << c.minutes;
+  }
+  close(fd);
+  door_->send("k G");
+  EXPECT_EQ(door_->wait_exit(), 10) << "the session ran on";
+}
+
 TEST_F(Console, ConsoleThatStopsReadingIsDroppedNeverWaitedFor) {
   ASSERT_TRUE(start_door());
   int silent = raw_connect(sockets_ + "/node1.sock");  // never reads
@@ -580,24 +671,31 @@ TEST_F(Console, ConsoleThatStopsReadingIsDroppedNeverWaitedFor) {
   w->send("c");
   ASSERT_TRUE(door_->expect("chat with you."));
   // The caller types far more than a console may fall behind by (every
-  // key echoed in its own frame); the caller gets every echo.
+  // key echoed in its own frame); the caller gets every echo.  The
+  // watching console is read until it has shown each chunk too, so it
+  // never falls behind itself and is there to end the chat.
   const std::string chunk(8192, 'x');
   std::size_t seen = 0;
+  long door_xs = 0, watch_xs = 0;
+  std::size_t door_at = 0, watch_at = 0;
+  auto count_new = [](const std::string& text, std::size_t* at, long* count) {
+    *count += std::count(text.begin() + static_cast<long>(*at), text.end(), 'x');
+    *at = text.size();
+  };
   for (int i = 0; i < 48; ++i) {
     door_->send(chunk);
     seen += chunk.size();
-    for (int tries = 0; tries < 200 && std::count(door_->output().begin(),
-                                                  door_->output().end(), 'x') <
-                                           static_cast<long>(seen);
+    for (int tries = 0; tries < 1000 && (door_xs < static_cast<long>(seen) ||
+                                         watch_xs < static_cast<long>(seen));
          ++tries) {
-      door_->drain(20);
+      door_->drain(door_xs < static_cast<long>(seen) ? 20 : 0);
       w->drain(5);
+      count_new(door_->output(), &door_at, &door_xs);
+      count_new(w->output(), &watch_at, &watch_xs);
     }
-    w->drain(5);
   }
-  ASSERT_EQ(std::count(door_->output().begin(), door_->output().end(), 'x'),
-            static_cast<long>(seen))
-      << log();
+  ASSERT_EQ(door_xs, static_cast<long>(seen)) << log();
+  ASSERT_GE(watch_xs, static_cast<long>(seen)) << "the watching console showed every key";
   bool closed;
   read_until_closed(silent, 3000, &closed);
   close(silent);

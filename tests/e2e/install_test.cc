@@ -77,6 +77,9 @@ TEST(Install, DebianPackageDependsOnLrzsz) {
 // warning, no informational or pedantic tag.  What it overrides carries
 // its reason in the package.
 TEST(Install, DebianPackageIsLintianClean) {
+#ifdef VORNIX_SANITIZE
+  GTEST_SKIP() << "the sanitizer build's programs are not the ones a package ships";
+#endif
   if (!have("cpack") || !have("dpkg-deb")) GTEST_SKIP() << "no cpack or dpkg-deb";
   if (!have("lintian")) GTEST_SKIP() << "no lintian (scripts/install-deps installs it)";
   TempDir out_dir;

@@ -205,16 +205,45 @@ TEST(Startup, UnreadableDropFileEndsWithErrorlevel0AndAReason) {
   }
 }
 
+// A DOOR32.SYS handle that is not the open socket or terminal its comm
+// type says: the caller is taken on standard input and output, and
+// standard error says why.  Handle 0 (what Mystic writes) and comm type 0
+// mean standard input and output already and say nothing.
 TEST(Startup, HandleThatIsNoSocketFallsBackToStandardIo) {
-  Node node(0);
-  support::write_file(node.dir.file("DOOR32.SYS"), support::door32(2, 77, "Jane", 60, 0));
-  Options o;
-  o.link = Link::kStdio;
-  Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path(), o);
-  ASSERT_TRUE(c.expect("Press Any Key"));
-  c.send("kk");
-  c.send("g");  // back to the BBS from the main menu
-  EXPECT_EQ(c.wait_exit(), 10);
+  struct Case {
+    int comm_type;
+    int handle;
+    bool reason;
+  } cases[] = {
+      {2, 77, true},   // not open
+      {1, 77, true},
+      {2, 2, true},    // open, but standard error is no socket
+      {1, 2, true},    // and no terminal
+      {2, 0, false},
+      {0, 77, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.comm_type) + " " + std::to_string(k.handle));
+    Node node(0);
+    support::write_file(node.dir.file("DOOR32.SYS"),
+                        support::door32(k.comm_type, k.handle, "Jane", 60, 0));
+    Options o;
+    o.link = Link::kStdio;
+    Caller c(support::program("vnx"), {node.dir.path()}, node.dir.path(), o);
+    ASSERT_TRUE(c.expect("Press Any Key"));
+    c.send("kk");
+    c.send("g");  // back to the BBS from the main menu
+    EXPECT_EQ(c.wait_exit(), 10);
+    std::string err = c.stderr_text();
+    if (k.reason) {
+      EXPECT_NE(err.find("DOOR32.SYS"), std::string::npos) << err;
+      EXPECT_NE(err.find("handle " + std::to_string(k.handle)), std::string::npos) << err;
+      EXPECT_NE(err.find("standard input and output"), std::string::npos) << err;
+      EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
 }
 
 TEST(Startup, LongDropPathIsUsedWhole) {

@@ -688,12 +688,24 @@ TEST_F(DropDir, HugeFileReadsOnlyItsStart) {
   ASSERT_TRUE(read_drop_file(dir_, &d, &error)) << error;
   EXPECT_EQ(d.node, 3);
 
-  // The time line beyond the first 64 KiB is not reached.
-  Lines l = with(kSyncDoor32, 7, std::string(70 * 1024, 'a'));
-  write("DOOR32.SYS", text_of(l));
-  EXPECT_FALSE(read_drop_file(dir_, &d, &error));
-  EXPECT_EQ(error, "drop file " + path("DOOR32.SYS") +
-                       ": line 9 (minutes left) is missing");
+  // A line that runs past the first 64 KiB keeps the time line from being
+  // reached: the reason names that line, the real problem.
+  struct Case {
+    int line;
+    std::size_t length;
+  } cases[] = {{7, 70 * 1024}, {6, 64 * 1024}, {4, 1 << 20}};
+  for (const Case& c : cases) {
+    Lines l = with(kSyncDoor32, c.line, std::string(c.length, 'a'));
+    write("DOOR32.SYS", text_of(l));
+    EXPECT_FALSE(read_drop_file(dir_, &d, &error));
+    EXPECT_EQ(error, "drop file " + path("DOOR32.SYS") + ": line " + std::to_string(c.line) +
+                         " runs past the first 64 KiB, the most read of a drop file; no drop "
+                         "file line is that long");
+  }
+  // A long name that ends within the 64 KiB is read as any other.
+  Lines l = with(kSyncDoor32, 7, std::string(60 * 1024, 'a'));
+  write("DOOR32.SYS", text_of(l) + std::string(1 << 16, 'z'));
+  EXPECT_TRUE(read_drop_file(dir_, &d, &error)) << error;
 }
 
 }  // namespace

@@ -205,6 +205,9 @@ long peak_kb() {
 
 TEST_F(ListFiles, HugeListsAndHugeLinesShowInConstantMemory) {
   if (peak_kb() < 0) GTEST_SKIP() << "no /proc/self/status here";
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer keeps freed memory aside: the peak says nothing here";
+#endif
   // 64 MB in one file line with no line end at all, then a title of 16 MB
   // and twenty thousand short records.
   {

@@ -39,6 +39,21 @@ TEST(Mirror, TurnsTheCallersStreamIntoTheConsolesForm) {
       {"avatar clear leaves cyan", true, true, {"\x0C"}, "\x1B[0;36m\x1B[2J\x1B[H"},
       {"avatar area command dropped whole", true, true, {"\x16\x0A\x01\x01\x01\x50\x19" "z"}, "z"},
       {"avatar argument 0x0C is no clear", true, true, {"\x16\x01\x0C" "x"}, "\x1B[0;1;31mx"},
+      // Nothing a terminal takes for a command other than CSI passes.
+      {"c1 bytes on a console that is not utf8", false, false,
+       {"\x9B" "2J\x9D" "0;t\x9C\x80\x9F\xA0"}, "?2J?0;t???\xA0"},
+      {"c0 glyph bytes on a console that is not utf8", false, false, {"\x01\x0E\x0F\x05\x7F" "a"},
+       "?????a"},
+      {"c1 bytes on a utf8 console are their glyphs", true, false, {"\x9B\x9D"},
+       "\xC2\xA2\xC2\xA5"},
+      {"osc title dropped", true, false, {"\x1B]0;owned\x07" "a"}, "]0;owned\aa"},
+      {"dcs and st dropped", false, false, {"\x1BPq#0\x1B\\" "b"}, "Pq#0\\b"},
+      {"csi broken by a control byte is dropped", true, false, {"\x1B[1;3", "\x01" "x"},
+       "\xE2\x98\xBAx"},
+      {"csi broken by a high byte is dropped", false, false, {"\x1B[31\x9B" "m"}, "?m"},
+      {"endless csi is dropped", true, false, {"\x1B[" + std::string(40, '1') + "m"},
+       std::string(10, '1') + "m"},  // what the 32-byte limit leaves
+      {"escape escape starts again", true, false, {"\x1B\x1B[0m"}, "\x1B[0m"},
   };
   for (const Case& c : cases) {
     MirrorRenderer m(c.utf8);

@@ -580,6 +580,28 @@ TEST_F(DszTest, UnusableFileNamesAreRefused) {
   }
 }
 
+TEST_F(DszTest, SendOfASymbolicLinkIsRefusedWhereverItPoints) {
+  support::write_file(root_.file("secret.txt"), "outside the door's directory\n");
+  support::write_file(work_ + "/REAL.BIN", "inside\n");
+  struct Case {
+    const char* name;
+    std::string target;
+  } cases[] = {
+      {"SECRET.ZIP", root_.file("secret.txt")},  // out of the directory
+      {"SAME.BIN", "REAL.BIN"},                  // even to a file inside it
+      {"DANGLING.BIN", root_.file("nothing")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(symlink(c.target.c_str(), (work_ + "/" + c.name).c_str()), 0);
+    const Outcome out = alone({"port", "1", "sz", c.name});
+    EXPECT_EQ(out.dsz, 1);
+    EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
+    EXPECT_NE(out.reason.find("symbolic link"), std::string::npos) << out.reason;
+    EXPECT_EQ(out.line.find("outside the door"), std::string::npos);
+  }
+}
+
 }  // namespace
 
 namespace {
