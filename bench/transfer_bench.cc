@@ -1,6 +1,7 @@
 // Transfers: a 20 MiB binary file through dsz, against lrzsz alone over
 // the same kind of socket pair, for each protocol and both directions, on
-// a raw line and on a telnet line.  On a telnet line the caller's side
+// a raw line and on a telnet line, and a ZModem download on a line a BBS
+// relays (escaped), with its bytes on the line.  On a telnet line the caller's side
 // has a telnet relay in front of its lrzsz, as a caller's terminal does.
 //
 // The time of a transfer runs from the start until the file is whole at
@@ -87,6 +88,7 @@ struct PairResult {
   double end_s = 0;    // until both programs had ended
   int door_status = -1;
   int caller_status = -1;
+  unsigned long long toward_caller = 0;  // bytes on the line, through a relay
 };
 
 // When the file is whole at the receiving end.
@@ -130,7 +132,10 @@ PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen
     bool caller_ended = false;
     if (caller_running && relay) {
       caller_ended = relay->ended();
-      if (caller_ended) r.caller_status = relay->wait();
+      if (caller_ended) {
+        r.caller_status = relay->wait();
+        r.toward_caller = relay->from_line().size();
+      }
     } else if (caller_running && waitpid(c, &status, WNOHANG) == c) {
       caller_ended = true;
       r.caller_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -177,12 +182,23 @@ std::map<Key, PairResult>& baselines() {
 
 const char kName[] = "PAYLOAD.BIN";
 
+// Bytes toward the caller with lrzsz alone through a plain copy.
+std::map<Key, unsigned long long>& copied_bytes() {
+  static std::map<Key, unsigned long long> b;
+  return b;
+}
+
 // One transfer.  `dsz_line`: "" for lrzsz alone ("copy" for lrzsz alone
-// with a plain copying relay in the line), else VNX_LINE for dsz.
+// with a plain copying relay in the line), else VNX_LINE for dsz, or
+// "hosted" for a raw line a BBS relays (through a plain copy that counts
+// the bytes on the line).
 PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact) {
-  Front front = dsz_line == "telnet" ? Front::kTelnet : dsz_line == "copy" ? Front::kCopy
-                                                                          : Front::kNone;
+  Front front = dsz_line == "telnet"                         ? Front::kTelnet
+                : dsz_line == "copy" || dsz_line == "hosted" ? Front::kCopy
+                                                             : Front::kNone;
   if (dsz_line == "copy") dsz_line = "";
+  const bool hosted = dsz_line == "hosted";
+  if (hosted) dsz_line = "raw";
   support::TempDir src, dst;
   support::write_file(src.file(kName), payload());
   Side door, caller;
@@ -205,6 +221,8 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact)
     done = dst.file(kName);
   }
   if (!dsz_line.empty()) door.env = {"VNX_LINE=" + dsz_line};
+  // A line a BBS relays: ZModem sends escape every control character.
+  if (hosted) door.env.push_back("VNX_LINE_HOSTED=1");
   WholeWhen when = send ? WholeWhen::kCallerEnds
                   : dsz_line.empty() ? WholeWhen::kDoorEnds : WholeWhen::kFileAppears;
   PairResult r = run_pair(door, caller, front, when, done);
@@ -254,6 +272,8 @@ void BM_LrzszCopied(benchmark::State& state) {
   bool intact = false;
   PairResult r = median_run(state, protocol, send, "copy", &intact);
   if (!intact) state.SkipWithError("the file did not arrive intact");
+  copied_bytes()[Key{protocol, send}] = r.toward_caller;
+  state.counters["line_bytes"] = static_cast<double>(r.toward_caller);
   auto base = baselines().find(Key{protocol, send});
   if (base == baselines().end()) return;
   double ratio = base->second.whole_s / r.whole_s;
@@ -265,16 +285,18 @@ void BM_LrzszCopied(benchmark::State& state) {
 void BM_Dsz(benchmark::State& state) {
   int protocol = static_cast<int>(state.range(0));
   bool send = state.range(1) != 0;
-  bool telnet = state.range(2) != 0;
+  bool telnet = state.range(2) == 1;
+  bool hosted = state.range(2) == 2;
   if (!support::file_exists(support::program("dsz"))) {
     state.SkipWithError("dsz is not built");
     return;
   }
   bool intact = false;
-  PairResult r = median_run(state, protocol, send, telnet ? "telnet" : "raw", &intact);
+  const std::string line = telnet ? "telnet" : hosted ? "hosted" : "raw";
+  PairResult r = median_run(state, protocol, send, line, &intact);
   if (!intact) {
     state.SkipWithError("the file did not arrive intact");
-    add_figure("Transfers", label(protocol, send) + (telnet ? ", telnet" : ", raw"),
+    add_figure("Transfers", label(protocol, send) + ", " + line,
                format("FAILED (dsz exit %d, lrzsz exit %d)", r.door_status, r.caller_status));
     return;
   }
@@ -285,12 +307,20 @@ void BM_Dsz(benchmark::State& state) {
   if (base == baselines().end()) return;
   double ratio = base->second.whole_s / r.whole_s;
   state.counters["ratio"] = ratio;
-  bool target = protocol == 2 && !telnet;
-  add_figure("Transfers", label(protocol, send) + (telnet ? ", telnet" : ", raw"),
+  bool target = protocol == 2 && !telnet && !hosted;
+  std::string bytes;
+  auto plain = copied_bytes().find(Key{protocol, send});
+  if (hosted && plain != copied_bytes().end() && plain->second > 0) {
+    state.counters["line_bytes"] = static_cast<double>(r.toward_caller);
+    bytes = format(", %.1f MB on the line vs %.1f unescaped (+%.0f %%)", r.toward_caller / 1e6,
+                   plain->second / 1e6, 100.0 * r.toward_caller / plain->second - 100.0);
+  }
+  add_figure("Transfers", label(protocol, send) + ", " + (hosted ? "hosted (escaped)" : line),
              format("%.1f MiB/s vs %.1f alone, ratio %.2f (+%.2f s settle)", mibs,
-                    kFileSize / 1048576.0 / base->second.whole_s, ratio, r.end_s - r.whole_s),
-             target ? ">= 0.95" : "",
-             !target ? Verdict::kNone : ratio >= 0.95 ? Verdict::kMet : Verdict::kMissed);
+                    kFileSize / 1048576.0 / base->second.whole_s, ratio, r.end_s - r.whole_s) +
+                 bytes,
+             target ? ">= 0.97" : "",
+             !target ? Verdict::kNone : ratio >= 0.97 ? Verdict::kMet : Verdict::kMissed);
 }
 
 int register_transfers() {
@@ -315,6 +345,9 @@ int register_transfers() {
       }
     }
   }
+  benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
+      ->Args({2, 1, 2})->Iterations(iterations_for(2))
+      ->UseManualTime()->Unit(benchmark::kMillisecond);
   return 0;
 }
 const int registered = register_transfers();

@@ -530,6 +530,13 @@ void note_activity() {
 
 Line* line() { return S().line.get(); }
 
+namespace {
+bool g_line_hosted = false;
+}  // namespace
+
+bool line_hosted() { return g_line_hosted; }
+void set_line_hosted(bool hosted) { g_line_hosted = hosted; }
+
 bool stop_signal_pending() { return g_hangup_signal || g_term_signal; }
 
 void log_event(const char* text) {
@@ -659,6 +666,7 @@ void od_init() {
   s.line = open_line(choice, &error);
   if (!s.line) odk::fatal(error);
   od_control.line_kind = choice.kind;
+  odk::set_line_hosted(choice.kind == kLineStdio || choice.connect_port > 0);
   if (choice.kind == kLineSocket) {
     // The BBS does the telnet work itself when it says so (Synchronet) or
     // bridges the caller through a port of its own (ENiGMA); otherwise the

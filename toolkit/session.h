@@ -55,6 +55,12 @@ void log_event(OdLogEvent event);
 // The line, for a child program that takes it over (null before od_init).
 Line* line();
 
+// Whether the BBS relays the line (standard input and output, or a port
+// of the BBS's own the door connected to): the BBS may change bytes on it,
+// as ENiGMA rewrites every LF as CR LF.
+bool line_hosted();
+void set_line_hosted(bool hosted);
+
 // Marks traffic on the line (a transfer counts), so inactivity restarts.
 void note_activity();
 

@@ -21,6 +21,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -42,8 +45,10 @@
 
 namespace {
 
-// How long a child told to stop gets before it is killed.
-constexpr int kStopGraceMs = 2000;
+// How long a child told to stop gets before its whole group is killed.
+// dsz stops its lrzsz program well within it, and lrzsz shares dsz's
+// group, so after a hang-up nothing of a transfer outlives the door.
+constexpr int kStopGraceMs = 400;
 
 // Only there to wake a wait when the child ends.
 void on_child(int) {}
@@ -122,10 +127,17 @@ struct ChildPlan {
   int out = 1;
   bool keep_stderr = false;
   bool take_terminal = false;  // the line is our controlling terminal
+  bool hosted = false;         // the BBS relays the line
+  pid_t parent = 0;
 };
 
 [[noreturn]] void run_child(const ChildPlan& plan) {
   setpgid(0, 0);
+#ifdef __linux__
+  // Should the door be killed outright, the child is told to stop.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != plan.parent) _exit(127);
+#endif
   if (plan.take_terminal) tcsetpgrp(plan.in, getpid());  // SIGTTOU is blocked here
   // Move the line's descriptors out of the way, then into place.
   int in = fcntl(plan.in, F_DUPFD, 10);
@@ -143,6 +155,11 @@ struct ChildPlan {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 
   setenv("VNX_LINE", line_word(), 1);
+  if (plan.hosted) {
+    setenv("VNX_LINE_HOSTED", "1", 1);
+  } else {
+    unsetenv("VNX_LINE_HOSTED");
+  }
   std::vector<char*> argv;
   for (const std::string& w : plan.words) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(nullptr);
@@ -226,6 +243,8 @@ bool od_spawn(const char* command_line) {
   }
   plan.keep_stderr = fcntl(2, F_GETFD) >= 0 && !same_file(2, plan.in) && !same_file(2, plan.out);
   plan.take_terminal = isatty(plan.in) && tcgetpgrp(plan.in) == getpgrp();
+  plan.hosted = line != nullptr && odk::line_hosted();
+  plan.parent = getpid();
 
   odk::flush();
 

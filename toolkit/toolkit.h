@@ -210,8 +210,12 @@ bool od_list_files(const char* path);
 void od_page();
 
 // Runs a program, its command line split into words, without a shell, the
-// caller's connection as its standard input and output.  True when it
-// exited with status 0.
+// caller's connection as its standard input and output, in a process group
+// of its own.  VNX_LINE (telnet, raw or local) names the line's kind and
+// VNX_LINE_HOSTED=1 says a BBS relays it.  On a hang-up or shutdown the
+// group gets SIGTERM and, 0.4 s later, SIGKILL; should the door itself be
+// killed, the program gets SIGTERM (Linux).  True when it exited with
+// status 0.
 bool od_spawn(const char* command_line);
 
 // Pauses `milliseconds` (scaled by VNX_DELAY_SCALE) while still watching

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +23,9 @@ const char kXModemName[] = "incoming";
 namespace {
 
 constexpr std::size_t kMaxLine = 160;
+// How long a program told to stop gets before it is killed: lrzsz answers
+// SIGTERM at once, except for the sender's rare hang in its handler.
+constexpr int kStopGraceMs = 200;
 
 // Lines lrzsz prints on every XModem run, even with -q; they say nothing
 // about how the run went.
@@ -46,14 +52,23 @@ void close_from(int first, int limit) {
 #endif
 }
 
-// In the child: the socket as 0 and 1, the log pipe as 2, the exec-error
-// pipe as 3 (close-on-exec), nothing else; then the program.
-[[noreturn]] void exec_child(int line, int log, int exec_error, int fd_limit, const char* dir,
-                             const char* path, char* const argv[], char* const envp[]) {
-  setpgid(0, 0);
+// In the child: `in` as 0 and `out` as 1 (the socket, or the caller's
+// line), the log pipe as 2, the exec-error pipe as 3 (close-on-exec),
+// nothing else; then the program.
+[[noreturn]] void exec_child(int in, int out, int log, int exec_error, int fd_limit, const char* dir,
+                             const char* path, char* const argv[], char* const envp[],
+                             pid_t parent) {
+#ifdef __linux__
+  // Should dsz itself be killed, the program goes with it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+#else
+  (void)parent;
+#endif
   reset_signals_in_child();
   int err = 0;
-  if (dup2(line, 0) < 0 || dup2(line, 1) < 0 || dup2(log, 2) < 0 || dup2(exec_error, 3) < 0 ||
+  // `in` may be 0 and `out` 1 already; neither is ever 1 and 0.
+  if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(log, 2) < 0 || dup2(exec_error, 3) < 0 ||
       fcntl(3, F_SETFD, FD_CLOEXEC) != 0) {
     err = errno;
   } else {
@@ -110,20 +125,22 @@ struct StartFds {
 
 }  // namespace
 
-std::vector<std::string> lrzsz_command(Direction direction, Protocol protocol, bool telnet,
-                                       const std::string& file) {
+std::vector<std::string> lrzsz_command(Direction direction, Protocol protocol,
+                                       const LineTraits& line, const std::string& file) {
   std::vector<std::string> argv;
   if (direction == Direction::kSend) {
     switch (protocol) {
       case Protocol::kXModem: argv = {"sx", "-q"}; break;
       case Protocol::kYModem: argv = {"sb", "-q", "-k"}; break;
       case Protocol::kZModem:
-        // No -e here even on telnet: sz -e opens with ZSINIT, and when the
-        // receiver's ZRINIT comes twice (lrzsz's rz sends one unasked and
-        // one in answer to ZRQINIT) sz repeats ZSINIT and ZFILE and ends by
-        // calling a file that went across whole "skipped".  A receiver on
-        // a line that is not 8-bit clean asks for escaping in its ZRINIT.
+        // With -e, sz opens with ZSINIT.  lrzsz's rz sends ZRINIT twice
+        // (once unasked, once for sz's ZRQINIT); sz answers each with a
+        // ZSINIT, so every later answer comes twice and sz, one answer
+        // behind, ends by calling the file "skipped" although it went
+        // across whole.  Only a real ZSKIP from the caller is a refusal
+        // (see send_file).
         argv = {"sz", "-q", "-b"};
+        if (line.hosted) argv.push_back("-e");
         break;
     }
     argv.push_back(file.empty() || file[0] == '/' ? file : "./" + file);
@@ -133,12 +150,14 @@ std::vector<std::string> lrzsz_command(Direction direction, Protocol protocol, b
       case Protocol::kYModem: argv = {"rb", "-q", "-E"}; break;
       case Protocol::kZModem:
         argv = {"rz", "-q", "-E"};
-        if (telnet) argv.push_back("-e");
+        if (line.telnet) argv.push_back("-e");
         break;
     }
   }
   return argv;
 }
+
+std::vector<std::string> xmodem_checksum_command() { return {"rx", "-q", kXModemName}; }
 
 std::string find_program(const std::string& program, const std::string& path) {
   std::size_t start = 0;
@@ -199,7 +218,8 @@ LrzszProcess::~LrzszProcess() {
 }
 
 bool LrzszProcess::start(const std::vector<std::string>& argv, const std::string& path,
-                         const std::string& dir, std::string* error) {
+                         const std::string& dir, std::string* error, int direct_in,
+                         int direct_out) {
   name_ = argv.at(0);
   const std::string program = find_program(name_, path);
   if (program.empty()) {
@@ -218,6 +238,7 @@ bool LrzszProcess::start(const std::vector<std::string>& argv, const std::string
   c_env.push_back(nullptr);
   const long open_max = sysconf(_SC_OPEN_MAX);
   const int fd_limit = (open_max < 0 || open_max > 65536) ? 65536 : static_cast<int>(open_max);
+  const pid_t parent = getpid();
 
   pid_ = fork();
   if (pid_ < 0) {
@@ -225,10 +246,10 @@ bool LrzszProcess::start(const std::vector<std::string>& argv, const std::string
     return false;
   }
   if (pid_ == 0) {
-    exec_child(fds.pair[1], fds.log[1], fds.exec_error[1], fd_limit, dir.c_str(), program.c_str(),
-               c_argv.data(), c_env.data());
+    exec_child(direct_in >= 0 ? direct_in : fds.pair[1], direct_out >= 0 ? direct_out : fds.pair[1],
+               fds.log[1], fds.exec_error[1], fd_limit, dir.c_str(), program.c_str(),
+               c_argv.data(), c_env.data(), parent);
   }
-  setpgid(pid_, pid_);  // as the child does: whichever runs first
   fds.close_child_ends();
   line_ = StartFds::take(&fds.pair[0]);
   log_ = StartFds::take(&fds.log[0]);
@@ -274,14 +295,14 @@ bool LrzszProcess::poll_exit() {
 
 void LrzszProcess::terminate() {
   if (pid_ <= 0 || poll_exit()) return;
-  // The program is not reaped until it has gone, so its process group id
-  // cannot have been reused by the time it is signalled.
-  kill(-pid_, SIGTERM);
-  for (int waited = 0; waited < 2000; waited += 20) {
-    sleep_ms(20);
+  // The program is not reaped until it has gone, so its pid cannot have
+  // been reused by the time it is signalled.
+  kill(pid_, SIGTERM);
+  for (int waited = 0; waited < kStopGraceMs; waited += 10) {
+    sleep_ms(10);
     if (poll_exit()) return;
   }
-  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
   while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
   }
   exited_ = true;

@@ -6,7 +6,8 @@
 // X is x, y or z (XModem, YModem, ZModem) in either case.  The caller's
 // connection is standard input and output; N is accepted for the door's
 // command line and otherwise unused.  VNX_LINE (telnet, raw or local) says
-// whether the connection needs the telnet coding.  VNX_DSZ_IDLE and
+// whether the connection needs the telnet coding; VNX_LINE_HOSTED=1 that a
+// BBS relays it and may change bytes on it.  VNX_DSZ_IDLE and
 // VNX_DSZ_LIMIT set the idle and overall limits in seconds (default 60 and
 // 14400).  Exit status 0 exactly when the whole file went across, 1 when
 // it did not, 2 for a bad command line; a one-line reason on standard
@@ -124,10 +125,12 @@ int main(int argc, char** argv) {
   const char* line = std::getenv("VNX_LINE");
   const std::string line_kind = line == nullptr ? "" : line;
   if (line_kind == "telnet") {
-    request.telnet = true;
+    request.line.telnet = true;
   } else if (!line_kind.empty() && line_kind != "raw" && line_kind != "local") {
     return usage("VNX_LINE must be telnet, raw or local");
   }
+  const char* hosted = std::getenv("VNX_LINE_HOSTED");
+  request.line.hosted = hosted != nullptr && std::strcmp(hosted, "1") == 0;
   request.limits.idle_seconds = seconds_from_env("VNX_DSZ_IDLE", request.limits.idle_seconds);
   request.limits.total_seconds = seconds_from_env("VNX_DSZ_LIMIT", request.limits.total_seconds);
   const char* path = std::getenv("PATH");

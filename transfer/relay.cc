@@ -26,6 +26,25 @@ constexpr std::size_t kSmallWrite = 256;
 constexpr int kDropGraceMs = 2000;
 constexpr int kCancelCount = 10;
 constexpr int kCancelFlushMs = 2000;
+constexpr int kStoppingFlushMs = 200;
+// CANs in a row from the caller that end the transfer.
+constexpr int kCallerCancel = 5;
+constexpr char kCan = '\x18';
+// The CRC start of an XModem receive: a 'C' this often, this many times.
+constexpr int kCrcPromptMs = 3000;
+constexpr int kCrcPrompts = 3;
+// XModem's block starts, its end and its cancel.
+constexpr char kSoh = '\x01', kStx = '\x02', kEot = '\x04';
+// ZModem: the ZPAD that opens a header, the frame type of ZSKIP.
+constexpr char kZpad = '*';
+constexpr char kZskip = '\x05';
+// How often the direct mode looks at the program's counts.
+constexpr int kDirectLookMs = 200;
+// Streamed file data counts as a sign of life in pieces this large: more
+// than lrzsz's sender puts out of its own accord in a whole idle limit (65
+// bytes in the 30 s it waits for a silent receiver), and still less than a
+// 300 bps line carries in the default limit.
+constexpr std::size_t kDataActivityBytes = 1024;
 // The caller's line must be quiet this long after the protocol's end; the
 // whole settle never takes longer than kSettleMaxMs.
 constexpr int kSettleQuietMs = 500;
@@ -64,13 +83,15 @@ void Relay::Queue::consume(std::size_t n) {
   }
 }
 
-Relay::Relay(int caller_in, int caller_out, bool telnet, const RelayLimits& limits)
+Relay::Relay(int caller_in, int caller_out, bool telnet, const RelayLimits& limits,
+             const RelayRole& role)
     : in_(caller_in),
       out_(caller_out),
       in_is_socket_(is_socket(caller_in)),
       out_is_socket_(is_socket(caller_out)),
       telnet_(telnet),
-      limits_(limits) {}
+      limits_(limits),
+      role_(role) {}
 
 long Relay::read_caller(std::string* out) {
   char buf[kChunk];
@@ -97,7 +118,81 @@ long Relay::write_caller() {
   return would_block(errno) ? -2 : -1;
 }
 
+void Relay::note_from_caller(const char* data, std::size_t n) {
+  last_activity_ = now_ms();
+  if (role_.crc_start && !block_seen_) {
+    for (std::size_t i = 0; i < n && !block_seen_; ++i) {
+      block_seen_ = data[i] == kSoh || data[i] == kStx || data[i] == kEot || data[i] == kCan;
+    }
+  }
+  if (role_.send && role_.streamed) {
+    for (std::size_t i = 0; i < n; ++i) watch_header(data[i]);
+  }
+  // An XModem or YModem upload's blocks carry the file as it is.
+  if (!role_.send && !role_.streamed) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    cans_in_a_row_ = data[i] == kCan ? cans_in_a_row_ + 1 : 0;
+    if (cans_in_a_row_ >= kCallerCancel) cancelled_ = true;
+  }
+}
+
+// A ZModem receiver's headers: ZPAD ZDLE then 'B' and the type in two hex
+// digits, or 'A' / 'C' and the type as a byte (escaped as ZDLE 0x45 when
+// the receiver escapes control characters).
+void Relay::watch_header(char c) {
+  if (c == kZpad) {
+    header_.assign(1, c);
+    return;
+  }
+  if (header_.empty() || header_.size() >= 6) return;
+  header_.push_back(c);
+  static const std::string kHex = std::string("*\x18" "B05");
+  static const std::string kBin16 = std::string("*\x18" "A") + kZskip;
+  static const std::string kBin32 = std::string("*\x18" "C") + kZskip;
+  static const std::string kBin16Escaped = std::string("*\x18" "A\x18" "E");
+  static const std::string kBin32Escaped = std::string("*\x18" "C\x18" "E");
+  for (const std::string* form : {&kHex, &kBin16, &kBin32, &kBin16Escaped, &kBin32Escaped}) {
+    if (header_ == *form) skip_seen_ = true;
+  }
+}
+
+void Relay::note_direct_progress(const LrzszProcess& program) {
+  const long long now = now_ms();
+  if (!role_.direct || program.exited() || now - direct_looked_ < kDirectLookMs) return;
+  direct_looked_ = now;
+  ProgramIo io;
+  if (!program_io(program.pid(), &io)) return;
+  if (role_.send) {
+    // Its writes are the file's data toward the caller (and a few lines
+    // of standard error).
+    if (role_.streamed) note_written(static_cast<std::size_t>(io.written - direct_io_.written));
+  } else if (io.read > direct_io_.read) {
+    last_activity_ = now;  // a receiver reads nothing but the caller's bytes
+  }
+  direct_io_ = io;
+}
+
+bool Relay::crc_start_over(int* timeout) {
+  if (!role_.crc_start || block_seen_) return false;
+  const long long now = now_ms();
+  if (next_prompt_ == 0) next_prompt_ = now + kCrcPromptMs;  // the program sent the first
+  if (now >= next_prompt_) {
+    if (++crc_prompts_ >= kCrcPrompts) return true;
+    to_caller_.tail()->push_back('C');
+    next_prompt_ = now + kCrcPromptMs;
+  }
+  *timeout = static_cast<int>(std::min<long long>(*timeout, next_prompt_ - now));
+  return false;
+}
+
 void Relay::note_written(std::size_t n) {
+  if (role_.send && role_.streamed) {
+    data_since_activity_ += n;
+    if (data_since_activity_ >= kDataActivityBytes) {
+      data_since_activity_ = 0;
+      last_activity_ = now_ms();
+    }
+  }
   if (!telnet_) return;
   for (std::size_t i = 0; i < n; ++i) {
     odd_iac_ = static_cast<unsigned char>(to_caller_.data()[i]) == 0xFF ? !odd_iac_ : false;
@@ -107,6 +202,10 @@ void Relay::note_written(std::size_t n) {
 bool Relay::should_stop(const LrzszProcess& program, long long start, RelayEnd* end,
                         int* timeout) {
   const bool running = !program.exited();
+  if (cancelled_ && running) {
+    *end = RelayEnd::kCancelled;
+    return true;
+  }
   if (!running && program.line_fd() < 0 && program.log_fd() < 0 && to_caller_.empty()) {
     *end = RelayEnd::kFinished;
     return true;
@@ -132,6 +231,7 @@ bool Relay::should_stop(const LrzszProcess& program, long long start, RelayEnd* 
     *timeout = 100;
     return false;
   }
+  note_direct_progress(program);
   // Once the program has ended its result stands: a stalled line only cuts
   // short the passing on of its last bytes.
   const long long idle_left = last_activity_ + limits_.idle_seconds * 1000LL - now;
@@ -140,6 +240,10 @@ bool Relay::should_stop(const LrzszProcess& program, long long start, RelayEnd* 
     return true;
   }
   *timeout = static_cast<int>(std::min<long long>({idle_left, total_left, 1000}));
+  if (running && crc_start_over(timeout)) {
+    *end = RelayEnd::kNoBlock;
+    return true;
+  }
   return false;
 }
 
@@ -171,22 +275,19 @@ void Relay::copy_from_caller(LrzszProcess* program) {
   if (r == 0 || r == -1) {
     drop_line(program);
   } else if (r > 0) {
-    last_activity_ = now_ms();
+    std::string* tail = to_program_.tail();
+    const std::size_t before = tail->size();
     if (telnet_) {
-      decoder_.decode(raw.data(), raw.size(), to_program_.tail());
+      decoder_.decode(raw.data(), raw.size(), tail);
     } else {
-      to_program_.tail()->append(raw);
+      tail->append(raw);
     }
+    note_from_caller(tail->data() + before, tail->size() - before);
   }
 }
 
 void Relay::copy_to_caller(LrzszProcess* program) {
-  const long r = write_caller();
-  if (r == -1) {
-    drop_line(program);
-  } else if (r > 0) {
-    last_activity_ = now_ms();
-  }
+  if (write_caller() == -1) drop_line(program);
 }
 
 void Relay::copy_with_program(LrzszProcess* program, short revents) {
@@ -231,7 +332,9 @@ void Relay::wait_and_copy(LrzszProcess* program, LrzszLog* log, int timeout) {
   nfds_t n = 0;
   int in_at = -1, out_at = -1, line_at = -1, log_at = -1;
   fds[n++] = {signal_wake_fd(), POLLIN, 0};
-  if (line_up_ && running && to_program_.size() < kMaxPending) {
+  // In a direct receive the caller's bytes are the program's to read.
+  const bool program_reads_caller = role_.direct && !role_.send;
+  if (line_up_ && running && !program_reads_caller && to_program_.size() < kMaxPending) {
     in_at = static_cast<int>(n);
     fds[n++] = {in_, POLLIN, 0};
   }
@@ -295,6 +398,22 @@ void Relay::send_cancel() {
   if (odd_iac_) cancel->push_back('\xFF');
   cancel->append(kCancelCount, '\x18');
   cancel->append(kCancelCount, '\b');
+  flush_caller(stop_signal() != 0 ? kStoppingFlushMs : kCancelFlushMs);
+}
+
+void Relay::request_binary() {
+  if (!telnet_ || !line_up_) return;
+  to_caller_.tail()->append(decoder_.binary_request());
+}
+
+void Relay::restore_modes() {
+  if (!telnet_ || !line_up_) return;
+  const std::string restore = decoder_.binary_restore();
+  if (restore.empty()) return;
+  to_caller_.clear();
+  // As in send_cancel: never split a doubled 0xFF.
+  if (odd_iac_) to_caller_.tail()->push_back('\xFF');
+  to_caller_.tail()->append(restore);
   flush_caller(kCancelFlushMs);
 }
 

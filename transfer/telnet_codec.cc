@@ -6,8 +6,28 @@ namespace {
 constexpr unsigned char kIac = 255;
 constexpr unsigned char kSb = 250;
 constexpr unsigned char kSe = 240;
-constexpr unsigned char kWill = 251;  // WILL, WONT, DO and DONT are 251..254
+constexpr unsigned char kWill = 251;
+constexpr unsigned char kWont = 252;
+constexpr unsigned char kDo = 253;
+constexpr unsigned char kDont = 254;
+constexpr unsigned char kBinary = 0;
 constexpr unsigned char kCr = 13;
+
+std::string command(unsigned char verb, unsigned char option) {
+  return std::string{static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
+}
+
+// A yes agrees to a request still pending (an unasked one is never
+// answered, so it changes nothing); a no turns the mode off at any time,
+// as either side of a telnet connection may.
+void take_answer(BinaryAnswer* answer, bool yes) {
+  if (*answer == BinaryAnswer::kNotAsked) return;
+  if (!yes) {
+    *answer = BinaryAnswer::kRefused;
+  } else if (*answer == BinaryAnswer::kPending) {
+    *answer = BinaryAnswer::kAgreed;
+  }
+}
 
 }  // namespace
 
@@ -17,6 +37,27 @@ void telnet_encode(const char* data, std::size_t n, std::string* out) {
     out->push_back(data[i]);
     if (static_cast<unsigned char>(data[i]) == kIac) out->push_back(data[i]);
   }
+}
+
+std::string TelnetDecoder::binary_request() {
+  their_ = BinaryAnswer::kPending;
+  ours_ = BinaryAnswer::kPending;
+  return command(kDo, kBinary) + command(kWill, kBinary);
+}
+
+std::string TelnetDecoder::binary_restore() {
+  std::string out;
+  if (their_ == BinaryAnswer::kAgreed) out += command(kDont, kBinary);
+  if (ours_ == BinaryAnswer::kAgreed) out += command(kWont, kBinary);
+  their_ = BinaryAnswer::kNotAsked;
+  ours_ = BinaryAnswer::kNotAsked;
+  return out;
+}
+
+void TelnetDecoder::option(unsigned char verb, unsigned char opt) {
+  if (opt != kBinary) return;
+  if (verb == kWill || verb == kWont) take_answer(&their_, verb == kWill);
+  if (verb == kDo || verb == kDont) take_answer(&ours_, verb == kDo);
 }
 
 void TelnetDecoder::decode(const char* data, std::size_t n, std::string* out) {
@@ -32,7 +73,8 @@ void TelnetDecoder::decode(const char* data, std::size_t n, std::string* out) {
           state_ = State::kIac;
         } else {
           out->push_back(static_cast<char>(c));
-          if (c == kCr) state_ = State::kCr;
+          // In BINARY mode a NUL after CR is data.
+          if (c == kCr && their_ != BinaryAnswer::kAgreed) state_ = State::kCr;
         }
         break;
       case State::kIac:
@@ -42,13 +84,15 @@ void TelnetDecoder::decode(const char* data, std::size_t n, std::string* out) {
         } else if (c == kSb) {
           state_ = State::kSub;
         } else if (c >= kWill && c < kIac) {
+          verb_ = c;
           state_ = State::kOption;
         } else {
           state_ = State::kData;  // a two-byte command (NOP, AYT, GA, ...)
         }
         break;
       case State::kOption:
-        state_ = State::kData;  // the option byte of a negotiation
+        option(verb_, c);
+        state_ = State::kData;
         break;
       case State::kSub:
         if (c == kIac) state_ = State::kSubIac;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "transfer/program_io.h"
 #include "transfer/receive_dir.h"
 #include "transfer/stop_signals.h"
 
@@ -25,29 +26,51 @@ std::string abort_reason(RelayEnd end, const RelayLimits& limits) {
       return "the caller's line dropped; transfer aborted";
     case RelayEnd::kStopped:
       return "stopped by signal " + std::to_string(stop_signal()) + "; transfer aborted";
+    case RelayEnd::kCancelled:
+      return "the caller cancelled the transfer";
+    case RelayEnd::kNoBlock:
     case RelayEnd::kFinished:
       break;
   }
   return "";
 }
 
+// The program's end: false with *reason unless it finished cleanly.
+bool finish_program(LrzszProcess* program, RelayEnd end, Relay* relay, std::string* reason,
+                    const LrzszLog* log) {
+  if (end != RelayEnd::kFinished) {
+    program->terminate();
+    *reason = abort_reason(end, relay->limits());
+    return false;
+  }
+  *reason = describe_end(program->name(), program->wait_status(), *log);
+  if (!reason->empty() && !relay->line_up()) *reason = "the caller's line dropped (" + *reason + ")";
+  return reason->empty();
+}
+
 // Runs `program` to its end through the relay.  False with *reason when
 // the transfer had to be aborted or the program did not end cleanly.
 bool run_program(const TransferRequest& request, const std::string& dir, Relay* relay,
                  std::string* reason, LrzszLog* log) {
-  const std::vector<std::string> argv =
-      lrzsz_command(request.direction, request.protocol, request.telnet, request.file);
+  std::vector<std::string> argv =
+      lrzsz_command(request.direction, request.protocol, request.line, request.file);
   LrzszProcess program;
-  if (!program.start(argv, request.path, dir, reason)) return false;
-  const RelayEnd end = relay->run(&program, log);
-  if (end != RelayEnd::kFinished) {
+  const int direct_in = relay->direct() && request.direction == Direction::kReceive ? STDIN_FILENO : -1;
+  const int direct_out = relay->direct() && request.direction == Direction::kSend ? STDOUT_FILENO : -1;
+  if (!program.start(argv, request.path, dir, reason, direct_in, direct_out)) return false;
+  RelayEnd end = relay->run(&program, log);
+  if (end == RelayEnd::kNoBlock) {
+    // The sender knows only the checksum method: rx starts again with it
+    // (no block has arrived, so nothing is lost).
     program.terminate();
-    *reason = abort_reason(end, relay->limits());
-    return false;
+    relay->end_crc_start();
+    *log = LrzszLog();
+    LrzszProcess checksum;
+    if (!checksum.start(xmodem_checksum_command(), request.path, dir, reason)) return false;
+    end = relay->run(&checksum, log);
+    return finish_program(&checksum, end, relay, reason, log);
   }
-  *reason = describe_end(program.name(), program.wait_status(), *log);
-  if (!reason->empty() && !relay->line_up()) *reason = "the caller's line dropped (" + *reason + ")";
-  return reason->empty();
+  return finish_program(&program, end, relay, reason, log);
 }
 
 bool send_file(const TransferRequest& request, Relay* relay, std::string* reason) {
@@ -68,7 +91,10 @@ bool send_file(const TransferRequest& request, Relay* relay, std::string* reason
   }
   LrzszLog log;
   if (!run_program(request, ".", relay, reason, &log)) return false;
-  if (log.skipped()) {
+  // sz -e can report "skipped" for a file that went across whole (see
+  // lrzsz_command); the caller's ZSKIP is what a refusal looks like.
+  const bool escaped = request.protocol == Protocol::kZModem && request.line.hosted;
+  if (log.skipped() && (!escaped || relay->caller_skipped())) {
     *reason = "the caller's program refused " + request.file + " (skipped)";
     return false;
   }
@@ -97,13 +123,39 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
   return dir.take_file(request.file, reason);
 }
 
+// Whether the program may have the caller's line itself for the file's
+// direction: ZModem, which streams (XModem and YModem wait for an answer
+// to every block, and an XModem receive's start is watched), on a line without telnet coding that is a socket or a pipe (on a
+// terminal lrzsz would flush away its last bytes at exit) in blocking
+// mode (lrzsz takes EAGAIN for a failure), where the system counts the
+// program's bytes for the watchdog.
+bool direct_line(const TransferRequest& request) {
+  if (request.protocol != Protocol::kZModem || request.line.telnet) return false;
+  ProgramIo io;
+  if (!program_io(getpid(), &io)) return false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !(S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))) return false;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool run_transfer(const TransferRequest& request, std::string* reason) {
-  Relay relay(STDIN_FILENO, STDOUT_FILENO, request.telnet, request.limits);
+  RelayRole role;
+  role.direct = direct_line(request);
+  role.send = request.direction == Direction::kSend;
+  role.streamed = request.protocol == Protocol::kZModem;
+  role.crc_start = !role.send && request.protocol == Protocol::kXModem;
+  Relay relay(STDIN_FILENO, STDOUT_FILENO, request.line.telnet, request.limits, role);
+  relay.request_binary();
   const bool ok = request.direction == Direction::kSend ? send_file(request, &relay, reason)
                                                         : receive_file(request, &relay, reason);
   if (!ok) relay.send_cancel();
+  relay.restore_modes();
   relay.settle();
   return ok;
 }

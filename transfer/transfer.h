@@ -15,12 +15,14 @@ struct TransferRequest {
   Direction direction = Direction::kSend;
   Protocol protocol = Protocol::kZModem;
   std::string file;  // send: the file to send; receive: a bare name to create
-  bool telnet = false;
+  LineTraits line;
   RelayLimits limits;
   std::string path;  // where lrzsz's programs are looked for
 };
 
 // Runs the transfer over standard input and output, the caller's line.
+// On a telnet line the caller's client is asked for BINARY mode first and
+// back to its earlier modes afterwards.
 // True exactly when the whole file went across: a send that the caller's
 // program accepted to the end, or a receive whose one file now lies under
 // `file` (never replacing a file that was there).  Otherwise false with a

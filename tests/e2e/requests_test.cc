@@ -24,6 +24,7 @@
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
+#include "tests/support/line_drain.h"
 #include "tests/support/lrzsz_relay.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
@@ -264,7 +265,7 @@ TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
   Board board;
   slip_for_alice(board);
   FakeDsz fake(
-      "printf '%s\\n' \"$*\" \"$VNX_LINE\" > \"$RECORD\"\n"
+      "printf '%s\\n' \"$*\" \"$VNX_LINE\" \"${VNX_LINE_HOSTED:-none}\" > \"$RECORD\"\n"
       "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
       "printf '%s\\n' \"$in\" \"$out\" > \"$RECORD.fds\"\n"
       "open=\"\"; for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && open=\"$open $fd\"; done\n"
@@ -284,7 +285,8 @@ TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
   if (a.at_menu()) a.send("g");
   EXPECT_EQ(10, a.line().wait_exit());
 
-  EXPECT_EQ("port 1 sZ GAME.ZIP\ntelnet\n", support::read_file(fake.record()));
+  EXPECT_EQ("port 1 sZ GAME.ZIP\ntelnet\nnone\n", support::read_file(fake.record()))
+      << "the door does the telnet work: the line is not a host's";
   std::string fds = support::read_file(fake.record() + ".fds");
   EXPECT_EQ(0u, fds.find("socket:")) << fds;
   EXPECT_NE(std::string::npos, fds.find("\nsocket:")) << fds;
@@ -301,7 +303,7 @@ TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
 TEST(TransferProgram, RawLineOverStandardInputAndOutput) {
   Board board;
   slip_for_alice(board);
-  FakeDsz fake("printf '%s\\n' \"$*\" \"$VNX_LINE\" > \"$RECORD\"; exit 0");
+  FakeDsz fake("printf '%s\\n' \"$*\" \"$VNX_LINE\" \"$VNX_LINE_HOSTED\" > \"$RECORD\"; exit 0");
   NodeOptions o;
   o.link = Link::kStdio;
   o.program = fake.vnx();
@@ -310,7 +312,8 @@ TEST(TransferProgram, RawLineOverStandardInputAndOutput) {
   ASSERT_TRUE(a.started());
   to_download(a, "x");
   ASSERT_TRUE(a.see("Termination of file completed..."));
-  EXPECT_EQ("port 1 sx GAME.ZIP\nraw\n", support::read_file(fake.record()));
+  EXPECT_EQ("port 1 sx GAME.ZIP\nraw\n1\n", support::read_file(fake.record()))
+      << "a BBS relays standard input and output";
 }
 
 TEST(TransferProgram, FailureKeepsTheSlipAndTheFile) {
@@ -460,6 +463,37 @@ TEST(RealTransfer, CallerCancellingTheDownloadKeepsSlipAndFile) {
   EXPECT_EQ(awkward_bytes(4096), board.read("GAME.ZIP"));
 }
 
+// A web terminal's ZModem cancel, 5 CAN and 5 BS, while the door's sender
+// streams the file: lrzsz's sz alone would carry on until the idle limit.
+TEST(RealTransfer, WebTerminalsShortCancelEndsAStreamingDownloadAtOnce) {
+  NEED_DSZ();
+  Board board;
+  slip_for_alice(board, awkward_bytes(4 << 20));
+  std::string slips = board.read("SLIPS.DAT");
+  Node a(board, "Alice Asker");
+  ASSERT_TRUE(a.started());
+  to_download(a, "z");
+  ASSERT_TRUE(a.line().expect("rz\r"));
+  a.send("**\x18" "B0100000023be50\r\x8a\x11");  // ZRINIT
+  ASSERT_TRUE(a.line().expect("*\x18"));            // ZFILE
+  a.send("**\x18" "B0900000000a87c\r\x8a\x11");  // ZRPOS 0: the data streams
+  const long long cancelled = monotonic_ms();
+  {
+    // The caller's program takes the data as fast as it comes, cancels,
+    // and stops reading before the door speaks again (dsz first waits for
+    // half a second of quiet).
+    support::LineDrain reader(a.line().fd());
+    usleep(50 * 1000);
+    a.send(std::string(5, '\x18') + std::string(5, '\b'));
+    usleep(250 * 1000);
+  }
+  ASSERT_TRUE(a.see("Transfer of [GAME.ZIP] was not completed...", 20000));
+  EXPECT_LT(monotonic_ms() - cancelled, 8000) << "ended by the cancel, not the idle limit";
+  ASSERT_TRUE(a.see("Search Completed..."));
+  EXPECT_EQ(slips, board.read("SLIPS.DAT"));
+  EXPECT_EQ(awkward_bytes(4 << 20), board.read("GAME.ZIP"));
+}
+
 TEST(RealTransfer, LineDroppedInTheTransferLosesNothing) {
   NEED_DSZ();
   Board board;
@@ -473,6 +507,51 @@ TEST(RealTransfer, LineDroppedInTheTransferLosesNothing) {
   EXPECT_EQ(1, a.line().wait_exit(90000));
   EXPECT_EQ(slips, board.read("SLIPS.DAT"));
   EXPECT_EQ(awkward_bytes(4096), board.read("GAME.ZIP"));
+}
+
+TEST(RealTransfer, HangUpLeavesNoTransferProcessBehind) {
+  NEED_DSZ();
+  struct Case {
+    const char* what;
+    const char* stand_in_sz;  // "" for lrzsz's own
+    int signal;               // how the BBS tells the door
+    int status;               // the door's exit status
+  };
+  const Case cases[] = {
+      {"lrzsz's sz, the caller's receiver has stopped reading", "", SIGHUP, 1},
+      {"a sender that ignores SIGTERM and SIGHUP", "trap '' TERM HUP; while :; do sleep 0.05; done",
+       SIGHUP, 1},
+      // WWIV kills the door outright about a second after a hang-up.
+      {"the door killed outright", "", SIGKILL, 128 + SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    slip_for_alice(board, awkward_bytes(4 << 20));
+    support::TempDir bin;
+    NodeOptions o;
+    o.link = Link::kStdio;
+    if (*c.stand_in_sz != '\0') {
+      support::write_file(bin.file("sz"), std::string("#!/bin/sh\n") + c.stand_in_sz + "\n");
+      chmod(bin.file("sz").c_str(), 0755);
+      const char* path = std::getenv("PATH");
+      o.env = {"PATH=" + bin.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
+    }
+    Node a(board, "Alice Asker", o);
+    ASSERT_TRUE(a.started());
+    to_download(a, "z");
+    ASSERT_TRUE(a.line().expect("to abort\n\r"));
+    usleep(300 * 1000);  // the caller reads nothing more: the line fills up
+    const long long hung_up = monotonic_ms();
+    kill(a.line().pid(), c.signal);
+    EXPECT_EQ(c.status, a.line().wait_exit(10000));
+    const long long door_gone = monotonic_ms();
+    EXPECT_LT(door_gone - hung_up, 1500) << "the door ends promptly";
+    while (support::processes_in(board.dir.path()) > 0 && monotonic_ms() < door_gone + 500) {
+      usleep(10 * 1000);
+    }
+    EXPECT_EQ(support::processes_in(board.dir.path()), 0) << "a transfer process outlived the door";
+  }
 }
 
 TEST(RealTransfer, WithoutLrzszTheDownloadFailsAndNothingIsLost) {

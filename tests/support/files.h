@@ -20,6 +20,10 @@ bool file_exists(const std::string& path);
 // The names in directory `dir`, "." and ".." left out, sorted.
 std::vector<std::string> names_in(const std::string& dir);
 
+// How many processes have `dir`, or a directory inside it, as their
+// working directory (from /proc): the programs a test's door left running.
+int processes_in(const std::string& dir);
+
 }  // namespace support
 
 #endif  // VORNIX_TESTS_SUPPORT_FILES_H_

@@ -123,7 +123,7 @@ void LrzszRelay::towards_line(const std::string& got, std::string* to_line) {
     to_line->push_back(c);
     if (c == '\xFF') to_line->push_back(c);
     if (options_.telnet != Telnet::kNotBinary) continue;
-    if (c == '\r') to_line->push_back('\0');
+    if (c == '\r' && !sends_binary_) to_line->push_back('\0');
     if (++since_command_ >= kCommandEvery) {
       *to_line += kCommands[command_++ % 3];
       since_command_ = 0;
@@ -131,7 +131,30 @@ void LrzszRelay::towards_line(const std::string& got, std::string* to_line) {
   }
 }
 
-void LrzszRelay::towards_program(const std::string& got, std::string* to_peer) {
+void LrzszRelay::answer_binary(unsigned char verb, std::string* to_line) {
+  static const char* const kNames[] = {"WILL", "WONT", "DO", "DONT"};
+  binary_commands_ += std::string(binary_commands_.empty() ? "" : " ") + kNames[verb - 0xFB];
+  BinaryAnswer answer = options_.binary;
+  if (answer == BinaryAnswer::kAsItIs) {
+    answer = options_.telnet == Telnet::kBinary ? BinaryAnswer::kAgree : BinaryAnswer::kRefuse;
+  }
+  const bool asks = verb == 0xFB || verb == 0xFD;  // WILL or DO
+  const bool about_our_sending = verb == 0xFD || verb == 0xFE;  // DO or DONT
+  if (about_our_sending) sends_binary_ = asks && answer == BinaryAnswer::kAgree;
+  if (answer == BinaryAnswer::kIgnore) return;
+  const bool yes = asks && answer == BinaryAnswer::kAgree;
+  // DO is answered with WILL / WONT, WILL with DO / DONT.
+  const char reply = about_our_sending ? (yes ? '\xFB' : '\xFC') : (yes ? '\xFD' : '\xFE');
+  *to_line += std::string{'\xFF', reply, '\0'};
+}
+
+void LrzszRelay::towards_program(const std::string& raw, std::string* to_peer,
+                                 std::string* to_line) {
+  std::string got;
+  for (char c : raw) {
+    if (options_.lf_to_crlf && c == '\n') got.push_back('\r');
+    got.push_back(c);
+  }
   std::string data;
   for (char c : got) {
     if (options_.telnet == Telnet::kNone) {
@@ -157,11 +180,19 @@ void LrzszRelay::towards_program(const std::string& got, std::string* to_peer) {
           data.push_back(c);
           decode_ = kData;
         } else {
-          stray_command_ = true;
+          verb_ = u;
+          if (u < 0xFB) stray_command_ = true;
           decode_ = u == 0xFA ? kSub : (u >= 0xFB ? kOption : kData);
         }
         break;
-      case kOption: decode_ = kData; break;
+      case kOption:
+        if (u == 0) {
+          answer_binary(verb_, to_line);
+        } else {
+          stray_command_ = true;
+        }
+        decode_ = kData;
+        break;
       case kSub: if (u == 0xFF) decode_ = kSubIac; break;
       case kSubIac: decode_ = u == 0xF0 ? kData : kSub; break;
     }
@@ -175,7 +206,7 @@ void LrzszRelay::relay() {
   long passed = 0;  // bytes either way
   bool killed = false, peer_eof = false, line_ok = true, err_open = true;
   from_line_ = options_.already;
-  towards_program(options_.already, &to_peer);
+  towards_program(options_.already, &to_peer, &to_line);
   auto kill_now = [&] {
     kill(pid_, SIGKILL);
     killed = true;
@@ -228,7 +259,7 @@ void LrzszRelay::relay() {
         kill_now();
         got.clear();
       }
-      towards_program(got, &to_peer);
+      towards_program(got, &to_peer, &to_line);
     }
     if (!peer_eof && !killed && !push(end_, &to_peer)) to_peer.clear();
     if (line_ok && !killed && !push(line_, &to_line)) line_ok = false;

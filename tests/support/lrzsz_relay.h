@@ -27,8 +27,21 @@ enum class Telnet {
   kNotBinary,  // out of BINARY mode: CR NUL, and commands mixed in
 };
 
+// How the caller's telnet client answers the door's request for BINARY
+// mode (IAC DO BINARY, IAC WILL BINARY).
+enum class BinaryAnswer {
+  kAsItIs,  // a client in BINARY mode agrees, one out of it refuses
+  kAgree,   // agrees; a client out of BINARY mode then sends CR bare
+  kRefuse,
+  kIgnore,  // never answers
+};
+
 struct RelayOptions {
   Telnet telnet = Telnet::kNone;
+  BinaryAnswer binary = BinaryAnswer::kAsItIs;
+  // A host between the door and the caller that rewrites every LF the door
+  // sends as CR LF (ENiGMA does so to everything a door sends).
+  bool lf_to_crlf = false;
   // With a telnet client: CR NUL from the door is taken as CR.
   bool strip_cr_nul = false;
   // Start the program only when the door's first bytes arrive, as a
@@ -73,13 +86,19 @@ class LrzszRelay {
   const std::string& to_program() const { return to_program_; }
   const std::string& log() const { return log_; }
 
-  // After wait(): whether the door sent a telnet command other than IAC IAC.
+  // After wait(): whether the door sent a telnet command other than IAC IAC
+  // and the negotiation of BINARY mode.
   bool stray_telnet_command() const { return stray_command_; }
+
+  // After wait(): the BINARY negotiation the door sent, as "DO WILL ...".
+  const std::string& binary_commands() const { return binary_commands_; }
 
  private:
   void relay();
   void towards_line(const std::string& got, std::string* to_line);
-  void towards_program(const std::string& got, std::string* to_peer);
+  void towards_program(const std::string& got, std::string* to_peer, std::string* to_line);
+  // The client's answer to the door's `verb` BINARY, added to *to_line.
+  void answer_binary(unsigned char verb, std::string* to_line);
 
   RelayOptions options_;
   pid_t pid_ = -1;
@@ -93,10 +112,13 @@ class LrzszRelay {
   std::string to_program_;
   std::string log_;
   bool stray_command_ = false;
+  std::string binary_commands_;
   int status_ = -2;
   // The relay thread's own.
   enum Decode { kData, kCr, kIac, kOption, kSub, kSubIac };
   Decode decode_ = kData;
+  unsigned char verb_ = 0;
+  bool sends_binary_ = false;  // out of BINARY mode, agreed: CR goes bare
   std::size_t since_command_ = 0;
   std::size_t command_ = 0;
 };

@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
+#include "tests/support/line_drain.h"
 #include "tests/support/lrzsz_relay.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,23 +65,6 @@ std::vector<std::string> entries(const std::string& dir) { return support::names
 
 using Names = std::vector<std::string>;
 
-// Processes whose working directory is `dir` or inside it.
-int processes_in(const std::string& dir) {
-  char real[PATH_MAX];
-  if (realpath(dir.c_str(), real) == nullptr) return 0;
-  const std::string prefix = real;
-  int count = 0;
-  for (const std::string& pid : entries("/proc")) {
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    char buf[PATH_MAX];
-    const ssize_t n = readlink(("/proc/" + pid + "/cwd").c_str(), buf, sizeof buf - 1);
-    if (n <= 0) continue;
-    const std::string cwd(buf, static_cast<std::size_t>(n));
-    if (cwd == prefix || cwd.rfind(prefix + "/", 0) == 0) ++count;
-  }
-  return count;
-}
-
 mode_t ordinary_mode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -102,6 +87,7 @@ struct Outcome {
   std::string line;    // everything dsz sent the caller
   std::string peer_log;
   bool stray_telnet = false;
+  std::string binary_commands;  // the BINARY negotiation the client saw
 };
 
 class DszTest : public ::testing::Test {
@@ -135,6 +121,7 @@ class DszTest : public ::testing::Test {
     out.reason = dsz.stderr_text();
     out.line = caller.from_line() + dsz.output();
     out.stray_telnet = caller.stray_telnet_command();
+    out.binary_commands = caller.binary_commands();
     out.peer_log = caller.log();
     return out;
   }
@@ -435,7 +422,7 @@ TEST_F(DszTest, TransferCutOffByTheCallerLeavesNothing) {
     EXPECT_EQ(out.dsz, 1);
     EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
     EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
-    EXPECT_EQ(processes_in(work_), 0);
+    EXPECT_EQ(support::processes_in(work_), 0);
   }
 }
 
@@ -450,7 +437,7 @@ TEST_F(DszTest, SilentCallerIsCancelledByTheWatchdog) {
     EXPECT_NE(out.reason.find("nothing came or went for 1 second;"), std::string::npos) << out.reason;
     EXPECT_NE(out.line.find(kCancel), std::string::npos);
     EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
-    EXPECT_EQ(processes_in(work_), 0);
+    EXPECT_EQ(support::processes_in(work_), 0);
   }
 }
 
@@ -476,7 +463,7 @@ TEST_F(DszTest, HangUpAndTerminateSignalsAbort) {
     EXPECT_TRUE(one_reason_line(dsz.stderr_text())) << dsz.stderr_text();
     EXPECT_NE(dsz.stderr_text().find("signal"), std::string::npos);
     EXPECT_EQ(entries(work_), Names{});
-    EXPECT_EQ(processes_in(work_), 0);
+    EXPECT_EQ(support::processes_in(work_), 0);
   }
 }
 
@@ -662,3 +649,220 @@ TEST(DszHangUp, LastAcknowledgementBeforeTheHangUpStillCounts) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The caller's telnet client is asked for BINARY mode before a transfer.
+
+TEST_F(DszTest, TelnetClientIsAskedForBinaryModeAndPutBack) {
+  using support::BinaryAnswer;
+  struct Case {
+    const char* what;
+    BinaryAnswer answer;
+    char protocol;
+    bool put_back;  // dsz asks the client out of BINARY mode afterwards
+  };
+  const Case cases[] = {
+      // CR NUL in the file reaches dsz unchanged and must stay data.
+      {"agrees, XModem upload", BinaryAnswer::kAgree, 'x', true},
+      {"agrees, YModem upload", BinaryAnswer::kAgree, 'y', true},
+      {"agrees, ZModem upload", BinaryAnswer::kAgree, 'z', true},
+      // Out of BINARY mode only ZModem with escaping gets through.
+      {"refuses, ZModem upload", BinaryAnswer::kRefuse, 'z', false},
+      {"never answers, ZModem upload", BinaryAnswer::kIgnore, 'z', false},
+  };
+  const std::string data = binary_content(5 * 1024);  // whole 128-byte blocks
+  ASSERT_NE(data.find(std::string("\r\0", 2)), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_dirs();
+    support::write_file(peer_dir_ + "/Sent.bin", data);
+    RelayOptions options;
+    options.binary = c.answer;
+    const Outcome out = transfer({"port", "1", std::string("r") + c.protocol, "GOT.BIN"},
+                                 sender_for(c.protocol, "Sent.bin"), true, options);
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_TRUE(support::read_file(work_ + "/GOT.BIN") == data) << "the file arrives whole";
+    EXPECT_EQ(out.binary_commands.rfind("DO WILL", 0), 0u) << out.binary_commands;
+    const std::string dont_binary("\xFF\xFE\x00", 3);
+    EXPECT_EQ(out.line.find(dont_binary) != std::string::npos, c.put_back);
+    EXPECT_FALSE(out.stray_telnet);
+  }
+}
+
+TEST_F(DszTest, BinaryNegotiationOnlyOnTelnetLines) {
+  support::write_file(work_ + "/DATA.BIN", binary_content(1000));
+  const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false);
+  EXPECT_EQ(out.dsz, 0) << out.reason;
+  EXPECT_EQ(out.line.find(std::string("\xFF\xFD\x00", 3)), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// A short cancel from the caller: 5 CAN, then 5 BS, as web terminals send.
+
+TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
+  struct Case {
+    const char* command;
+    const char* started;  // what dsz's program sends first
+    const char* reason;
+  };
+  const Case cases[] = {
+      // Streaming: lrzsz's sz alone would carry on.
+      {"sz", "rz\r", "the caller cancelled the transfer"},
+      {"sy", "", "the caller cancelled the transfer"},
+      {"sx", "", "the caller cancelled the transfer"},
+      // On a raw line rz reads the caller itself, and stops on 5 CAN; rx
+      // and rb stop on CANs where a block would begin.
+      {"rz", "**\x18" "B01", "rz failed"},
+      {"rx", "C", "rx failed"},
+      {"ry", "C", "rb failed"},
+  };
+  const std::string cancel = std::string(5, '\x18') + std::string(5, '\b');
+  support::write_file(work_ + "/DATA.BIN", binary_content(24 << 20));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const bool receive = c.command[0] == 'r';
+    support::Caller dsz(support::program("dsz"),
+                        {"port", "1", c.command, receive ? "GOT.BIN" : "DATA.BIN"}, work_,
+                        dsz_options(false, {"VNX_DSZ_IDLE=60"}));
+    if (*c.started != '\0') {
+      ASSERT_TRUE(dsz.expect(c.started));
+    }
+    std::unique_ptr<support::LineDrain> reader;
+    if (c.command[1] == 'z' && !receive) {
+      // Ask for the file and take it as fast as it comes, so that sz is
+      // streaming when the cancel arrives.
+      dsz.send("**\x18" "B0100000023be50\r\x8a\x11");
+      ASSERT_TRUE(dsz.expect("*\x18"));
+      dsz.send("**\x18" "B0900000000a87c\r\x8a\x11");
+      reader = std::make_unique<support::LineDrain>(dsz.fd());
+      usleep(50 * 1000);
+    }
+    dsz.send(cancel);
+    EXPECT_EQ(dsz.wait_exit(5000), 1);
+    EXPECT_NE(dsz.stderr_text().find(c.reason), std::string::npos) << dsz.stderr_text();
+    EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
+    EXPECT_EQ(support::processes_in(work_), 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// An XModem sender that knows only the checksum method.
+
+// Plays such a sender on dsz's line: waits for NAK (taking no notice of
+// 'C'), then sends `data` in 128-byte blocks with an 8-bit checksum.
+// Returns the number of 'C's seen before the NAK, or -1 on failure (it
+// gives up after 20 seconds without a NAK, as such senders do).
+int checksum_only_sender(support::Caller* dsz, const std::string& data) {
+  int prompts = 0;
+  for (int waited = 0;; waited += 200) {
+    const std::string got = dsz->drain(200);
+    prompts += static_cast<int>(std::count(got.begin(), got.end(), 'C'));
+    if (got.find('\x15') != std::string::npos) break;
+    if (waited >= 20000 || dsz->line_closed()) return -1;
+  }
+  for (std::size_t at = 0, n = 1; at < data.size(); at += 128, ++n) {
+    std::string block = {'\x01', static_cast<char>(n), static_cast<char>(255 - (n & 0xFF))};
+    const std::string payload = data.substr(at, 128);
+    unsigned sum = 0;
+    for (char b : payload) sum += static_cast<unsigned char>(b);
+    block += payload + static_cast<char>(sum & 0xFF);
+    dsz->set_mark();
+    dsz->send(block);
+    if (!dsz->expect("\x06", 5000)) return -1;
+  }
+  dsz->set_mark();
+  dsz->send("\x04");
+  return dsz->expect("\x06", 5000) ? prompts : -1;
+}
+
+TEST_F(DszTest, XModemReceiveFallsBackToTheChecksumMethod) {
+  const std::string data = binary_content(1024);
+  support::Caller dsz(support::program("dsz"), {"port", "1", "rx", "GOT.BIN"}, work_,
+                      dsz_options(false, {"VNX_DSZ_IDLE=60"}));
+  EXPECT_GE(checksum_only_sender(&dsz, data), 3);
+  EXPECT_EQ(dsz.wait_exit(10000), 0) << dsz.stderr_text();
+  EXPECT_TRUE(support::read_file(work_ + "/GOT.BIN") == data);
+  EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
+}
+
+// ---------------------------------------------------------------------------
+// ZModem sends through a host that rewrites LF as CR LF.
+
+TEST_F(DszTest, ZModemSendOnAHostedLineSurvivesLfBecomingCrLf) {
+  const std::string data = binary_content(300 << 10);
+  support::write_file(work_ + "/DATA.BIN", data);
+  RelayOptions host;
+  host.lf_to_crlf = true;
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE(run);
+    // Half the runs start the receiver on the sender's greeting, as
+    // terminals do; lrzsz's rz answers twice either way.
+    host.start_on_first_byte = run % 2 == 1;
+    std::filesystem::remove(peer_dir_ + "/DATA.BIN");
+    const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false, host,
+                                 {"VNX_LINE_HOSTED=1"});
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(out.peer, 0) << out.peer_log;
+    EXPECT_TRUE(support::read_file(peer_dir_ + "/DATA.BIN") == data);
+  }
+}
+
+TEST_F(DszTest, SendRefusedOnAHostedLineStillFails) {
+  support::write_file(work_ + "/DATA.BIN", "ours");
+  support::write_file(peer_dir_ + "/DATA.BIN", "the caller's own");
+  const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false,
+                               RelayOptions(), {"VNX_LINE_HOSTED=1"});
+  EXPECT_EQ(out.dsz, 1);
+  EXPECT_NE(out.reason.find("skipped"), std::string::npos) << out.reason;
+  EXPECT_EQ(support::read_file(peer_dir_ + "/DATA.BIN"), "the caller's own");
+}
+
+// ---------------------------------------------------------------------------
+// What keeps the idle watchdog quiet: the caller, never lrzsz's retries.
+
+TEST_F(DszTest, OnlyTheCallerOrStreamedDataCountAsActivity) {
+  struct Case {
+    const char* what;
+    const char* command;
+    const char* program;  // stands in for lrzsz's program of that name
+    const char* script;
+    int exit;
+    const char* reason;
+    bool telnet = false;  // through the relay with the telnet coding
+  };
+  // One process each, never forking, as lrzsz's programs are (perl is in
+  // every Debian system).
+  const Case cases[] = {
+      {"upload, receiver's own retries to a stalled sender", "rz", "rz",
+       "while (1) { print \"**\\x18B0900000000a87c\\r\\x8a\\x11\"; select(undef, undef, undef, 0.2) }",
+       1, "nothing came or went for 1 second"},
+      {"download, sender's own retries to a stalled receiver", "sz", "sz",
+       "while (1) { print \"rz\\r**\\x18B00000000000000\\r\\x8a\\x11\"; select(undef, undef, undef, 0.2) }",
+       1, "nothing came or went for 1 second"},
+      {"download, file data streaming to a caller who takes it", "sz", "sz",
+       "for (1 .. 8) { print \"\\0\" x 65536; select(undef, undef, undef, 0.25) }", 0, ""},
+      {"telnet upload, receiver's own retries to a stalled sender", "rz", "rz",
+       "while (1) { print \"**\\x18B0900000000a87c\\r\\x8a\\x11\"; select(undef, undef, undef, 0.2) }",
+       1, "nothing came or went for 1 second", true},
+      {"telnet download, file data streaming to a caller who takes it", "sz", "sz",
+       "for (1 .. 8) { print \"\\0\" x 65536; select(undef, undef, undef, 0.25) }", 0, "", true},
+  };
+  support::TempDir bin;
+  support::write_file(work_ + "/DATA.BIN", "data");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::write_file(bin.file(c.program),
+                        std::string("#!/usr/bin/perl\n$| = 1;\n") + c.script + "\n");
+    chmod(bin.file(c.program).c_str(), 0755);
+    support::Caller dsz(support::program("dsz"),
+                        {"port", "1", c.command, c.command[0] == 'r' ? "GOT.BIN" : "DATA.BIN"},
+                        work_,
+                        dsz_options(c.telnet, {"VNX_DSZ_IDLE=1", "VNX_DSZ_LIMIT=8",
+                                            "PATH=" + bin.path() + ":/usr/bin:/bin"}));
+    const int status = dsz.wait_exit(12000);
+    EXPECT_EQ(status, c.exit) << dsz.stderr_text();
+    if (*c.reason != '\0') {
+      EXPECT_NE(dsz.stderr_text().find(c.reason), std::string::npos) << dsz.stderr_text();
+    }
+  }
+}
