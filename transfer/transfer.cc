@@ -9,6 +9,7 @@
 
 #include "transfer/program_io.h"
 #include "transfer/receive_dir.h"
+#include "transfer/send_dir.h"
 #include "transfer/stop_signals.h"
 
 namespace dsz {
@@ -74,23 +75,13 @@ bool run_program(const TransferRequest& request, const std::string& dir, Relay* 
 }
 
 bool send_file(const TransferRequest& request, Relay* relay, std::string* reason) {
-  // Opened without following a link: a link by the name (which could
-  // point anywhere) is refused, not sent.
-  const int fd = open(request.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *reason = errno == ELOOP ? request.file + " is a symbolic link; it is not sent"
-                             : request.file + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  if (!regular) {
-    *reason = request.file + " is not a regular file";
-    return false;
-  }
+  // The sender gets a name only dsz controls, for the file dsz checked.
+  SendDir staged;
+  if (!staged.stage(request.file, reason)) return false;
+  TransferRequest sent = request;
+  sent.file = staged.path();
   LrzszLog log;
-  if (!run_program(request, ".", relay, reason, &log)) return false;
+  if (!run_program(sent, ".", relay, reason, &log)) return false;
   // sz -e can report "skipped" for a file that went across whole (see
   // lrzsz_command); the caller's ZSKIP is what a refusal looks like.
   const bool escaped = request.protocol == Protocol::kZModem && request.line.hosted;
