@@ -7,7 +7,10 @@ set(VORNIX_BASE_SOURCES
     base/clock_posix.cc
     base/cp437.cc
     base/file_lock_posix.cc
+    base/file_system.cc
+    base/file_system_posix.cc
     base/locale_posix.cc
+    base/memory_file_system.cc
     base/program_path_posix.cc
     base/replace_file_posix.cc
     base/status.cc

@@ -1,10 +1,9 @@
 // vnx: the door's start-up.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_system.h"
 #include "base/text.h"
 #include "door/display.h"
 #include "door/vornix.h"
@@ -32,8 +31,7 @@ const char* const kLogTexts[kLogMessageCount] = {
 // "node1" or "/opt/bbs/node1" must not turn the door away.
 bool reserved_option(const char* arg) {
   if (std::strlen(arg) < 2 || std::strchr("mMoO", arg[1]) == nullptr) return false;
-  struct stat st;
-  return stat(arg, &st) != 0;
+  return !file_system().exists(arg);
 }
 
 // The word after one of these is the option's value, never an option of
