@@ -10,8 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-// Whether a lookup takes a symbolic link to the file it points at.
-enum class Links { kRefuse, kFollow };
+#include "base/links.h"
 
 // Looks for `path` (a bare name or one with a directory part; only the last
 // part is matched without regard to case) and returns the path of the
