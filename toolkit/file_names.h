@@ -10,10 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace odk {
+#include "base/links.h"
 
-// Whether a lookup takes a symbolic link to the file it points at.
-enum class Links { kRefuse, kFollow };
+namespace odk {
 
 // Looks for `path` (a bare name or one with a directory part; only the last
 // part is matched without regard to case) and returns the path of the

@@ -22,7 +22,7 @@ constexpr int kSauceSize = 128;
 std::string pick_file(const std::string& name) {
   std::string::size_type slash = name.rfind('/');
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (base.find('.') != std::string::npos) return odk::find_file_nocase(name, odk::Links::kFollow);
+  if (base.find('.') != std::string::npos) return odk::find_file_nocase(name, Links::kFollow);
   struct Variant {
     const char* ext;
     bool wanted;
@@ -34,7 +34,7 @@ std::string pick_file(const std::string& name) {
   };
   for (const Variant& v : variants) {
     if (!v.wanted) continue;
-    std::string found = odk::find_file_nocase(name + v.ext, odk::Links::kFollow);
+    std::string found = odk::find_file_nocase(name + v.ext, Links::kFollow);
     if (!found.empty()) return found;
   }
   return "";
