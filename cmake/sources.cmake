@@ -82,6 +82,7 @@ set(VORNIX_DOOR_SOURCES
 # The configuration editor vnxcfg (editor/main.cc apart).
 set(VORNIX_EDITOR_SOURCES
     editor/config_file.cc
+    editor/config_file_posix.cc
     editor/number_text.cc
     editor/terminal_posix.cc
     editor/vnxcfg.cc
