@@ -46,6 +46,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/screen_file.cc
     toolkit/session.cc
     toolkit/spawn.cc
+    toolkit/spawn_posix.cc
     toolkit/status_line.cc
     toolkit/sysop_console.cc
     toolkit/telnet.cc

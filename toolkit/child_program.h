@@ -1,0 +1,40 @@
+// Running a child program in the caller's place: the platform's half of
+// od_spawn (toolkit.h), which decides what to run and on which line.
+
+#ifndef VORNIX_TOOLKIT_CHILD_PROGRAM_H_
+#define VORNIX_TOOLKIT_CHILD_PROGRAM_H_
+
+#include <string>
+#include <vector>
+
+namespace odk {
+
+class Line;
+
+struct ChildProgram {
+  std::string path;                // the program file to run
+  std::vector<std::string> words;  // its arguments, its own name first
+  int in = 0;                      // becomes its standard input
+  int out = 1;                     // becomes its standard output
+  const char* line_word = "local";  // what VNX_LINE says the line is
+  bool hosted = false;             // VNX_LINE_HOSTED: the BBS relays the line
+};
+
+// The directory the running program's file lies in, or "" when unknown.
+std::string executable_directory();
+
+// Runs `program` in a process group of its own, which takes over the
+// terminal when `in` is the session's controlling terminal, and waits for
+// it.  Its standard error stays the door's unless that is the line itself
+// (then it is thrown away).  When a hang-up or shutdown signal comes, its
+// whole group is asked to stop, then killed, and *stopped is set.  True
+// when it exited with status 0 and was not stopped.
+bool run_child_program(const ChildProgram& program, bool* stopped);
+
+// Drops what a child left unread on `line` (none: nothing to do): the
+// tail of a transfer must not be taken for keys.
+void drop_unread_input(Line* line);
+
+}  // namespace odk
+
+#endif  // VORNIX_TOOLKIT_CHILD_PROGRAM_H_
