@@ -45,6 +45,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/page.cc
     toolkit/screen_file.cc
     toolkit/session.cc
+    toolkit/session_posix.cc
     toolkit/spawn.cc
     toolkit/spawn_posix.cc
     toolkit/status_line.cc

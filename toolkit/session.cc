@@ -4,12 +4,6 @@
 
 #include "toolkit/session.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +14,13 @@
 #include "base/clock.h"
 #include "base/cp437.h"
 #include "base/locale.h"
-#include "base/write_all.h"
 #include "toolkit/attr.h"
 #include "toolkit/charset_probe.h"
 #include "toolkit/dropfile.h"
 #include "toolkit/host.h"
 #include "toolkit/keys.h"
 #include "toolkit/options.h"
+#include "toolkit/session_platform.h"
 #include "toolkit/sysop_console.h"
 #include "toolkit/telnet.h"
 
@@ -48,9 +42,6 @@ class RealClock : public Clock {
  public:
   long long now_ms() override { return monotonic_ms(); }
 };
-
-volatile sig_atomic_t g_hangup_signal = 0;
-volatile sig_atomic_t g_term_signal = 0;
 
 struct Session {
   bool started = false;
@@ -89,48 +80,6 @@ struct Session {
 Session& S() {
   static Session s;
   return s;
-}
-
-void on_signal(int sig) {
-  if (sig == SIGHUP) g_hangup_signal = 1;
-  else g_term_signal = 1;
-}
-
-void on_fatal_signal(int sig) {
-  // Crashes must not leave the caller's terminal raw.
-  restore_terminals_from_signal();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void install_signals() {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a wait must come back and look at the flag
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-  for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) {
-    struct sigaction fa;
-    std::memset(&fa, 0, sizeof fa);
-    fa.sa_handler = on_fatal_signal;
-    sigaction(sig, &fa, nullptr);
-  }
-  // The signals are held back except while waiting, so a data-file write
-  // is never cut off in the middle and no wait can miss one.
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGHUP);
-  sigaddset(&block, SIGTERM);
-  sigaddset(&block, SIGINT);
-  sigprocmask(SIG_BLOCK, &block, &old);
-  S().wait_mask = old;
-  sigdelset(&S().wait_mask, SIGHUP);
-  sigdelset(&S().wait_mask, SIGTERM);
-  sigdelset(&S().wait_mask, SIGINT);
 }
 
 void copy_text(char* field, std::size_t width, const std::string& text) {
@@ -274,7 +223,7 @@ void end_for_carrier() {
 }
 
 void check_signals() {
-  if (g_hangup_signal || g_term_signal) {
+  if (stop_signal_pending()) {
     // A hang-up from the BBS, or the node being shut down: the caller is
     // gone either way, so nothing more is sent.
     end_for_carrier();
@@ -406,18 +355,17 @@ void ask_terminal_charset() {
 // handlers of the sources that are ready.  True when the line has input.
 bool wait_sources(int ms) {
   Session& s = S();
-  std::vector<pollfd> fds;
-  fds.push_back({s.line->poll_fd(), POLLIN, 0});
-  for (const Session::Source& src : s.sources) fds.push_back({src.fd, POLLIN, 0});
-  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-  int r = ppoll(fds.data(), fds.size(), &ts, &s.wait_mask);
-  if (r <= 0) return false;
+  std::vector<int> fds;
+  fds.push_back(s.line->poll_fd());
+  for (const Session::Source& src : s.sources) fds.push_back(src.fd);
+  std::vector<bool> is_ready;
+  if (!wait_for_input(fds, ms, &s.wait_mask, &is_ready)) return false;
   std::vector<Session::Source> ready;
   for (std::size_t i = 1; i < fds.size(); ++i) {
-    if (fds[i].revents != 0) ready.push_back(s.sources[i - 1]);
+    if (is_ready[i]) ready.push_back(s.sources[i - 1]);
   }
   for (const Session::Source& src : ready) src.ready();
-  return fds[0].revents != 0;
+  return is_ready[0];
 }
 
 // Reads from the line for at most `ms`.
@@ -530,16 +478,11 @@ bool g_line_hosted = false;
 bool line_hosted() { return g_line_hosted; }
 void set_line_hosted(bool hosted) { g_line_hosted = hosted; }
 
-bool stop_signal_pending() { return g_hangup_signal || g_term_signal; }
+bool stop_signal_pending() { return hangup_signal_noted() || shutdown_signal_noted(); }
 
 void log_event(const char* text) {
   if (od_control.log_path[0] == '\0' || text == nullptr) return;
-  time_t t = time(nullptr);
-  struct tm tm;
-  localtime_r(&t, &tm);
-  char stamp[32];
-  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-  std::string line = std::string(stamp) + " " +
+  std::string line = local_time_stamp() + " " +
                      (od_control.prog_name[0] ? od_control.prog_name : "door") + " node " +
                      std::to_string(od_control.node) + ": ";
   for (const char* p = text; *p != '\0'; ++p) {
@@ -547,12 +490,7 @@ void log_event(const char* text) {
     line.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
   }
   line.push_back('\n');
-  // One write with O_APPEND puts the whole line at the end, whoever else
-  // writes the file.
-  int fd = open(od_control.log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return;
-  write_all(fd, line);  // a log that cannot take the line loses it, nothing more
-  close(fd);
+  append_to_log(od_control.log_path, line);
 }
 
 void report_to_sysop(const std::string& text) {
@@ -672,7 +610,7 @@ void od_init() {
   od_control.utf8 =
       static_cast<uint8_t>(o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && locale_is_utf8()));
 
-  odk::install_signals();
+  odk::install_session_signals(&S().wait_mask);
   // A caller's character set that nobody named is asked of an ANSI
   // terminal; others get CP437.
   if (o.utf8 < 0 && choice.kind != kLineLocal && odk::uses_ansi()) {

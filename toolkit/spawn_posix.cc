@@ -6,7 +6,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -38,12 +37,6 @@ constexpr int kStopGraceMs = 400;
 void on_child(int) {}
 
 long long now_ms() { return monotonic_ms(); }
-
-bool same_file(int a, int b) {
-  struct stat sa, sb;
-  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 // In the child: closes every descriptor from 3 up.
 void close_from_3() {
@@ -182,7 +175,7 @@ bool run_child_program(const ChildProgram& program, bool* stopped) {
   plan.out = program.out;
   plan.line_word = program.line_word;
   plan.hosted = program.hosted;
-  plan.keep_stderr = fcntl(2, F_GETFD) >= 0 && !same_file(2, plan.in) && !same_file(2, plan.out);
+  plan.keep_stderr = fcntl(2, F_GETFD) >= 0 && !fd_same_file(2, plan.in) && !fd_same_file(2, plan.out);
   plan.take_terminal = isatty(plan.in) && tcgetpgrp(plan.in) == getpgrp();
   plan.parent = getpid();
 

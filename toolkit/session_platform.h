@@ -1,0 +1,46 @@
+// What the running session needs of the platform: its signals, the wait
+// on several inputs at once, the wall clock for the log and the log's
+// append.  The session's own logic (toolkit/session.cc) names none of the
+// system's calls.
+
+#ifndef VORNIX_TOOLKIT_SESSION_PLATFORM_H_
+#define VORNIX_TOOLKIT_SESSION_PLATFORM_H_
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+namespace odk {
+
+// Sets up the session's signals: a hang-up (SIGHUP) and a shutdown
+// (SIGTERM, SIGINT) are only noted, for the session to act on; a write to
+// a connection that is gone fails instead of ending the program; a crash
+// puts the terminals back before the program dies of it.  The noted
+// signals are held back except while waiting, so a data-file write is
+// never cut off in the middle and no wait can miss one; *wait_mask gets
+// the mask to be in force while waiting.
+void install_session_signals(sigset_t* wait_mask);
+
+// Whether a hang-up or a shutdown signal has come.
+bool hangup_signal_noted();
+bool shutdown_signal_noted();
+
+// Waits at most `ms` for any of `fds` to have input (or to be closed or
+// broken), with `mask` in force; a negative descriptor is never ready.
+// True when one is: (*ready)[i] then tells whether fds[i] is.  False when
+// the time ran out or a signal came.
+bool wait_for_input(const std::vector<int>& fds, int ms, const sigset_t* mask,
+                    std::vector<bool>* ready);
+
+// The local time now as "YYYY-MM-DD HH:MM:SS".
+std::string local_time_stamp();
+
+// Adds `line` at the end of the file at `path` in one write, whoever else
+// writes the file, making the file when missing.  A log that cannot take
+// the line loses it, nothing more.
+void append_to_log(const char* path, const std::string& line);
+
+}  // namespace odk
+
+#endif  // VORNIX_TOOLKIT_SESSION_PLATFORM_H_
