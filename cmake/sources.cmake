@@ -32,6 +32,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/cmdline.cc
     toolkit/console_protocol.cc
     toolkit/control.cc
+    toolkit/directory_posix.cc
     toolkit/dropfile.cc
     toolkit/file_names.cc
     toolkit/harmless.cc
@@ -43,6 +44,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/mirror.cc
     toolkit/output.cc
     toolkit/page.cc
+    toolkit/read_file_posix.cc
     toolkit/screen_file.cc
     toolkit/session.cc
     toolkit/session_posix.cc

@@ -2,17 +2,14 @@
 #include "toolkit/toolkit.h"
 #include "base/text.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include "toolkit/directory.h"
 
 namespace odk {
 
 namespace {
 
 bool is_regular(const std::string& path, Links links = Links::kRefuse) {
-  struct stat st;
-  int r = links == Links::kFollow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
-  return r == 0 && S_ISREG(st.st_mode);
+  return is_regular_file(path, links);
 }
 
 }  // namespace
@@ -24,32 +21,26 @@ std::string find_file_nocase(const std::string& path, Links links) {
   if (name.empty() || name[0] == '.') return "";
   std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   if (is_regular(path, links)) return path;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return "";
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    if (!same_ignoring_case(e->d_name, name.c_str())) continue;
-    std::string candidate = prefix + e->d_name;
-    if (is_regular(candidate, links)) {
-      found = candidate;
-      break;
-    }
+  std::vector<std::string> entries;
+  list_directory(dir, &entries);
+  for (const std::string& entry : entries) {
+    if (entry[0] == '.') continue;
+    if (!same_ignoring_case(entry.c_str(), name.c_str())) continue;
+    std::string candidate = prefix + entry;
+    if (is_regular(candidate, links)) return candidate;
   }
-  closedir(d);
-  return found;
+  return "";
 }
 
 
 void DirectoryNames::load() {
   loaded_ = true;
-  DIR* d = opendir(dir_.empty() ? "." : dir_.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    by_upper_[ascii_upper(e->d_name)].push_back(e->d_name);
+  std::vector<std::string> entries;
+  list_directory(dir_.empty() ? "." : dir_, &entries);
+  for (const std::string& entry : entries) {
+    if (entry[0] == '.') continue;
+    by_upper_[ascii_upper(entry)].push_back(entry);
   }
-  closedir(d);
 }
 
 std::string DirectoryNames::find(const std::string& name) {

@@ -8,18 +8,15 @@
 // reach the caller: a tab counts as a blank, other control bytes show as
 // '.', and a ^Z ends the list as it ended a DOS text file.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "toolkit/directory.h"
 #include "toolkit/file_names.h"
 #include "toolkit/harmless.h"
+#include "toolkit/read_file.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
@@ -183,8 +180,8 @@ std::string ListDisplay::find_listed() const {
 
 void ListDisplay::show_file_line() {
   std::string path = find_listed();
-  struct stat st;
-  bool present = !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  long long size_bytes = 0;
+  bool present = !path.empty() && odk::is_regular_file(path, Links::kRefuse, &size_bytes);
 
   std::string name;
   if (present) {
@@ -201,7 +198,7 @@ void ListDisplay::show_file_line() {
   std::string desc = desc_;
   if (present) {
     char size[32];
-    std::snprintf(size, sizeof size, "%9lld ", static_cast<long long>(st.st_size));
+    std::snprintf(size, sizeof size, "%9lld ", size_bytes);
     od_set_attrib(od_control.list_size_col);
     odk::send(size, std::strlen(size));
   } else {
@@ -218,13 +215,8 @@ void ListDisplay::show_file_line() {
 
 bool od_list_files(const char* path) {
   odk::ensure_started();
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
+  odk::ReadFile file;
+  if (!file.open(path)) return false;
   std::string p = path;
   std::string::size_type slash = p.rfind('/');
   ListDisplay display(slash == std::string::npos ? "" : p.substr(0, slash == 0 ? 1 : slash));
@@ -232,10 +224,9 @@ bool od_list_files(const char* path) {
   unsigned char buf[4096];
   bool going = true;
   while (going) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    long n = file.read(buf, sizeof buf);
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n && going; ++i) {
+    for (long i = 0; i < n && going; ++i) {
       if (buf[i] == '\r') continue;
       if (buf[i] == kEndOfText) {
         going = false;
@@ -246,6 +237,5 @@ bool od_list_files(const char* path) {
     }
   }
   if (going) display.finish();
-  close(fd);
   return true;
 }

@@ -4,7 +4,6 @@
 
 #include "toolkit/session.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

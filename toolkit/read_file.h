@@ -1,0 +1,40 @@
+// A regular file read from start to end, or at given places: the screens
+// and lists the toolkit shows as it reads them.
+
+#ifndef VORNIX_TOOLKIT_READ_FILE_H_
+#define VORNIX_TOOLKIT_READ_FILE_H_
+
+#include <cstddef>
+#include <string>
+
+namespace odk {
+
+class ReadFile {
+ public:
+  ReadFile() = default;
+  ReadFile(const ReadFile&) = delete;
+  ReadFile& operator=(const ReadFile&) = delete;
+  ~ReadFile();
+
+  // Opens `path` (through links) for reading; false when it cannot be
+  // opened or is not a regular file.
+  bool open(const std::string& path);
+
+  // The file's size in bytes when it was opened.
+  long long size() const { return size_; }
+
+  // Reads up to `n` bytes where the last read ended: the count, 0 at the
+  // end of the file, -1 when the read failed.
+  long read(void* buffer, std::size_t n);
+
+  // Reads up to `n` bytes from `offset`, leaving the place of read() as it is.
+  long read_at(void* buffer, std::size_t n, long long offset);
+
+ private:
+  int fd_ = -1;
+  long long size_ = 0;
+};
+
+}  // namespace odk
+
+#endif  // VORNIX_TOOLKIT_READ_FILE_H_
