@@ -12,9 +12,19 @@
 namespace odk {
 
 // The names in directory `dir`, in the order the directory gives them
-// ("." and ".." among them).  False, with *names empty, when the directory
-// cannot be read.
-bool list_directory(const std::string& dir, std::vector<std::string>* names);
+// ("." and ".." among them).  False, with *names empty and the system's
+// reason in *reason when asked for, when the directory cannot be read.
+bool list_directory(const std::string& dir, std::vector<std::string>* names,
+                    std::string* reason = nullptr);
+
+// What a name leads to, links followed to their end.
+struct NameLook {
+  bool exists = false;     // something is there
+  bool directory = false;  // and it is a directory
+  bool missing = false;    // nothing is there by that name (not merely unreachable)
+  std::string reason;      // why it could not be looked at, when it could not
+};
+NameLook look_at_name(const std::string& path);
 
 // Whether `path` is a regular file; with Links::kRefuse a symbolic link is
 // not one.  *size, when asked for, gets its size in bytes.

@@ -1,16 +1,23 @@
 // Directories and names on this platform's calls.
 
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include "toolkit/directory.h"
 
 namespace odk {
 
-bool list_directory(const std::string& dir, std::vector<std::string>* names) {
+bool list_directory(const std::string& dir, std::vector<std::string>* names,
+                    std::string* reason) {
   names->clear();
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return false;
+  if (d == nullptr) {
+    if (reason != nullptr) *reason = std::strerror(errno);
+    return false;
+  }
   while (dirent* e = readdir(d)) names->push_back(e->d_name);
   closedir(d);
   return true;
@@ -22,6 +29,19 @@ bool is_regular_file(const std::string& path, Links links, long long* size) {
   if (r != 0 || !S_ISREG(st.st_mode)) return false;
   if (size != nullptr) *size = static_cast<long long>(st.st_size);
   return true;
+}
+
+NameLook look_at_name(const std::string& path) {
+  NameLook look;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    look.exists = true;
+    look.directory = S_ISDIR(st.st_mode);
+  } else {
+    look.missing = errno == ENOENT;
+    look.reason = std::strerror(errno);
+  }
+  return look;
 }
 
 }  // namespace odk

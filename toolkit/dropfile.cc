@@ -1,12 +1,8 @@
 #include "toolkit/dropfile.h"
 #include "base/text.h"
+#include "toolkit/directory.h"
+#include "toolkit/read_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -353,53 +349,6 @@ std::string join_path(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-bool is_regular_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Reads at most kMaxDropFileBytes of `path`; *cut tells whether the file
-// holds more.  False with *reason (errno text) on failure.
-bool read_text(const std::string& path, std::string* text, bool* cut, std::string* reason) {
-  // O_NONBLOCK: a FIFO by a drop file's name must not hang the door.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *reason = "not a regular file";
-    close(fd);
-    return false;
-  }
-  text->clear();
-  char buf[8192];
-  while (text->size() < kMaxDropFileBytes) {
-    size_t want = kMaxDropFileBytes - text->size();
-    if (want > sizeof buf) want = sizeof buf;
-    ssize_t n = read(fd, buf, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *reason = std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text->append(buf, static_cast<size_t>(n));
-  }
-  *cut = false;
-  if (text->size() >= kMaxDropFileBytes) {
-    char more;
-    ssize_t n;
-    while ((n = read(fd, &more, 1)) < 0 && errno == EINTR) {
-    }
-    *cut = n > 0;
-  }
-  close(fd);
-  return true;
-}
-
 // Why a drop file cut at kMaxDropFileBytes cannot be read: the line the
 // cut fell in runs past it (no drop file line is anywhere near so long),
 // which is what made the lines after it go missing.
@@ -442,25 +391,25 @@ int rank_of(DropKind kind, const std::string& folded) {
 bool find_in_directory(const std::string& dir, const std::string& shown,
                        const std::string& only, Candidate* found,
                        std::string* error) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) {
-    *error = "drop file directory " + shown + ": " + std::strerror(errno);
+  std::vector<std::string> names;
+  std::string reason;
+  if (!list_directory(dir, &names, &reason)) {
+    *error = "drop file directory " + shown + ": " + reason;
     return false;
   }
   bool have = false;
-  while (struct dirent* e = readdir(d)) {
+  for (const std::string& name : names) {
     Candidate c;
-    c.name = e->d_name;
+    c.name = name;
     c.folded = ascii_upper(c.name);
     if (!only.empty() && c.folded != only) continue;
     if (!drop_file_kind(c.name, &c.kind, &c.node)) continue;
     c.rank = rank_of(c.kind, c.folded);
     if (have && !better(c, *found)) continue;
-    if (!is_regular_file(join_path(dir, c.name))) continue;
+    if (!is_regular_file(join_path(dir, c.name), Links::kFollow)) continue;
     *found = c;
     have = true;
   }
-  closedir(d);
   if (!have) {
     *error = std::string("no drop file (") + kKnownNames + ") in " + shown;
   }
@@ -514,10 +463,10 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
   if (!error) error = &scratch;
   std::string path;
   Candidate found;
-  struct stat st;
-  bool exists = !where.empty() && stat(where.c_str(), &st) == 0;
-  int stat_errno = errno;
-  if (where.empty() || (exists && S_ISDIR(st.st_mode))) {
+  NameLook look;
+  if (!where.empty()) look = look_at_name(where);
+  bool exists = look.exists;
+  if (where.empty() || (exists && look.directory)) {
     std::string shown = where.empty() ? "the current directory" : where;
     if (!find_in_directory(where.empty() ? "." : where, shown, "", &found, error))
       return false;
@@ -530,17 +479,17 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
       *error = "drop file " + where + ": " +
                (exists ? std::string("not a drop file name we know (") +
                              kKnownNames + ")"
-                       : std::string(std::strerror(stat_errno)));
+                       : look.reason);
       return false;
     }
     path = where;
-    if (!exists && stat_errno == ENOENT) {
+    if (!exists && look.missing) {
       // The BBS may have written the name in another letter case.
       std::string ignored;
       Candidate other;
       if (!find_in_directory(dir.empty() ? "." : dir, dir, ascii_upper(base), &other,
                              &ignored)) {
-        *error = "drop file " + where + ": " + std::strerror(stat_errno);
+        *error = "drop file " + where + ": " + look.reason;
         return false;
       }
       found = other;
@@ -550,7 +499,7 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
   std::string text, reason;
   bool cut = false;
   DropInfo d;
-  if (!read_text(path, &text, &cut, &reason)) {
+  if (!read_drop_text(path, kMaxDropFileBytes, &text, &cut, &reason)) {
     *error = "drop file " + path + ": " + reason;
     return false;
   }

@@ -35,6 +35,12 @@ class ReadFile {
   long long size_ = 0;
 };
 
+// Reads at most `limit` bytes of the regular file `path` into *text (a
+// pipe by that name is refused, not waited on); *cut tells whether the
+// file holds more.  False with the reason in *reason on failure.
+bool read_drop_text(const std::string& path, std::size_t limit, std::string* text, bool* cut,
+                    std::string* reason);
+
 }  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_READ_FILE_H_
