@@ -2,11 +2,6 @@
 
 #include "toolkit/console_protocol.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace odk {
@@ -44,43 +39,6 @@ FrameReader::Result FrameReader::next(const char* known, char* type, std::string
   payload->assign(buffer_, kHeaderSize, len);
   buffer_.erase(0, kHeaderSize + len);
   return kFrame;
-}
-
-std::string socket_dir() {
-  const char* dir = std::getenv("VNX_CONSOLE_DIR");
-  if (dir != nullptr && *dir != '\0') return dir;
-  return "/tmp/vornix-" + std::to_string(geteuid());
-}
-
-bool secure_dir(const std::string& dir, bool create, std::string* error) {
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) {
-    if (errno != ENOENT || !create) {
-      *error = dir + ": " + std::strerror(errno);
-      return false;
-    }
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = "cannot create " + dir + ": " + std::strerror(errno);
-      return false;
-    }
-    if (lstat(dir.c_str(), &st) != 0) {
-      *error = dir + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    *error = dir + " is not a directory";
-    return false;
-  }
-  if (st.st_uid != geteuid()) {
-    *error = dir + " belongs to another user";
-    return false;
-  }
-  if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) {
-    *error = dir + " is open to other users and cannot be closed: " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 std::string socket_path(const std::string& dir, int node, int pid) {
