@@ -32,6 +32,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/cmdline.cc
     toolkit/console_protocol.cc
     toolkit/console_protocol_posix.cc
+    toolkit/console_socket_posix.cc
     toolkit/control.cc
     toolkit/directory_posix.cc
     toolkit/dropfile.cc

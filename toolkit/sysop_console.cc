@@ -3,16 +3,6 @@
 
 #include "toolkit/sysop_console.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +13,7 @@
 #include "toolkit/attr.h"
 #include "toolkit/chat.h"
 #include "toolkit/console_protocol.h"
+#include "toolkit/console_socket.h"
 #include "toolkit/session.h"
 #include "toolkit/toolkit.h"
 
@@ -84,9 +75,7 @@ class ClearFinder {
 
 struct Server {
   bool running = false;
-  int listen_fd = -1;
-  std::string path;
-  ino_t inode = 0;
+  ConsoleListener listener;
   std::vector<std::unique_ptr<Console>> consoles;
   int next_id = 1;
   int depth = 0;  // handlers running (a chat runs inside one)
@@ -134,7 +123,7 @@ void drop(Console* c) {
   if (c->dead) return;
   c->dead = true;
   remove_wait_source(c->fd);
-  ::close(c->fd);
+  close_console_socket(c->fd);
   c->pending.clear();
   Server& v = V();
   if (v.chat_owner == c->id) {
@@ -147,12 +136,10 @@ void drop(Console* c) {
 // Sends what the console has waiting, as far as it takes it now.
 void push_out(Console* c) {
   while (!c->dead && !c->pending.empty()) {
-    ssize_t w = ::send(c->fd, c->pending.data(), c->pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    long w = send_without_waiting(c->fd, c->pending.data(), c->pending.size());
     if (w > 0) {
       c->pending.erase(0, static_cast<std::size_t>(w));
-    } else if (w < 0 && errno == EINTR) {
-      continue;
-    } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (w == 0) {
       break;
     } else {
       drop(c);
@@ -192,7 +179,7 @@ std::string status_text() {
   s += std::string("chat=") + (chat_active() || v.chat_owner != 0 ? "1" : "0") + "\n";
   s += std::string("emulation=") + emulation + "\n";
   s += std::string("line=") + line + "\n";
-  s += "pid=" + std::to_string(getpid()) + "\n";
+  s += "pid=" + std::to_string(own_process_id()) + "\n";
   return s;
 }
 
@@ -329,8 +316,8 @@ void on_console_ready() {
     Console* c = v.consoles[i].get();
     if (c->dead) continue;
     char buf[4096];
-    ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    long n = receive_without_waiting(c->fd, buf, sizeof buf);
+    if (n < 0) {
       drop(c);
       if (c->logged) log_event("Sysop console detached");
       continue;
@@ -357,36 +344,21 @@ void on_console_ready() {
   }
 }
 
-// The user id of the process at the other end, or -1.
-long peer_uid(int fd) {
-#ifdef SO_PEERCRED
-  struct ucred cred;
-  socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
-  return static_cast<long>(cred.uid);
-#else
-  uid_t uid;
-  gid_t gid;
-  if (getpeereid(fd, &uid, &gid) != 0) return -1;
-  return static_cast<long>(uid);
-#endif
-}
-
 void refuse(int fd, const std::string& why) {
   std::string frame;
   console::append_frame(console::kNotice, why, &frame);
-  ::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  ::close(fd);
+  send_without_waiting(fd, frame.data(), frame.size());
+  close_console_socket(fd);
 }
 
 void on_listen_ready() {
   Server& v = V();
   HandlerScope scope;
   for (;;) {
-    int fd = accept4(v.listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    long uid = -1;
+    int fd = accept_console(v.listener.fd, &uid);
     if (fd < 0) break;
-    long uid = peer_uid(fd);
-    if (uid != static_cast<long>(geteuid())) {
+    if (!is_own_user(uid)) {
       refuse(fd, "refused: the console runs as another user than the door");
       log_event(("Sysop console refused: user id " + std::to_string(uid)).c_str());
       continue;
@@ -422,35 +394,6 @@ void on_listen_ready() {
   }
 }
 
-// True when a socket file at `path` has a session listening behind it.
-bool socket_is_live(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-  int r = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  bool live = r == 0 || errno == EAGAIN || errno == EINPROGRESS;
-  ::close(fd);
-  return live;
-}
-
-// Binds `fd` to `path`, replacing a socket file that nobody listens on.
-bool bind_path(int fd, const std::string& path) {
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) return false;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
-  if (errno != EADDRINUSE) return false;
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || socket_is_live(path)) {
-    return false;
-  }
-  unlink(path.c_str());  // left by a session that crashed
-  return bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-}
-
 // The page's answerer: rings the consoles (and, in a local session, the
 // local console), and runs the chat once a console has answered.
 bool answer_page() {
@@ -479,29 +422,6 @@ bool answer_page() {
   return true;
 }
 
-// Removes the socket files of sessions that ended without doing so
-// themselves (killed, crashed).  A file only just made may belong to a
-// session between binding and listening: it is left alone.
-void sweep_stale(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
-  time_t now = time(nullptr);
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name.compare(0, 4, "node") != 0 || name.size() < 9 ||
-        name.compare(name.size() - 5, 5, ".sock") != 0) {
-      continue;
-    }
-    std::string path = dir + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || now - st.st_mtime < 10) {
-      continue;
-    }
-    if (!socket_is_live(path)) unlink(path.c_str());
-  }
-  closedir(d);
-}
-
 // The session goes on without a console; the sysop learns why.
 void no_console(const std::string& why) { report_to_sysop("Sysop console unavailable: " + why); }
 
@@ -517,36 +437,15 @@ void console_start() {
     no_console(error);
     return;
   }
-  sweep_stale(dir);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    no_console(std::strerror(errno));
-    return;
-  }
-  std::string path = console::socket_path(dir, od_control.node);
-  if (!bind_path(fd, path)) {
-    path = console::socket_path(dir, od_control.node, getpid());
-    if (!bind_path(fd, path)) {
-      no_console("cannot listen on " + path + ": " + std::strerror(errno));
-      ::close(fd);
-      return;
-    }
-  }
-  chmod(path.c_str(), 0600);
-  struct stat st;
-  if (listen(fd, 8) != 0 || stat(path.c_str(), &st) != 0) {
-    no_console(path + ": " + std::strerror(errno));
-    ::close(fd);
-    unlink(path.c_str());
+  sweep_stale_console_sockets(dir);
+  if (!listen_for_consoles(dir, od_control.node, &v.listener, &error)) {
+    no_console(error);
     return;
   }
   v.running = true;
-  v.listen_fd = fd;
-  v.path = path;
-  v.inode = st.st_ino;
-  add_wait_source(fd, on_listen_ready);
+  add_wait_source(v.listener.fd, on_listen_ready);
   set_output_tap(tap);
-  log_event(("Sysop console on " + path).c_str());
+  log_event(("Sysop console on " + v.listener.path).c_str());
 }
 
 void console_stop(int errorlevel) {
@@ -560,16 +459,13 @@ void console_stop(int errorlevel) {
     // A short grace for the last words; a console that does not read them
     // is not waited for.
     for (int tries = 0; tries < 10 && !c->dead && !c->pending.empty(); ++tries) {
-      pollfd p{c->fd, POLLOUT, 0};
-      if (poll(&p, 1, 20) <= 0) break;
+      if (!wait_writable(c->fd, 20)) break;
       push_out(c.get());
     }
     drop(c.get());
   }
-  remove_wait_source(v.listen_fd);
-  ::close(v.listen_fd);
-  struct stat st;
-  if (stat(v.path.c_str(), &st) == 0 && st.st_ino == v.inode) unlink(v.path.c_str());
+  remove_wait_source(v.listener.fd);
+  stop_listening(v.listener);
 }
 
 }  // namespace odk
