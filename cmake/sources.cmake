@@ -56,6 +56,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/sysop_console.cc
     toolkit/telnet.cc
     toolkit/watch.cc
+    toolkit/watch_posix.cc
 )
 
 # The door vnx, its help screens included (door/main.cc apart).

@@ -3,18 +3,6 @@
 
 #include "toolkit/toolkit.h"
 
-#include <dirent.h>
-#include <errno.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +16,11 @@
 #include "base/text.h"
 #include "base/write_all.h"
 #include "toolkit/console_protocol.h"
+#include "toolkit/directory.h"
 #include "toolkit/harmless.h"
 #include "toolkit/mirror.h"
 #include "toolkit/status_line.h"
+#include "toolkit/watch_platform.h"
 
 namespace {
 
@@ -43,38 +33,7 @@ constexpr int kNoticeMs = 4000;
 constexpr int kEscWaitMs = 80;
 constexpr int kRedrawMs = 200;
 
-volatile sig_atomic_t g_stop = 0;
-
-void on_stop_signal(int) { g_stop = 1; }
-
 long long now_ms() { return monotonic_ms(); }
-
-// Connects to a session's socket; -1 with a reason in *error.
-int connect_to(const std::string& path, std::string* error) {
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) {
-    *error = path + ": the path is too long for a socket";
-    return -1;
-  }
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-#ifdef SO_PEERCRED
-  struct ucred cred;
-  socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
-    *error = path + ": the session there runs as another user";
-    close(fd);
-    return -1;
-  }
-#endif
-  return fd;
-}
 
 // Reads frames until one of the session's comes, or `timeout_ms` passes.
 bool read_frame(int fd, FrameReader* reader, int timeout_ms, char* type, std::string* payload) {
@@ -87,10 +46,9 @@ bool read_frame(int fd, FrameReader* reader, int timeout_ms, char* type, std::st
     if (r == FrameReader::kGarbage) return false;
     long long left = end - now_ms();
     if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    if (!odk::wait_for_session(fd, static_cast<int>(left))) return false;
     char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
+    long n = odk::read_session(fd, buf, sizeof buf);
     if (n <= 0) return false;
     reader->feed(buf, static_cast<std::size_t>(n));
   }
@@ -105,23 +63,21 @@ struct Found {
 // Every session listening in `dir`, with what it says about itself.
 std::vector<Found> find_sessions(const std::string& dir) {
   std::vector<Found> found;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return found;
+  std::vector<std::string> entries;
+  if (!odk::list_directory(dir, &entries)) return found;
   std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
+  for (const std::string& name : entries) {
     if (name.compare(0, 4, "node") == 0 && name.size() > 9 &&
         name.compare(name.size() - 5, 5, ".sock") == 0) {
       names.push_back(name);
     }
   }
-  closedir(d);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     Found f;
     f.path = dir + "/" + name;
     std::string error;
-    int fd = connect_to(f.path, &error);
+    int fd = odk::connect_to_session(f.path, &error);
     if (fd < 0) continue;  // left by a session that ended badly
     FrameReader reader;
     char type;
@@ -130,7 +86,7 @@ std::vector<Found> find_sessions(const std::string& dir) {
       if (type == console::kStatus) f.status = payload;
       else f.notice = payload;
     }
-    close(fd);
+    odk::close_session(fd);
     found.push_back(f);
   }
   return found;
@@ -157,38 +113,6 @@ std::string describe(const Found& f, bool utf8) {
          local_text(console::status_value(f.status, "user"), utf8) + "  " +
          console::status_value(f.status, "minutes") + " min left  " + f.path;
 }
-
-// The sysop's terminal, raw while the console runs.
-class Terminal {
- public:
-  Terminal() {
-    raw_ = isatty(0) && tcgetattr(0, &saved_) == 0;
-    if (raw_) {
-      termios t = saved_;
-      cfmakeraw(&t);
-      tcsetattr(0, TCSAFLUSH, &t);
-    }
-  }
-  ~Terminal() {
-    if (raw_) tcsetattr(0, TCSAFLUSH, &saved_);
-  }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-
-  void size(int* rows, int* cols) const {
-    winsize ws{};
-    *rows = 25;
-    *cols = 80;
-    if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-      *rows = ws.ws_row;
-      *cols = ws.ws_col;
-    }
-  }
-
- private:
-  bool raw_ = false;
-  termios saved_;
-};
 
 class Watcher {
  public:
@@ -220,7 +144,7 @@ class Watcher {
 
   int fd_;
   bool utf8_;
-  Terminal term_;
+  odk::SysopTerminal term_;
   MirrorRenderer mirror_;
   FrameReader reader_;
   std::string status_;
@@ -356,9 +280,9 @@ void Watcher::on_frame(char type, const std::string& payload) {
 // Acts on every whole frame the session sent; false once it is gone.
 bool Watcher::take_session_frames() {
   char buf[8192];
-  ssize_t n = read(fd_, buf, sizeof buf);
+  long n = odk::read_session(fd_, buf, sizeof buf);
   if (n <= 0) {
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n == 0) return true;
     if (end_message_.empty()) end_message_ = "The session has ended.";
     return false;
   }
@@ -486,7 +410,7 @@ int Watcher::run() {
   begin_screen();
   if (!drain_frames()) ended_ = true;
   long long last_poll = 0;
-  while (!g_stop && !detach_ && !ended_) {
+  while (!odk::watch_stop_requested() && !detach_ && !ended_) {
     long long now = now_ms();
     if (now - last_poll >= 1000) {
       send(console::kStatus);
@@ -496,15 +420,14 @@ int Watcher::run() {
     int timeout = 1000;
     if (screen_touched_) timeout = kRedrawMs;
     if (keys_ == kKeyEsc) timeout = kEscWaitMs;
-    pollfd p[2] = {{fd_, POLLIN, 0}, {0, POLLIN, 0}};
-    int r = poll(p, 2, timeout);
-    if (r < 0 && errno != EINTR) break;
-    if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    bool session_ready = false, keys_ready = false;
+    if (odk::wait_session_or_keys(fd_, timeout, &session_ready, &keys_ready) < 0) break;
+    if (session_ready) {
       if (!take_session_frames()) break;
     }
-    if (r > 0 && (p[1].revents & (POLLIN | POLLHUP))) {
+    if (keys_ready) {
       char buf[256];
-      ssize_t n = read(0, buf, sizeof buf);
+      long n = odk::read_keys(buf, sizeof buf);
       if (n <= 0) {
         detach_ = true;  // no more keys: leave the session to itself
       } else {
@@ -538,8 +461,7 @@ int od_watch_main(int argc, char** argv) {
     path = target;
   } else {
     std::string error;
-    struct stat st;
-    bool missing = lstat(dir.c_str(), &st) != 0 && errno == ENOENT;
+    bool missing = odk::name_missing(dir);
     if (missing || !console::secure_dir(dir, false, &error)) {
       if (missing) {
         std::fprintf(stderr, "vnx: no session is running (none has listened in %s)\n",
@@ -571,7 +493,7 @@ int od_watch_main(int argc, char** argv) {
     path = picked[0].path;
   }
   std::string error;
-  int fd = connect_to(path, &error);
+  int fd = odk::connect_to_session(path, &error);
   if (fd < 0) {
     std::fprintf(stderr, "vnx: cannot attach to %s\n", error.c_str());
     return 1;
@@ -583,17 +505,12 @@ int od_watch_main(int argc, char** argv) {
   if (!read_frame(fd, &first, 5000, &type, &payload) || type != console::kStatus) {
     std::fprintf(stderr, "vnx: %s: %s\n", path.c_str(),
                  type == console::kNotice ? payload.c_str() : "the session does not answer");
-    close(fd);
+    odk::close_session(fd);
     return 1;
   }
-  struct sigaction sa{};
-  sa.sa_handler = on_stop_signal;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  odk::catch_watch_stop_signals();
   Watcher w(fd, utf8, payload, first);
   int status = w.run();
-  close(fd);
+  odk::close_session(fd);
   return status;
 }
