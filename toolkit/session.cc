@@ -21,6 +21,7 @@
 
 #include "base/clock.h"
 #include "base/cp437.h"
+#include "base/telnet_codec.h"
 #include "base/write_all.h"
 #include "toolkit/attr.h"
 #include "toolkit/charset_probe.h"
@@ -29,7 +30,6 @@
 #include "toolkit/keys.h"
 #include "toolkit/options.h"
 #include "toolkit/sysop_console.h"
-#include "toolkit/telnet.h"
 
 namespace odk {
 namespace {

@@ -33,9 +33,9 @@
 #include <cstddef>
 #include <string>
 
+#include "base/telnet_codec.h"
 #include "transfer/lrzsz.h"
 #include "transfer/program_io.h"
-#include "transfer/telnet_codec.h"
 
 namespace dsz {
 
@@ -181,7 +181,7 @@ class Relay {
   bool telnet_;
   RelayLimits limits_;
   RelayRole role_;
-  TelnetDecoder decoder_;
+  TelnetDecoder decoder_{TelnetCr::kNulOnly};  // the caller's bytes are a byte stream
   Queue to_caller_;   // coded bytes for the caller
   Queue to_program_;  // decoded bytes for the program
   bool odd_iac_ = false;    // the last byte written was the first of a doubled 0xFF
