@@ -35,6 +35,7 @@
 
 #include "base/telnet_codec.h"
 #include "transfer/lrzsz.h"
+#include "transfer/lrzsz_process.h"
 #include "transfer/program_io.h"
 
 namespace dsz {
