@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/program_path.h"
+#include "base/write_all.h"
 #include "transfer/stop_signals.h"
 
 namespace dsz {
@@ -69,8 +70,7 @@ void close_from(int first, int limit) {
       err = errno;
     }
   }
-  ssize_t ignored = write(3, &err, sizeof err);
-  (void)ignored;
+  write_all(3, &err, sizeof err);
   _exit(127);
 }
 

@@ -84,13 +84,13 @@ std::string decode(TelnetDecoder* d, const std::vector<std::string>& pieces) {
 }
 
 TEST(DszTelnetCodec, CrNulIsDataOnlyFromTheClientsAgreementOn) {
-  struct Case {
+  struct StreamCase {
     const char* what;
     bool asked;
     std::vector<std::string> from_caller;
     std::string data;
   };
-  const Case cases[] = {
+  const StreamCase cases[] = {
       {"not asked: CR NUL is CR", false, {"A" + kCrNul + "B"}, "A\rB"},
       {"not asked: CR LF is two bytes of data", false, {"A\r\nB"}, "A\r\nB"},
       {"not asked: an unasked WILL BINARY changes nothing", false, {kWillBinary + kCrNul}, "\r"},
@@ -103,7 +103,7 @@ TEST(DszTelnetCodec, CrNulIsDataOnlyFromTheClientsAgreementOn) {
       {"agreed, then WONT: CR again", true, {kWillBinary + kCrNul + kWontBinary + kCrNul},
        kCrNul + "\r"},
   };
-  for (const Case& c : cases) {
+  for (const StreamCase& c : cases) {
     SCOPED_TRACE(c.what);
     TelnetDecoder d(TelnetCr::kNulOnly);
     if (c.asked) {
@@ -114,19 +114,19 @@ TEST(DszTelnetCodec, CrNulIsDataOnlyFromTheClientsAgreementOn) {
 }
 
 TEST(DszTelnetCodec, RestorePutsBackOnlyWhatWasAgreed) {
-  struct Case {
+  struct RestoreCase {
     const char* what;
     std::string answers;
     std::string restore;
   };
-  const Case cases[] = {
+  const RestoreCase cases[] = {
       {"both ways", kWillBinary + kDoBinary, kDontBinary + kWontBinary},
       {"the client's sending only", kWillBinary + kDontBinary, kDontBinary},
       {"dsz's sending only", kWontBinary + kDoBinary, kWontBinary},
       {"refused", kWontBinary + kDontBinary, ""},
       {"no answer", "", ""},
   };
-  for (const Case& c : cases) {
+  for (const RestoreCase& c : cases) {
     SCOPED_TRACE(c.what);
     TelnetDecoder d(TelnetCr::kNulOnly);
     d.binary_request();
