@@ -27,17 +27,9 @@ constexpr int kDropGraceMs = 2000;
 constexpr int kCancelCount = 10;
 constexpr int kCancelFlushMs = 2000;
 constexpr int kStoppingFlushMs = 200;
-// CANs in a row from the caller that end the transfer.
-constexpr int kCallerCancel = 5;
-constexpr char kCan = '\x18';
 // The CRC start of an XModem receive: a 'C' this often, this many times.
 constexpr int kCrcPromptMs = 3000;
 constexpr int kCrcPrompts = 3;
-// XModem's block starts, its end and its cancel.
-constexpr char kSoh = '\x01', kStx = '\x02', kEot = '\x04';
-// ZModem: the ZPAD that opens a header, the frame type of ZSKIP.
-constexpr char kZpad = '*';
-constexpr char kZskip = '\x05';
 // How often the direct mode looks at the program's counts.
 constexpr int kDirectLookMs = 200;
 // Streamed file data counts as a sign of life in pieces this large: more
@@ -85,7 +77,8 @@ Relay::Relay(int caller_in, int caller_out, bool telnet, const RelayLimits& limi
       out_is_socket_(is_socket(caller_out)),
       telnet_(telnet),
       limits_(limits),
-      role_(role) {}
+      role_(role),
+      watch_(role.send, role.streamed) {}
 
 long Relay::read_caller(std::string* out) {
   char buf[kChunk];
@@ -114,40 +107,7 @@ long Relay::write_caller() {
 
 void Relay::note_from_caller(const char* data, std::size_t n) {
   last_activity_ = monotonic_ms();
-  if (role_.crc_start && !block_seen_) {
-    for (std::size_t i = 0; i < n && !block_seen_; ++i) {
-      block_seen_ = data[i] == kSoh || data[i] == kStx || data[i] == kEot || data[i] == kCan;
-    }
-  }
-  if (role_.send && role_.streamed) {
-    for (std::size_t i = 0; i < n; ++i) watch_header(data[i]);
-  }
-  // An XModem or YModem upload's blocks carry the file as it is.
-  if (!role_.send && !role_.streamed) return;
-  for (std::size_t i = 0; i < n; ++i) {
-    cans_in_a_row_ = data[i] == kCan ? cans_in_a_row_ + 1 : 0;
-    if (cans_in_a_row_ >= kCallerCancel) cancelled_ = true;
-  }
-}
-
-// A ZModem receiver's headers: ZPAD ZDLE then 'B' and the type in two hex
-// digits, or 'A' / 'C' and the type as a byte (escaped as ZDLE 0x45 when
-// the receiver escapes control characters).
-void Relay::watch_header(char c) {
-  if (c == kZpad) {
-    header_.assign(1, c);
-    return;
-  }
-  if (header_.empty() || header_.size() >= 6) return;
-  header_.push_back(c);
-  static const std::string kHex = std::string("*\x18" "B05");
-  static const std::string kBin16 = std::string("*\x18" "A") + kZskip;
-  static const std::string kBin32 = std::string("*\x18" "C") + kZskip;
-  static const std::string kBin16Escaped = std::string("*\x18" "A\x18" "E");
-  static const std::string kBin32Escaped = std::string("*\x18" "C\x18" "E");
-  for (const std::string* form : {&kHex, &kBin16, &kBin32, &kBin16Escaped, &kBin32Escaped}) {
-    if (header_ == *form) skip_seen_ = true;
-  }
+  watch_.take(data, n, role_.crc_start);
 }
 
 void Relay::note_direct_progress(const LrzszProcess& program) {
@@ -167,7 +127,7 @@ void Relay::note_direct_progress(const LrzszProcess& program) {
 }
 
 bool Relay::crc_start_over(int* timeout) {
-  if (!role_.crc_start || block_seen_) return false;
+  if (!role_.crc_start || watch_.block_seen()) return false;
   const long long now = monotonic_ms();
   if (next_prompt_ == 0) next_prompt_ = now + kCrcPromptMs;  // the program sent the first
   if (now >= next_prompt_) {
@@ -196,7 +156,7 @@ void Relay::note_written(std::size_t n) {
 bool Relay::should_stop(const LrzszProcess& program, long long start, RelayEnd* end,
                         int* timeout) {
   const bool running = !program.exited();
-  if (cancelled_ && running) {
+  if (watch_.cancelled() && running) {
     *end = RelayEnd::kCancelled;
     return true;
   }
