@@ -46,7 +46,7 @@ enum class BinaryAnswer { kNotAsked, kPending, kAgreed, kRefused };
 // a command split across two reads is still recognised.
 class TelnetDecoder {
  public:
-  explicit TelnetDecoder(TelnetCr cr = TelnetCr::kLineEnd) : cr_(cr) {}
+  explicit TelnetDecoder(TelnetCr cr) : cr_(cr) {}
 
   // Appends the data bytes found in `data` to *out; never more bytes than
   // it was given.

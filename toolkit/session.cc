@@ -62,7 +62,7 @@ struct Session {
   Clock* clock = &real_clock;
   ExitHook exit_hook = nullptr;
 
-  TelnetDecoder telnet;
+  TelnetDecoder telnet{TelnetCr::kLineEnd};  // the caller's keys
   Utf8Decoder utf8_in;
   KeyDecoder keys;
   std::string out;
@@ -629,7 +629,7 @@ void reset_for_testing() {
   s.out.clear();
   s.attr = kAttrUnknown;
   s.keys = KeyDecoder();
-  s.telnet = TelnetDecoder();
+  s.telnet = TelnetDecoder(TelnetCr::kLineEnd);
   s.warned_mark = 1000;
   s.idle_warned = false;
   s.clock = &s.real_clock;

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string line = in.rest();
 
   // Raw bytes off the line: never more data than bytes.
-  TelnetDecoder decoder;
+  TelnetDecoder decoder(TelnetCr::kLineEnd);
   std::string out;
   for (std::size_t at = 0; at < line.size(); at += piece) {
     std::size_t n = std::min(piece, line.size() - at);

@@ -13,7 +13,7 @@
 namespace {
 
 std::string decode_all(const std::string& in, std::size_t split = 0) {
-  TelnetDecoder d;
+  TelnetDecoder d(TelnetCr::kLineEnd);
   std::string out;
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   if (split == 0) {
