@@ -114,24 +114,8 @@ bool Run::pump(int timeout_ms) {
   out_.append(buf, static_cast<std::size_t>(n));
   received_ += static_cast<std::size_t>(n);
   shown_ += stripper_.feed(std::string(buf, static_cast<std::size_t>(n)));
-  answer_cursor_queries(std::string(buf, static_cast<std::size_t>(n)));
+  send(cursor_.feed(std::string(buf, static_cast<std::size_t>(n))));
   return true;
-}
-
-// A BBS terminal (CP437, one column a byte) answers where its cursor is.
-void Run::answer_cursor_queries(const std::string& piece) {
-  static const std::string kQuery = "\x1b[6n";
-  std::string seen = query_tail_ + piece;
-  for (std::size_t at = seen.find(kQuery); at != std::string::npos;
-       at = seen.find(kQuery, at + kQuery.size())) {
-    std::size_t line_start = shown_.find_last_of("\r\n");
-    std::size_t column =
-        shown_.size() - (line_start == std::string::npos ? 0 : line_start + 1) + 1;
-    send("\x1b[1;" + std::to_string(column) + "R");
-  }
-  // A query cut across two reads is found with the next one.
-  query_tail_ = seen.size() > kQuery.size() - 1 ? seen.substr(seen.size() - (kQuery.size() - 1))
-                                                 : seen;
 }
 
 long long Run::first_byte_ns(int timeout_ms) {

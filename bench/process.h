@@ -3,7 +3,7 @@
 // the time of the exec is taken in the child just before it, and the end
 // is reaped with wait4 so that its resource use is known.  The caller's
 // side plays a CP437 BBS terminal: it answers a cursor-position request
-// (ESC [ 6 n) as such a terminal does.
+// (ESC [ 6 n) at once, as such a terminal does.
 
 #ifndef VORNIX_BENCH_PROCESS_H_
 #define VORNIX_BENCH_PROCESS_H_
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/ansi.h"
+#include "tests/support/terminal_cursor.h"
 
 struct Launch {
   std::string program;
@@ -91,8 +92,7 @@ class Run {
   std::size_t received_ = 0;
   std::string shown_;     // the same without escape sequences
   support::AnsiStripper stripper_;  // makes shown_ of what arrives
-  std::string query_tail_;          // the last bytes, for a query cut across reads
-  void answer_cursor_queries(const std::string& piece);
+  support::TerminalCursor cursor_;  // the terminal's, to answer where it is
   std::size_t mark_ = 0;  // in shown_
   bool eof_ = false;
 };

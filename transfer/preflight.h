@@ -7,11 +7,6 @@
 
 namespace dsz {
 
-// Whether `file` may be sent: a regular file, opened without following a
-// link (a link by the name, which could point anywhere, is refused).
-// False with a one-line *reason otherwise.
-bool sendable_file(const std::string& file, std::string* reason);
-
 // Whether anything, a dangling link included, has the name `name`.
 bool name_taken(const std::string& name);
 

@@ -4,29 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "transfer/program_io.h"
 
 namespace dsz {
-
-bool sendable_file(const std::string& file, std::string* reason) {
-  const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *reason = errno == ELOOP ? file + " is a symbolic link; it is not sent"
-                             : file + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  if (!regular) {
-    *reason = file + " is not a regular file";
-    return false;
-  }
-  return true;
-}
 
 bool name_taken(const std::string& name) {
   struct stat st;

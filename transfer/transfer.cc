@@ -3,6 +3,7 @@
 #include "transfer/lrzsz_process.h"
 #include "transfer/preflight.h"
 #include "transfer/receive_dir.h"
+#include "transfer/send_dir.h"
 #include "transfer/stop_signals.h"
 
 namespace dsz {
@@ -68,9 +69,13 @@ bool run_program(const TransferRequest& request, const std::string& dir, Relay* 
 }
 
 bool send_file(const TransferRequest& request, Relay* relay, std::string* reason) {
-  if (!sendable_file(request.file, reason)) return false;
+  // The sender gets a name only dsz controls, for the file dsz checked.
+  SendDir staged;
+  if (!staged.stage(request.file, reason)) return false;
+  TransferRequest sent = request;
+  sent.file = staged.path();
   LrzszLog log;
-  if (!run_program(request, ".", relay, reason, &log)) return false;
+  if (!run_program(sent, ".", relay, reason, &log)) return false;
   // sz -e can report "skipped" for a file that went across whole (see
   // lrzsz_command); the caller's ZSKIP is what a refusal looks like.
   const bool escaped = request.protocol == Protocol::kZModem && request.line.hosted;

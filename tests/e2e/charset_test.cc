@@ -98,6 +98,7 @@ struct Visit {
                         m.wwiv ? support::door32(0, 3, "JANE", 3600, 1)
                                : support::door32(2, 3, "Jane Caller", 60, 1));
     Options o;
+    o.terminal = support::Terminal::kSilent;  // the model answers, or not, below
     o.env = {m.wwiv ? "WWIV_INSTANCE=1" : "SBBSNODE=" + dir.path() + "/"};
     std::vector<std::string> args = {dir.path()};
     if (m.wwiv) args.insert(args.end(), {"-socket", "3"});

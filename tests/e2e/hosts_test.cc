@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "tests/e2e/node.h"
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
@@ -36,16 +37,8 @@ using support::Options;
 using support::TempDir;
 
 // The door's working directory, with the configuration and an exit screen.
-struct Node {
-  Node() {
-    support::write_file(dir.file("VNXCFG.DAT"), support::default_config());
-    support::write_file(dir.file("VNXOFF.ASC"), "\r\n Leaving Vornix.  Bye!\r\n");
-  }
-  void drop(const std::string& name, const std::string& text) {
-    support::write_file(dir.file(name), text);
-  }
-  std::string consoles() const { return dir.file("consoles"); }
-  TempDir dir;
+struct Node : e2e::Node {
+  Node() { drop("VNXOFF.ASC", "\r\n Leaving Vornix.  Bye!\r\n"); }
 };
 
 // A host that runs the door on a pty of its own: the door gets the pty's

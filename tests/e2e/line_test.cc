@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "tests/e2e/node.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
@@ -33,11 +34,7 @@ using support::Link;
 using support::Options;
 using support::TempDir;
 
-struct Node {
-  Node() { support::write_file(dir.file("VNXCFG.DAT"), support::default_config()); }
-  void drop(const std::string& text) { support::write_file(dir.file("DOOR32.SYS"), text); }
-  TempDir dir;
-};
+using e2e::Node;
 
 // A door whose caller is a pty: the door gets the pty's terminal end (as
 // descriptor 3, or by name), the test plays the modem on the other end.
@@ -65,7 +62,7 @@ class SerialDoor {
       if (inherit) dup2(slave_, 3);
       for (int fd = 4; fd < 256; ++fd) close(fd);
       setenv("VNX_DELAY_SCALE", "0", 1);
-      setenv("VNX_CONSOLE_DIR", (node.dir.path() + "/consoles").c_str(), 1);
+      setenv("VNX_CONSOLE_DIR", node.consoles().c_str(), 1);
       std::vector<char*> argv;
       std::string prog = support::program("vnx");
       argv.push_back(const_cast<char*>(prog.c_str()));

@@ -42,7 +42,9 @@ namespace {
 std::string program(const std::string& name) { return std::string(VNX_BIN_DIR) + "/" + name; }
 
 Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
-               const std::string& dir, const Options& options) {
+               const std::string& dir, const Options& options)
+    : answers_(options.terminal != Terminal::kSilent),
+      cursor_(options.terminal == Terminal::kUtf8 ? Charset::kUtf8 : Charset::kCp437) {
   int err_pipe[2] = {-1, -1};
   if (options.link == Link::kPty) {
     int master = -1;
@@ -109,6 +111,7 @@ bool Caller::pump(int timeout_ms) {
     return false;
   }
   out_.append(buf, static_cast<std::size_t>(n));
+  if (answers_) send(cursor_.feed(std::string(buf, static_cast<std::size_t>(n))));
   return true;
 }
 

@@ -4,7 +4,9 @@
 // connection as one end of a socket pair (handed over as descriptor 3, as
 // a telnet BBS does, or as standard input and output) or as a pty, and
 // plays the caller's terminal on the other end: bytes in, bytes out, the
-// exit status at the end.
+// exit status at the end.  Like a real terminal it answers at once when
+// the door asks where its cursor is, unless the test wants one that never
+// answers.
 
 #ifndef VORNIX_TESTS_SUPPORT_CALLER_H_
 #define VORNIX_TESTS_SUPPORT_CALLER_H_
@@ -14,6 +16,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/terminal_cursor.h"
 
 namespace support {
 
@@ -26,6 +30,14 @@ enum class Link {
   kPty,     // a pty as the child's standard input and output (and error)
 };
 
+// The caller's terminal, as far as the door can ask it anything: whether
+// and how it answers the question where its cursor is (ESC [ 6 n).
+enum class Terminal {
+  kCp437,   // a BBS terminal: each byte one glyph; answers at once
+  kUtf8,    // shows UTF-8, a character one column; answers at once
+  kSilent,  // never answers
+};
+
 struct Options {
   Link link = Link::kSocket;
   std::vector<std::string> env;  // extra "NAME=value" entries
@@ -34,6 +46,9 @@ struct Options {
   // kSocket: the test keeps a copy of the door's end open, as a BBS does,
   // so the caller sees end of file only when the door shuts the line down.
   bool bbs_holds_socket = true;
+  // Answers go only in reply to a question seen in what the door sent,
+  // when the caller reads it (expect, drain, wait_exit).
+  Terminal terminal = Terminal::kCp437;
 };
 
 class Caller {
@@ -80,6 +95,8 @@ class Caller {
 
  private:
   bool pump(int timeout_ms);
+  bool answers_ = false;   // the terminal answers where its cursor is
+  TerminalCursor cursor_;  // and this is where it is
 
   pid_t pid_ = -1;
   int fd_ = -1;      // the caller's end

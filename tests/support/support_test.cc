@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ansi.h"
+#include "tests/support/caller.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminal_cursor.h"
 
 namespace {
 
@@ -144,6 +146,79 @@ TEST(FakeLine, KeepsOrCountsOrRefusesWhatIsSent) {
   EXPECT_EQ(counted.output, "");
   EXPECT_EQ(counted.sent, 5);
   EXPECT_EQ(refused.sent, 0);
+}
+
+const char kProbe[] = "\r\xC3\xA9\x1b[6n";
+
+TEST(TerminalCursor, AnswersEachQuestionWithWhereTheCursorIs) {
+  using support::Charset;
+  struct Case {
+    const char* what;
+    Charset charset;
+    std::string in;
+    std::string answers;
+  } cases[] = {
+      {"e acute on a CP437 terminal: two glyphs", Charset::kCp437, kProbe, "\x1b[1;3R"},
+      {"e acute on a UTF-8 terminal: one character", Charset::kUtf8, kProbe, "\x1b[1;2R"},
+      {"no question, no answer", Charset::kCp437, "\r\xC3\xA9 \x1b[6", ""},
+      {"another report is not this one", Charset::kCp437, "\x1b[5n\x1b[?6n", ""},
+      {"each question its answer", Charset::kCp437, "\x1b[6nab\x1b[6n", "\x1b[1;1R\x1b[1;3R"},
+      {"lines: LF down, CR back", Charset::kCp437, "one\r\ntwo\n\x1b[6n", "\x1b[3;4R"},
+      {"colours leave the cursor", Charset::kCp437, "\x1b[1;33ma\x1b[0mb\x1b[6n", "\x1b[1;3R"},
+      {"position and moves", Charset::kCp437, "\x1b[5;5H\x1b[2A\x1b[3C\x1b[D\x1b[B\x1b[6n",
+       "\x1b[4;7R"},
+      {"position without numbers is home", Charset::kCp437, "ab\r\n\x1b[H\x1b[6n", "\x1b[1;1R"},
+      {"position kept on the screen", Charset::kCp437, "\x1b[99;200f\x1b[6n", "\x1b[25;80R"},
+      {"clear screen homes", Charset::kCp437, "abc\r\n\x1b[2J\x1b[6n", "\x1b[1;1R"},
+      {"clear to the end leaves it", Charset::kCp437, "abc\x1b[J\x1b[6n", "\x1b[1;4R"},
+      {"backspace stops at the edge", Charset::kCp437, "ab\b\b\b\x1b[6n", "\x1b[1;1R"},
+      {"tab to the next stop", Charset::kCp437, "a\t\x1b[6n", "\x1b[1;9R"},
+      {"bell shows nothing", Charset::kCp437, "a\a\x1b[6n", "\x1b[1;2R"},
+      {"wraps at the right edge", Charset::kCp437, std::string(80, 'x') + "\x1b[6n", "\x1b[2;1R"},
+      {"the bottom row scrolls", Charset::kCp437, std::string(30, '\n') + "\x1b[6n",
+       "\x1b[25;1R"},
+      {"ESC before the question", Charset::kCp437, "\x1b\x1b[6n", "\x1b[1;1R"},
+  };
+  for (const Case& c : cases) {
+    support::TerminalCursor whole(c.charset);
+    EXPECT_EQ(whole.feed(c.in), c.answers) << c.what;
+    // Cut anywhere, the answers are the same.
+    for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+      support::TerminalCursor cursor(c.charset);
+      std::string got = cursor.feed(c.in.substr(0, cut));
+      got += cursor.feed(c.in.substr(cut));
+      EXPECT_EQ(got, c.answers) << c.what << ", cut at " << cut;
+    }
+  }
+}
+
+// A program asks (or not) where the cursor is and keeps what comes back
+// within half a second.
+TEST(Caller, TerminalAnswersOnlyWhatTheProgramAsks) {
+  using support::Terminal;
+  struct Case {
+    const char* what;
+    Terminal terminal;
+    std::string sent;  // by the program, as a printf format
+    std::string reply;
+  } cases[] = {
+      {"CP437 terminal", Terminal::kCp437, "\\r\\303\\251\\033[6n", "\x1b[1;3R"},
+      {"UTF-8 terminal", Terminal::kUtf8, "\\r\\303\\251\\033[6n", "\x1b[1;2R"},
+      {"terminal that never answers", Terminal::kSilent, "\\r\\303\\251\\033[6n", ""},
+      {"nothing asked", Terminal::kCp437, "\\r\\303\\251", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::TempDir dir;
+    support::Options o;
+    o.link = support::Link::kStdio;
+    o.terminal = c.terminal;
+    support::Caller program("/bin/sh",
+                            {"-c", "printf \"$0\"; timeout 0.5 head -c 6 >reply", c.sent},
+                            dir.path(), o);
+    EXPECT_EQ(program.wait_exit(), c.reply.empty() ? 124 : 0);
+    EXPECT_EQ(support::read_file(dir.file("reply")), c.reply);
+  }
 }
 
 }  // namespace

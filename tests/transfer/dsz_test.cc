@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program_path.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/line_drain.h"
@@ -452,18 +453,29 @@ TEST_F(DszTest, OverallLimitStopsATransferThatNeverEnds) {
 }
 
 TEST_F(DszTest, HangUpAndTerminateSignalsAbort) {
-  for (int sig : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    support::Caller dsz(support::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
-                        dsz_options(false, {"VNX_DSZ_IDLE=60"}));
-    ASSERT_TRUE(dsz.expect("**\x18" "B01"));  // rz is up and waiting for the sender
-    kill(dsz.pid(), sig);
-    EXPECT_EQ(dsz.wait_exit(10000), 1);
-    EXPECT_NE(dsz.since_mark().find(kCancel), std::string::npos);
-    EXPECT_TRUE(one_reason_line(dsz.stderr_text())) << dsz.stderr_text();
-    EXPECT_NE(dsz.stderr_text().find("signal"), std::string::npos);
-    EXPECT_EQ(entries(work_), Names{});
-    EXPECT_EQ(support::processes_in(work_), 0);
+  support::write_file(work_ + "/DATA.BIN", binary_content(1000));
+  struct Case {
+    const char* command;
+    const char* file;
+    const char* started;  // what the program sends once it is up and waiting
+  } cases[] = {
+      {"rz", "GOT.BIN", "**\x18" "B01"},   // ZRINIT: waiting for the sender
+      {"sz", "DATA.BIN", "**\x18" "B00"},  // ZRQINIT: waiting for the receiver
+  };
+  for (const Case& c : cases) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.command) + " " + std::to_string(sig));
+      support::Caller dsz(support::program("dsz"), {"port", "1", c.command, c.file}, work_,
+                          dsz_options(false, {"VNX_DSZ_IDLE=60"}));
+      ASSERT_TRUE(dsz.expect(c.started));
+      kill(dsz.pid(), sig);
+      EXPECT_EQ(dsz.wait_exit(10000), 1);
+      EXPECT_NE(dsz.since_mark().find(kCancel), std::string::npos);
+      EXPECT_TRUE(one_reason_line(dsz.stderr_text())) << dsz.stderr_text();
+      EXPECT_NE(dsz.stderr_text().find("signal"), std::string::npos);
+      EXPECT_EQ(entries(work_), Names{"DATA.BIN"}) << "nothing of the transfer is left";
+      EXPECT_EQ(support::processes_in(work_), 0);
+    }
   }
 }
 
@@ -586,6 +598,48 @@ TEST_F(DszTest, SendOfASymbolicLinkIsRefusedWhereverItPoints) {
     EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
     EXPECT_NE(out.reason.find("symbolic link"), std::string::npos) << out.reason;
     EXPECT_EQ(out.line.find("outside the door"), std::string::npos);
+  }
+}
+
+// A sender that opens the file by its name would lose to a link swapped
+// in after dsz's own check.  Here each of lrzsz's senders is started
+// through a stand-in on PATH that first replaces the door's file with a
+// link to an outside one, then runs the real sender with dsz's arguments:
+// the caller still gets the file dsz checked, under its plain name, and
+// the outside file's bytes never reach the line.
+TEST_F(DszTest, ALinkSwappedInAfterTheCheckIsNeverSent) {
+  const std::string secret = "outside the door's directory, never to be sent\n";
+  support::write_file(root_.file("secret.txt"), secret);
+  const std::string bin = root_.file("bin");
+  std::filesystem::create_directory(bin);
+  for (const char* sender : {"sz", "sb", "sx"}) {
+    const std::string real = find_on_path(sender, kDefaultSearchPath);
+    ASSERT_NE(real, "") << sender;
+    const std::string script = "#!/bin/sh\n"
+                               "rm -f '" + work_ + "/DATA.BIN' || exit 99\n"
+                               "ln -s '" + root_.file("secret.txt") + "' '" + work_ + "/DATA.BIN' || exit 99\n"
+                               "exec '" + real + "' \"$@\"\n";
+    ASSERT_TRUE(support::write_file(bin + "/" + sender, script));
+    ASSERT_EQ(chmod((bin + "/" + sender).c_str(), 0755), 0);
+  }
+  const std::string path = "PATH=" + bin + ":" + kDefaultSearchPath;
+  for (char protocol : {'z', 'y', 'x'}) {
+    SCOPED_TRACE(protocol);
+    reset_dirs();
+    const std::string data = binary_content(3000);
+    support::write_file(work_ + "/DATA.BIN", data);
+    const Outcome out = transfer({"port", "1", std::string("s") + protocol, "DATA.BIN"},
+                                 receiver_for(protocol, "DATA.BIN"), false, RelayOptions(), {path});
+    EXPECT_EQ(out.line.find("outside the door"), std::string::npos);
+    EXPECT_EQ(out.line.find(".dsz-"), std::string::npos) << "the name goes without its directory";
+    EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
+    // The stand-in ran: the door's name is now the link it made.
+    EXPECT_TRUE(std::filesystem::is_symlink(work_ + "/DATA.BIN"));
+    EXPECT_EQ(entries(peer_dir_), Names{"DATA.BIN"});
+    const std::string got = support::read_file(peer_dir_ + "/DATA.BIN");
+    EXPECT_TRUE(got == (protocol == 'x' ? xmodem_padded(data) : data))
+        << "received " << got.size() << " bytes";
+    EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
   }
 }
 

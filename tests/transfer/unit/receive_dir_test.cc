@@ -1,5 +1,5 @@
-// The private directory a receive runs in, and the checks before a send:
-// only one plain file ever leaves the directory, never over another.
+// The private directory a receive runs in: only one plain file ever
+// leaves it, never over another.
 
 #include "transfer/receive_dir.h"
 
@@ -91,27 +91,11 @@ TEST(ReceiveDir, NeverReplacesAFileOfTheSameName) {
   EXPECT_EQ(support::read_file("GOT.ZIP"), "the owner's");
 }
 
-TEST(Preflight, SendsOnlyARegularFileNotALinkToOne) {
+TEST(Preflight, ANameIsTakenEvenByALinkToNothing) {
   InTempDir here;
   put("A.ZIP", "data");
-  symlink("A.ZIP", "LINK.ZIP");
-  mkdir("DIR", 0700);
-  struct Case {
-    const char* file;
-    std::string reason;  // "" when it may be sent
-  };
-  const Case cases[] = {
-      {"A.ZIP", ""},
-      {"LINK.ZIP", "LINK.ZIP is a symbolic link; it is not sent"},
-      {"DIR", "DIR is not a regular file"},
-      {"NONE.ZIP", "NONE.ZIP: No such file or directory"},
-  };
-  for (const Case& c : cases) {
-    std::string reason;
-    EXPECT_EQ(dsz::sendable_file(c.file, &reason), c.reason.empty()) << c.file;
-    EXPECT_EQ(reason, c.reason);
-  }
   symlink("GONE", "DANGLING");
+  EXPECT_TRUE(dsz::name_taken("A.ZIP"));
   EXPECT_TRUE(dsz::name_taken("DANGLING"));
   EXPECT_FALSE(dsz::name_taken("GONE"));
 }
