@@ -65,9 +65,9 @@ bool read_environment(const Environment& env, TransferRequest* request, std::str
   }
   const char* hosted = env("VNX_LINE_HOSTED");
   request->line.hosted = hosted != nullptr && std::strcmp(hosted, "1") == 0;
-  request->limits.idle_seconds = seconds_from_env(env, "VNX_DSZ_IDLE", request->limits.idle_seconds);
-  request->limits.total_seconds =
-      seconds_from_env(env, "VNX_DSZ_LIMIT", request->limits.total_seconds);
+  RelayLimits* limits = &request->limits;
+  limits->idle_seconds = seconds_from_env(env, "VNX_DSZ_IDLE", limits->idle_seconds);
+  limits->total_seconds = seconds_from_env(env, "VNX_DSZ_LIMIT", limits->total_seconds);
   const char* path = env("PATH");
   request->path = (path != nullptr && *path != '\0') ? path : kDefaultSearchPath;
   return true;

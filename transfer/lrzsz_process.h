@@ -25,10 +25,10 @@ class LrzszProcess {
 
   // Starts `argv` (argv[0] a program name looked up on `path` as
   // find_on_path does) with `dir` as its working directory.  False with
-  // *error set when the program is not found or cannot be started.  `direct_in` / `direct_out`, when not
-  // -1, are given to the program as its standard input / output in place
-  // of the socket pair: the caller's line itself, for the direction that
-  // carries the file.
+  // *error set when the program is not found or cannot be started.
+  // `direct_in` / `direct_out`, when not -1, are given to the program as
+  // its standard input / output in place of the socket pair: the caller's
+  // line itself, for the direction that carries the file.
   bool start(const std::vector<std::string>& argv, const std::string& path,
              const std::string& dir, std::string* error, int direct_in = -1,
              int direct_out = -1);

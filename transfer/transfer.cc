@@ -50,8 +50,9 @@ bool run_program(const TransferRequest& request, const std::string& dir, Relay* 
   std::vector<std::string> argv =
       lrzsz_command(request.direction, request.protocol, request.line, request.file);
   LrzszProcess program;
-  const int direct_in = relay->direct() && request.direction == Direction::kReceive ? kCallerIn : -1;
-  const int direct_out = relay->direct() && request.direction == Direction::kSend ? kCallerOut : -1;
+  const bool receive = request.direction == Direction::kReceive;
+  const int direct_in = relay->direct() && receive ? kCallerIn : -1;
+  const int direct_out = relay->direct() && !receive ? kCallerOut : -1;
   if (!program.start(argv, request.path, dir, reason, direct_in, direct_out)) return false;
   RelayEnd end = relay->run(&program, log);
   if (end == RelayEnd::kNoBlock) {

@@ -131,9 +131,8 @@ TEST(DszCommandLine, LimitsAreWholeSecondsUpToAWeek) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     TransferRequest request;
-    ASSERT_EQ(read({"port", "1", "rz", "F"}, {{"VNX_DSZ_IDLE", c.value}, {"VNX_DSZ_LIMIT", c.value}},
-                   &request),
-              "");
+    const Env env = {{"VNX_DSZ_IDLE", c.value}, {"VNX_DSZ_LIMIT", c.value}};
+    ASSERT_EQ(read({"port", "1", "rz", "F"}, env, &request), "");
     EXPECT_EQ(request.limits.idle_seconds, c.idle);
     EXPECT_EQ(request.limits.total_seconds, c.total);
   }

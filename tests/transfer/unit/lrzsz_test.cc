@@ -37,7 +37,7 @@ TEST(LrzszCommand, EscapesWhereTheLineMayChangeBytesAndNeverTakesANameAsAnOption
       {Direction::kSend, Protocol::kZModem, kRaw, "A.ZIP", "sz -q -b ./A.ZIP"},
       {Direction::kSend, Protocol::kZModem, kHosted, "A.ZIP", "sz -q -b -e ./A.ZIP"},
       {Direction::kSend, Protocol::kZModem, kTelnet, "-rf", "sz -q -b ./-rf"},
-      {Direction::kSend, Protocol::kYModem, kHosted, "/srv/files/A.ZIP", "sb -q -k /srv/files/A.ZIP"},
+      {Direction::kSend, Protocol::kYModem, kHosted, "/srv/A.ZIP", "sb -q -k /srv/A.ZIP"},
       {Direction::kSend, Protocol::kXModem, kRaw, "A.ZIP", "sx -q ./A.ZIP"},
       {Direction::kReceive, Protocol::kZModem, kRaw, "A.ZIP", "rz -q -E"},
       {Direction::kReceive, Protocol::kZModem, kTelnet, "A.ZIP", "rz -q -E -e"},
