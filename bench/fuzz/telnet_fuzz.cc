@@ -1,5 +1,6 @@
-// The telnet decoder, fed in pieces of any size; and the coding of data
-// bytes, which the decoder must give back under either CR rule.
+// The telnet decoder, fed in pieces of any size, BINARY mode asked for or
+// not; and the coding of data bytes, which the decoder must give back
+// under either CR rule.
 
 #include <cstdint>
 #include <string>
@@ -32,14 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::size_t piece = in.byte() % 17 + 1;
   std::string line = in.rest();
 
-  // Raw bytes off the line: never more data than bytes.
-  TelnetDecoder decoder(TelnetCr::kLineEnd);
-  std::string out;
-  for (std::size_t at = 0; at < line.size(); at += piece) {
-    std::size_t n = std::min(piece, line.size() - at);
-    decoder.decode(reinterpret_cast<const unsigned char*>(line.data()) + at, n, &out);
+  // Raw bytes off the line, under either rule and with BINARY mode asked
+  // for or not: never more data than bytes.
+  for (TelnetCr cr : {TelnetCr::kLineEnd, TelnetCr::kNulOnly}) {
+    for (bool ask_binary : {false, true}) {
+      TelnetDecoder decoder(cr);
+      if (ask_binary) decoder.binary_request();
+      std::string out;
+      for (std::size_t at = 0; at < line.size(); at += piece) {
+        std::size_t n = std::min(piece, line.size() - at);
+        decoder.decode(reinterpret_cast<const unsigned char*>(line.data()) + at, n, &out);
+      }
+      FUZZ_CHECK(out.size() <= line.size());
+      decoder.binary_restore();
+    }
   }
-  FUZZ_CHECK(out.size() <= line.size());
 
   // The same bytes as data: coded, then decoded in pieces.
   std::string coded;
