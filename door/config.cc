@@ -1,8 +1,10 @@
 // The door's reading of VNXCFG.DAT.
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "base/file_system.h"
+#include "door/file_log.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
 
@@ -23,18 +25,16 @@ namespace {
 
 void Read_Config() {
   std::memset(&Config, 0, sizeof Config);
-  FILE* f = std::fopen(kConfigFileName, "rb");
-  if (f == nullptr) config_missing();
   // A short file leaves the rest of the record zero; a long one is cut.
   // One that cannot be read at all (a directory of that name) is as good
   // as missing: the door must not run on settings it never read.
-  std::fread(&Config, 1, sizeof Config, f);
-  bool unreadable = std::ferror(f) != 0;
-  std::fclose(f);
-  if (unreadable) {
-    std::memset(&Config, 0, sizeof Config);
+  std::string bytes;
+  Status s = file_system().read(kConfigFileName, sizeof Config, &bytes);
+  if (!s.ok()) {
+    if (!s.not_found()) log_file_failure(kConfigFileName, s);
     config_missing();
   }
+  std::memcpy(&Config, bytes.data(), bytes.size());
 
   od_control.list_title_col = Config.HeaderColour.b[0];
   od_control.list_name_col = Config.NameColour.b[0];

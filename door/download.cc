@@ -7,13 +7,11 @@
 // same name gets it; that decision and the deletion are made under the
 // slip table's lock, the lock under which an upload looks for the file.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
 #include "door/display.h"
 #include "door/file_log.h"
 #include "door/file_rules.h"
@@ -49,7 +47,9 @@ FileFate delete_unless_named(const std::string& file_name, const std::string& pa
       return FileFate::kKept;
     }
   }
-  return unlink(path.c_str()) == 0 ? FileFate::kDeleted : FileFate::kNotDeleted;
+  Status s = file_system().remove(path);
+  log_file_failure(file_name, s);
+  return s.ok() ? FileFate::kDeleted : FileFate::kNotDeleted;
 }
 
 // Sends `file` after the protocol choice; false when nothing went across
@@ -119,12 +119,11 @@ void finish_slip(int slot, const SlipRecord& shown, const std::string& file,
 }  // namespace
 
 std::string current_directory() {
-  std::vector<char> buf(256);
-  for (;;) {
-    if (getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
-    if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
-    buf.resize(buf.size() * 2);
-  }
+  std::string dir;
+  Status s = file_system().current_directory(&dir);
+  if (s.ok()) return dir;
+  log_file_failure(".", s);
+  return ".";
 }
 
 void Download(int slot, const char* fileName, char mode) {

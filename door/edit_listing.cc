@@ -5,16 +5,12 @@
 // entry's ListFile is only shown.  A damaged VNX.DAT therefore cannot turn
 // the door's writes to another file.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "base/file_system.h"
 #include "door/display.h"
 #include "door/file_log.h"
 #include "door/file_rules.h"
@@ -36,8 +32,8 @@ int16_t TotalFiles = 0;
 std::string caller() { return od_control.user_name; }
 
 bool list_exists(int slot) {
-  struct stat st;
-  return stat(UFiles[slot], &st) == 0;
+  FileInfo info;
+  return file_system().stat(UFiles[slot], &info).ok();
 }
 
 // Applies `change` to entry `slot` of what VNX.DAT holds now, under the
@@ -190,7 +186,8 @@ void Edit_Listing() {
       FileEvent killed("listing-killed", UFiles[slot]);
       killed.bytes_of(UFiles[slot]);
       Reset_Data(slot);
-      if (unlink(UFiles[slot]) == 0) killed.ok(); else killed.failed(std::strerror(errno));
+      Status removed = file_system().remove(UFiles[slot]);
+      if (removed.ok()) killed.ok(); else killed.failed(removed.to_string());
       break;
     }
     case 'Q':

@@ -1,13 +1,10 @@
 #include "door/file_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdlib>
 
 #include "base/clock.h"
+#include "base/file_system.h"
 #include "door/transfer.h"
 #include "toolkit/toolkit.h"
 
@@ -35,32 +32,23 @@ const char* protocol_name(char protocol) {
 class ReasonFile {
  public:
   ReasonFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    path_ = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/vnx-dsz-XXXXXX";
-    int fd = mkstemp(&path_[0]);
-    if (fd < 0) {
+    if (!file_system().make_temporary("vnx-dsz-", &path_).ok()) {
       path_.clear();
       return;
     }
-    close(fd);
     setenv("VNX_DSZ_REASON", path_.c_str(), 1);
   }
   ~ReasonFile() {
     unsetenv("VNX_DSZ_REASON");
-    if (!path_.empty()) unlink(path_.c_str());
+    if (!path_.empty()) file_system().remove(path_);
   }
   ReasonFile(const ReasonFile&) = delete;
   ReasonFile& operator=(const ReasonFile&) = delete;
 
   // The first line the program wrote, at most 200 bytes; "" when none.
   std::string text() const {
-    if (path_.empty()) return "";
-    char buf[201];
-    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "";
-    ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    std::string t(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::string t;
+    if (path_.empty() || !file_system().read(path_, 200, &t).ok()) return "";
     return t.substr(0, t.find('\n'));
   }
 
@@ -105,10 +93,14 @@ void FileEvent::outcome(const char* outcome, const std::string& reason) {
   od_log_write(line.c_str());
 }
 
+void log_file_failure(const std::string& file, const Status& status) {
+  if (!status.ok()) FileEvent("error", file).failed(status.to_string());
+}
+
 long long file_bytes(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<long long>(st.st_size);
+  FileInfo info;
+  if (!file_system().stat(path, &info).ok() || !info.regular()) return -1;
+  return static_cast<long long>(info.size);
 }
 
 bool logged_transfer(Transfer kind, char protocol, const std::string& file, const char* peer_key,

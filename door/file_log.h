@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "base/status.h"
 #include "door/slips_file.h"
 
 // One event, built up and written by one of the outcome calls.  The
@@ -35,7 +36,15 @@ class FileEvent {
   std::string line_;
 };
 
-// The size of `path` in bytes, or -1 when it is not there.
+// A file operation of the door that failed, `file` the door's name for
+// the file and `status` the reason ("operation path: reason"):
+//   file error caller="Jane" file=VNX.DAT outcome=failed
+//        reason="write VNX.DAT: No space left on device"
+// Nothing for OK.
+void log_file_failure(const std::string& file, const Status& status);
+
+// The size of regular file `path` in bytes, or -1 when it is not there
+// (a symbolic link is not followed).
 long long file_bytes(const std::string& path);
 
 // Runs the transfer program to receive (upload) or send (download) `file`

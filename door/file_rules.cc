@@ -1,10 +1,10 @@
 #include "door/file_rules.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cstring>
 
+#include "base/file_system.h"
 #include "base/text.h"
 #include "door/vornix.h"
 #include "toolkit/file_names.h"
@@ -83,9 +83,9 @@ std::string find_traffic_file(const std::string& name) {
   if (check_traffic_name(name) != NameCheck::kOk) return "";
   std::string found = find_file_nocase(name);  // a link is never found
   if (found.empty() || check_traffic_name(found) != NameCheck::kOk) return "";
-  struct stat st;
-  if (lstat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return "";
+  FileInfo info;
+  if (!file_system().stat(found, &info).ok() || !info.regular()) return "";
+  if (info.executable) return "";
   return found;
 }
 

@@ -1,13 +1,6 @@
 #include "door/list_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "base/write_all.h"
+#include "door/file_log.h"
 #include "door/table_file.h"
 
 namespace {
@@ -22,12 +15,6 @@ std::string padded(const std::string& text, std::size_t columns) {
 }
 
 std::string rule() { return kRecordStart + std::string(" ") + std::string(74, '-'); }
-
-
-void lock_file(int fd, int how) {
-  while (flock(fd, how) != 0 && errno == EINTR) {
-  }
-}
 
 }  // namespace
 
@@ -45,27 +32,17 @@ bool start_list_file(const char* file, const std::string& owner) {
   return write_table(file, header.data(), header.size());
 }
 
-ListAppender::ListAppender(const char* file) {
-  fd_ = open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-}
-
-ListAppender::~ListAppender() {
-  if (fd_ >= 0) close(fd_);
+ListAppender::ListAppender(const char* file) : name_(file) {
+  Status s = file_system().open_append(name_, &file_);
+  if (!s.ok()) {
+    file_.reset();
+    log_file_failure(name_, s);
+  }
 }
 
 bool ListAppender::append(const std::string& bytes) {
-  if (fd_ < 0) return false;
-  // The lock keeps another node's record out of the way of a take-back.
-  lock_file(fd_, LOCK_EX);
-  struct stat st;
-  bool ok = fstat(fd_, &st) == 0;
-  if (ok && !write_all(fd_, bytes.data(), bytes.size())) {
-    ok = false;
-    if (ftruncate(fd_, st.st_size) != 0) {
-      // Nothing more can be done: the disk would not take the record and
-      // will not take it back either.
-    }
-  }
-  lock_file(fd_, LOCK_UN);
-  return ok;
+  if (file_ == nullptr) return false;
+  Status s = file_->append(bytes);
+  log_file_failure(name_, s);
+  return s.ok();
 }

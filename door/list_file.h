@@ -10,7 +10,10 @@
 #ifndef VORNIX_DOOR_LIST_FILE_H_
 #define VORNIX_DOOR_LIST_FILE_H_
 
+#include <memory>
 #include <string>
+
+#include "base/file_system.h"
 
 // The three header records for owner `owner`: 187 bytes plus its length.
 std::string list_header(const std::string& owner);
@@ -30,19 +33,20 @@ bool start_list_file(const char* file, const std::string& owner);
 class ListAppender {
  public:
   explicit ListAppender(const char* file);
-  ~ListAppender();
   ListAppender(const ListAppender&) = delete;
   ListAppender& operator=(const ListAppender&) = delete;
 
-  // False when the file could not be opened or created.
-  bool ok() const { return fd_ >= 0; }
+  // False when the file could not be opened or created (the reason is in
+  // the session log).
+  bool ok() const { return file_ != nullptr; }
 
-  // Adds `bytes` at the end of the file.  False, with the file as it was,
-  // when they cannot all be written.
+  // Adds `bytes` at the end of the file.  False, with the file as it was
+  // and the reason in the session log, when they cannot all be written.
   bool append(const std::string& bytes);
 
  private:
-  int fd_ = -1;
+  std::string name_;
+  std::unique_ptr<FileSystem::AppendFile> file_;
 };
 
 #endif  // VORNIX_DOOR_LIST_FILE_H_

@@ -1,11 +1,11 @@
 // vnx: the door's start-up.
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_system.h"
 #include "door/display.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
@@ -33,8 +33,7 @@ const char* const kLogTexts[kLogMessageCount] = {
 // "node1" or "/opt/bbs/node1" must not turn the door away.
 bool reserved_option(const char* arg) {
   if (std::strlen(arg) < 2 || std::strchr("mMoO", arg[1]) == nullptr) return false;
-  struct stat st;
-  return stat(arg, &st) != 0;
+  return !file_system().exists(arg);
 }
 
 // True when `arg` is the option `name` (one or two dashes, any case).

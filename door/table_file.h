@@ -15,9 +15,11 @@
 #define VORNIX_DOOR_TABLE_FILE_H_
 
 #include <cstddef>
+#include <memory>
 
-#include "base/file_lock.h"
+#include "base/file_system.h"
 #include "base/replace_file.h"
+#include "base/status.h"
 
 enum class TableRead {
   kOk,       // read (a short file leaves the rest of the image zero)
@@ -25,8 +27,15 @@ enum class TableRead {
   kError,    // it exists but cannot be read
 };
 
+// Every file the door reads or writes goes through the file system of
+// base/file_system.h.  A failure is told to the caller in the command's
+// own words; its reason ("operation path: reason") goes to the session
+// log (log_file_failure, door/file_log.h), so the sysop can find why a
+// notice appeared.
+
 // Reads at most `size` bytes of file `name` into `image`, zero-filling
-// what the file lacks; bytes past `size` are ignored.
+// what the file lacks; bytes past `size` are ignored.  A file that is a
+// symbolic link is not read (kError).
 TableRead read_table(const char* name, void* image, std::size_t size);
 
 // Replaces file `name` with the `size` bytes of `image`, under its lock.
@@ -42,11 +51,11 @@ bool table_exists(const char* name);
 // inside is refused.
 class TableLock {
  public:
-  explicit TableLock(const char* name) : lock_(name) {}
-  bool held() const { return lock_.held(); }
+  explicit TableLock(const char* name) : lock_(file_system().lock(name)) {}
+  bool held() const { return lock_->held(); }
 
  private:
-  FileLock lock_;
+  std::unique_ptr<FileSystem::Lock> lock_;
 };
 
 // For tests: called between writing the temporary file and renaming it.

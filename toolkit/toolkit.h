@@ -10,11 +10,12 @@
 // few fields of `od_control` it cares about, calls the od_* operations,
 // and leaves the rest to the toolkit.
 //
-// Every operation but od_spawn starts the toolkit first (od_init) if the
-// door has not.  Any operation that waits also watches the line: a dropped
-// carrier, the caller's time running out, inactivity, or a hang-up signal
-// from the BBS ends the session from inside that call, through od_exit,
-// with the errorlevels held in od_control.  Those calls then never return.
+// Every operation but od_spawn and od_log_write starts the toolkit first
+// (od_init) if the door has not.  Any operation that waits also watches
+// the line: a dropped carrier, the caller's time running out, inactivity,
+// or a hang-up signal from the BBS ends the session from inside that call,
+// through od_exit, with the errorlevels held in od_control.  Those calls
+// then never return.
 //
 // Text is code page 437 throughout; translation to UTF-8 for a UTF-8
 // terminal happens at the line.
@@ -226,7 +227,8 @@ void od_sleep(int milliseconds);
 // as the toolkit's own events are.  Control bytes in `text` are written as
 // '?', so a line is always one event.  The log is opened for each line and
 // appended to in a single write: several nodes may share it, and a log
-// rotated away between two lines is simply made anew.
+// rotated away between two lines is simply made anew.  Does not start
+// the toolkit, so a door may log before od_init.
 void od_log_write(const char* text);
 
 // Ends the session: sends what is waiting (on standard input and output,

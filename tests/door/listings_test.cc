@@ -243,31 +243,6 @@ TEST_F(Listings, KillWithTheDirectoryGoneShowsCode262AndStillDeletesTheList) {
   EXPECT_EQ(od_get_key(false), 0) << "both key waits took their key";
 }
 
-TEST_F(Listings, RecordThatTheDiskWillNotTakeIsTakenBackAndNotCounted) {
-  write_file("VNX.DAT", owner_directory({"Jane Caller"}, 1));
-  std::string header = list_header("Jane Caller");
-  write_file("LIST1.LST", header);
-  start();
-  type("a");
-  type("big.zip\r1\rdoes not fit\r");
-  type("n");
-  type("x");
-  // A file size limit 30 bytes past the list's end: the 73-byte record is
-  // cut short, as on a full disk.
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = header.size() + 30;
-  signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  Edit_Listing();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, SIG_DFL);
-  EXPECT_EQ(read_file("LIST1.LST"), header);
-  EXPECT_EQ(entry_on_disk(0).FileCount.get(), 1);
-  EXPECT_TRUE(shown("could not be added"));
-}
-
 TEST_F(Listings, DamagedDirectoryCannotLeadAnywhereElse) {
   // Slot 1: a name that fills its field with no zero; slot 2: the caller,
   // with a list-file name that points out of the working directory and

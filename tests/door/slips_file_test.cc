@@ -5,8 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 
+#include "base/memory_file_system.h"
 #include "door/slips_file.h"
 #include "tests/door/in_process_session.h"
 
@@ -153,21 +155,21 @@ TEST_F(SlipsFileTest, RefusedCheckWritesNothing) {
 }
 
 TEST_F(SlipsFileTest, UnwritableTableStaysAsItWas) {
-  if (geteuid() == 0) {
-    // Root writes read-only files; a failing write is made by the hook.
-    set_table_write_hook([] { return false; });
-  }
+  // A disk that refuses the write, as a read-only file system does.
+  MemoryFileSystem disk;
+  set_file_system(&disk);
   Table t;
   t.r[0] = slip("Req", "Own", "F");
-  save_table(kRequestFileName, t);
-  chmod(kRequestFileName, 0444);
+  std::string before(reinterpret_cast<const char*>(t.r), sizeof t.r);
+  disk.put(kRequestFileName, before);
+  disk.fail(MemoryFileSystem::Op::kReplace, kRequestFileName, EROFS);
   int slot = -1;
   bool created = false;
   EXPECT_EQ(SlipAdd::kFailed,
             add_slip(kRequestFileName, Requests, slip("A", "B", "C"), &slot, &created));
-  ASSERT_TRUE(run([] { Kill_Notice(0); }));
-  set_table_write_hook(nullptr);
-  EXPECT_EQ(0, std::memcmp(t.r, load_table(kRequestFileName).r, sizeof t.r));
+  EXPECT_TRUE(run([] { Kill_Notice(0); }));
+  set_file_system(nullptr);
+  EXPECT_EQ(before, disk.contents(kRequestFileName));
   EXPECT_NE(std::string::npos, shown().find("Could not update REQUESTS.DAT"));
   // The image is what the file holds, not the change that failed.
   EXPECT_TRUE(slip_in_use(Requests[0]));

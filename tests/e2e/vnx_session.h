@@ -38,6 +38,7 @@ struct SessionOptions {
   int emulation = 0;                 // 0 plain, 1 ANSI
   std::vector<std::string> wrapper;  // a program and arguments to run vnx under
   bool keep_socket = false;          // the BBS keeps its copy of the socket (below)
+  std::vector<std::string> args;     // vnx's arguments after the node's directory
 };
 
 class Session {
@@ -63,6 +64,7 @@ class Session {
       args.erase(args.begin());
     }
     args.push_back(node_dir);
+    args.insert(args.end(), o.args.begin(), o.args.end());
     caller_ = std::make_unique<support::Caller>(prog, args, board.dir.path());
     started_ = see("Press Any Key To Continue");
     send(" ");
