@@ -9,7 +9,8 @@
 // Every failure is a Status that keeps its reason as "operation path:
 // reason" (base/status.h); a missing file answers not_found().
 //
-// Symbolic links are not followed by read, open_append, stat or remove,
+// Symbolic links are not followed by read (unless asked to, for a file the
+// sysop lays in place, such as the configuration), open_append, stat or remove,
 // and a replacement puts its new file in the place of a link rather than
 // writing through it: a link laid in the door's directory can neither
 // bring in a file from elsewhere nor turn a write to one.  Only exists()
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "base/links.h"
 #include "base/replace_file.h"
 #include "base/status.h"
 
@@ -63,7 +65,8 @@ class FileSystem {
   // Reads at most `limit` bytes from the start of file `path` into *bytes.
   // Fails (with *bytes empty) when the file is not there (not_found()),
   // is a link or not a regular file, or cannot be read.
-  virtual Status read(const std::string& path, std::size_t limit, std::string* bytes) = 0;
+  virtual Status read(const std::string& path, std::size_t limit, std::string* bytes,
+                      Links links = Links::kRefuse) = 0;
 
   // Replaces file `path` whole with `bytes`: replace_file's promise and
   // policy (base/replace_file.h), the file left exactly as it was on

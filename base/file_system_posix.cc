@@ -88,10 +88,13 @@ Status read_up_to(int fd, const std::string& path, std::size_t limit, std::strin
 
 class PosixFileSystem : public FileSystem {
  public:
-  Status read(const std::string& path, std::size_t limit, std::string* bytes) override {
+  Status read(const std::string& path, std::size_t limit, std::string* bytes,
+              Links links) override {
     bytes->clear();
     // Not blocking on the open: a pipe of that name is refused, not waited on.
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (links == Links::kRefuse) flags |= O_NOFOLLOW;
+    int fd = open(path.c_str(), flags);
     if (fd < 0) return Status::from_errno("open", path, errno);
     struct stat st;
     Status s;

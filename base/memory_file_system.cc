@@ -60,11 +60,15 @@ void MemoryFileSystem::fail(Op op, const std::string& path, int err) {
 
 void MemoryFileSystem::heal() { failures_.clear(); }
 
-Status MemoryFileSystem::read(const std::string& path, std::size_t limit, std::string* bytes) {
+Status MemoryFileSystem::read(const std::string& path, std::size_t limit, std::string* bytes,
+                              Links links) {
   bytes->clear();
   auto it = files_.find(key(path));
   if (it == files_.end()) return Status::from_errno("open", path, ENOENT);
-  if (it->second.kind == FileKind::kLink) return Status::from_errno("open", path, ELOOP);
+  // A link here leads to nothing this file system holds.
+  if (it->second.kind == FileKind::kLink) {
+    return Status::from_errno("open", path, links == Links::kFollow ? ENOENT : ELOOP);
+  }
   if (int err = failure(Op::kRead, path)) return Status::from_errno("read", path, err);
   *bytes = it->second.bytes.substr(0, limit);
   return Status();

@@ -54,7 +54,8 @@ class MemoryFileSystem : public FileSystem {
   void set_capacity(std::size_t bytes) { capacity_ = bytes; }
 
   // --- FileSystem ----------------------------------------------------------
-  Status read(const std::string& path, std::size_t limit, std::string* bytes) override;
+  Status read(const std::string& path, std::size_t limit, std::string* bytes,
+              Links links = Links::kRefuse) override;
   Status replace(const std::string& path, const std::string& bytes, Replace replace) override;
   Status open_append(const std::string& path, std::unique_ptr<AppendFile>* file) override;
   Status remove(const std::string& path) override;

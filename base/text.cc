@@ -11,6 +11,11 @@ void ascii_upper_in_place(char* text) {
   for (; *text != '\0'; ++text) *text = ascii_upper(*text);
 }
 
+bool is_option(const char* arg, const char* name) {
+  if (arg[0] != '-') return false;
+  return same_ignoring_case(arg[1] == '-' ? arg + 2 : arg + 1, name);
+}
+
 bool same_ignoring_case(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
     if (ascii_upper(*a) != ascii_upper(*b)) return false;

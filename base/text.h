@@ -23,4 +23,8 @@ inline bool same_ignoring_case(const std::string& a, const std::string& b) {
   return a.size() == b.size() && same_ignoring_case(a.c_str(), b.c_str());
 }
 
+// Whether command-line word `arg` is the option `name`: one or two dashes,
+// then `name` in any letter case ("-Local", "--local").
+bool is_option(const char* arg, const char* name);
+
 #endif  // VORNIX_BASE_TEXT_H_

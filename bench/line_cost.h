@@ -57,6 +57,8 @@ class AnsiCostMeter {
 };
 
 // Bytes on the line at `bps` bits per second (ten bits a byte), in seconds.
-inline double line_seconds(std::size_t bytes, int bps) { return bytes * 10.0 / bps; }
+inline double line_seconds(std::size_t bytes, int bps) {
+  return static_cast<double>(bytes) * 10.0 / bps;
+}
 
 #endif  // VORNIX_BENCH_LINE_COST_H_

@@ -91,7 +91,7 @@ void BM_ListDisplay(benchmark::State& state) {
       return;
     }
     long long t1 = now_ns();
-    seconds = (t1 - t0) / 1e9;
+    seconds = static_cast<double>(t1 - t0) / 1e9;
     bytes = door.received() - before;
     state.SetIterationTime(seconds);
     peak = std::max(peak, door.peak_rss_kib());
@@ -103,18 +103,20 @@ void BM_ListDisplay(benchmark::State& state) {
     door.finish(&ru);
   }
   peaks()[records] = peak;
-  state.counters["records/s"] = records / seconds;
-  state.counters["MB/s"] = bytes / seconds / 1e6;
+  state.counters["records/s"] = static_cast<double>(records) / seconds;
+  state.counters["MB/s"] = static_cast<double>(bytes) / seconds / 1e6;
   state.counters["peak_KiB"] = double(peak);
   if (records >= 1000000) {
     add_figure("List display", format("%ld records", records),
-               format("%.0f records/s, %.1f MB/s on the line", records / seconds,
-                      bytes / seconds / 1e6));
+               format("%.0f records/s, %.1f MB/s on the line",
+                      static_cast<double>(records) / seconds,
+                      static_cast<double>(bytes) / seconds / 1e6));
   }
   if (peaks().count(1000) && peaks().count(1000000)) {
     long small = peaks()[1000], big = peaks()[1000000];
     add_figure("List display", "peak memory, 1 000 / 1 000 000 records",
-               format("%.2f / %.2f MiB", small / 1024.0, big / 1024.0),
+               format("%.2f / %.2f MiB", static_cast<double>(small) / 1024.0,
+                      static_cast<double>(big) / 1024.0),
                "flat (+256 KiB at most)", big <= small + 256 ? Verdict::kMet : Verdict::kMissed);
   }
 }

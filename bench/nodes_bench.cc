@@ -88,7 +88,7 @@ void note(Shared* s, std::set<std::string>* set, const std::string& name, double
   s->latency_ms.push_back(ms);
 }
 
-double ms_since(long long t0) { return (now_ns() - t0) / 1e6; }
+double ms_since(long long t0) { return static_cast<double>(now_ns() - t0) / 1e6; }
 
 Launch node_launch(const Shared& s, int node) {
   Launch launch;
@@ -268,11 +268,11 @@ std::set<std::string> names_in_table(const std::string& bytes) {
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * (v.size() - 1))];
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
 void BM_ManyNodes(benchmark::State& state) {
-  double seconds = state.range(0);
+  double seconds = static_cast<double>(state.range(0));
   Shared s;
   support::TempDir dir;
   s.dir = dir.path();
@@ -294,7 +294,7 @@ void BM_ManyNodes(benchmark::State& state) {
     for (int node = 1; node <= kNodes; ++node) threads.emplace_back(node_loop, &s, node);
     for (std::thread& t : threads) t.join();
     t1 = now_ns();
-    state.SetIterationTime((t1 - t0) / 1e9);
+    state.SetIterationTime(static_cast<double>(t1 - t0) / 1e9);
   }
   std::set<std::string> requests_left =
       names_in_table(support::read_file(s.dir + "/REQUESTS.DAT"));
@@ -312,11 +312,11 @@ void BM_ManyNodes(benchmark::State& state) {
   for (const std::string& a : s.answered) stale += requests_left.count(a);
   for (const std::string& f : s.fetched) stale += slips_left.count(f);
 
-  double wall = (t1 - t0) / 1e9;
+  double wall = static_cast<double>(t1 - t0) / 1e9;
   // Each answer is two updates: the slip written and the request removed.
   long updates = static_cast<long>(s.recorded.size() + 2 * s.answered.size() + s.fetched.size());
   double p50 = percentile(s.latency_ms, 0.5), p99 = percentile(s.latency_ms, 0.99);
-  state.counters["updates/s"] = updates / wall;
+  state.counters["updates/s"] = static_cast<double>(updates) / wall;
   state.counters["p50_ms"] = p50;
   state.counters["p99_ms"] = p99;
   state.counters["lost"] = double(lost);
@@ -331,8 +331,8 @@ void BM_ManyNodes(benchmark::State& state) {
   add_figure("Many nodes", format("%d nodes, %.0f s", kNodes, seconds),
              format("%.0f table updates/s (%zu requests, %zu slips, %zu fetched; %ld sessions, "
                     "%ld lost their way)",
-                    updates / wall, s.recorded.size(), s.answered.size(), s.fetched.size(),
-                    s.sessions, s.failures));
+                    static_cast<double>(updates) / wall, s.recorded.size(), s.answered.size(),
+                    s.fetched.size(), s.sessions, s.failures));
   add_figure("Many nodes", "latency of a table update, p50 / p99",
              format("%.1f / %.1f ms", p50, p99));
   add_figure("Many nodes", "records lost", format("%ld (stale %ld)", lost, stale), "0",

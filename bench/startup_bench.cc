@@ -79,7 +79,7 @@ void BM_SessionMemory(benchmark::State& state) {
     }
     peak_kib = std::max(peak_kib, peak);
   }
-  double mib = peak_kib / 1024.0;
+  double mib = static_cast<double>(peak_kib) / 1024.0;
   state.counters["peak_KiB"] = double(peak_kib);
   state.counters["errorlevel"] = status;
   add_figure("Start-up", "peak resident memory, whole session",

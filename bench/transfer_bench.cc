@@ -49,7 +49,7 @@ const std::string& payload() {
     std::mt19937 random(20);
     std::string d(kFileSize, '\0');
     for (std::size_t i = 0; i < d.size(); ++i) {
-      unsigned r = random();
+      unsigned r = static_cast<unsigned>(random());
       d[i] = static_cast<char>((r & 0x100) ? (r & 0xFF) : special[(r >> 9) % sizeof special]);
     }
     return d;
@@ -121,7 +121,7 @@ PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen
   // ends; it goes when the door's side has ended.
   PairResult r;
   bool door_running = true, caller_running = true;
-  auto since_start = [t0] { return (now_ns() - t0) / 1e9; };
+  auto since_start = [t0] { return static_cast<double>(now_ns() - t0) / 1e9; };
   while (door_running || caller_running) {
     int status;
     if (door_running && waitpid(d, &status, WNOHANG) == d) {
@@ -312,8 +312,10 @@ void BM_Dsz(benchmark::State& state) {
   auto plain = copied_bytes().find(Key{protocol, send});
   if (hosted && plain != copied_bytes().end() && plain->second > 0) {
     state.counters["line_bytes"] = static_cast<double>(r.toward_caller);
-    bytes = format(", %.1f MB on the line vs %.1f unescaped (+%.0f %%)", r.toward_caller / 1e6,
-                   plain->second / 1e6, 100.0 * r.toward_caller / plain->second - 100.0);
+    const double on_line = static_cast<double>(r.toward_caller);
+    const double unescaped = static_cast<double>(plain->second);
+    bytes = format(", %.1f MB on the line vs %.1f unescaped (+%.0f %%)", on_line / 1e6,
+                   unescaped / 1e6, 100.0 * on_line / unescaped - 100.0);
   }
   add_figure("Transfers", label(protocol, send) + ", " + (hosted ? "hosted (escaped)" : line),
              format("%.1f MiB/s vs %.1f alone, ratio %.2f (+%.2f s settle)", mibs,

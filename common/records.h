@@ -16,7 +16,6 @@ struct LE16 {
   unsigned char b[2];
 
   int16_t get() const { return static_cast<int16_t>(b[0] | (b[1] << 8)); }
-  uint16_t get_unsigned() const { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
   void set(int v) {
     b[0] = static_cast<unsigned char>(v & 0xFF);
     b[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
@@ -41,7 +40,7 @@ struct ConfigRecord {
   unsigned char Reserved[205];  // carried through unchanged, never interpreted
 };
 
-// VNX.DAT entry: one list owner, 53 bytes.  An empty entry is all zero.
+// An entry of the owner directory VNX.DAT: one list owner, 53 bytes.  An empty entry is all zero.
 struct OwnerEntry {
   char Name[36];             // as the toolkit reported the caller's name
   LE16 ListNumber;           // slot position counted from 1
@@ -89,18 +88,17 @@ static_assert(offsetof(SlipRecord, Month) == 87, "");
 static_assert(offsetof(SlipRecord, Day) == 89, "");
 
 // Table sizes.
-constexpr int kOwnerSlots = 15;   // VNX.DAT holds 15 entries
+constexpr int kOwnerSlots = 15;   // the owner directory holds 15 entries
 constexpr int kSlipSlots = 50;    // REQUESTS.DAT and SLIPS.DAT hold 50 records each
 
-constexpr std::size_t kConfigFileSize = sizeof(ConfigRecord);                // 248
-constexpr std::size_t kOwnerFileSize = kOwnerSlots * sizeof(OwnerEntry);     // 795
-constexpr std::size_t kSlipFileSize = kSlipSlots * sizeof(SlipRecord);       // 4550
-static_assert(kOwnerFileSize == 795, "");
+constexpr std::size_t kOwnerDirectoryFileSize = kOwnerSlots * sizeof(OwnerEntry);  // 795
+constexpr std::size_t kSlipFileSize = kSlipSlots * sizeof(SlipRecord);             // 4550
+static_assert(kOwnerDirectoryFileSize == 795, "");
 static_assert(kSlipFileSize == 4550, "");
 
 // Data-file names, opened by their bare names in the working directory.
 constexpr const char kConfigFileName[] = "VNXCFG.DAT";
-constexpr const char kOwnerFileName[] = "VNX.DAT";
+constexpr const char kOwnerDirectoryFileName[] = "VNX.DAT";
 constexpr const char kRequestFileName[] = "REQUESTS.DAT";
 constexpr const char kSlipFileName[] = "SLIPS.DAT";
 

@@ -27,9 +27,10 @@ void Read_Config() {
   std::memset(&Config, 0, sizeof Config);
   // A short file leaves the rest of the record zero; a long one is cut.
   // One that cannot be read at all (a directory of that name) is as good
-  // as missing: the door must not run on settings it never read.
+  // as missing: the door must not run on settings it never read.  The
+  // sysop may keep it elsewhere and link it in, as with the screen files.
   std::string bytes;
-  Status s = file_system().read(kConfigFileName, sizeof Config, &bytes);
+  Status s = file_system().read(kConfigFileName, sizeof Config, &bytes, Links::kFollow);
   if (!s.ok()) {
     if (!s.not_found()) log_file_failure(kConfigFileName, s);
     config_missing();

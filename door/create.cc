@@ -9,8 +9,8 @@
 
 #include "door/display.h"
 #include "door/file_log.h"
-#include "door/listings.h"
-#include "door/owners_file.h"
+#include "door/listing_commands.h"
+#include "door/owner_directory.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
 
@@ -36,18 +36,18 @@ Added logged_listing(int slot, bool stored) {
 // Gives the caller the first empty slot, unless another node has made
 // them an owner meanwhile.
 Added add_caller(bool directory_may_be_missing) {
-  TableLock lock(kOwnerFileName);
-  TableRead r = load_owners();
+  TableLock lock(kOwnerDirectoryFileName);
+  TableRead r = load_owner_directory();
   if (r == TableRead::kMissing && directory_may_be_missing) {
     make_owner(0, caller());  // the first owner of a new directory
-    return logged_listing(0, store_owners());
+    return logged_listing(0, store_owner_directory());
   }
   if (r != TableRead::kOk) return Added::kReadFailed;
   if (find_owner(caller()) >= 0) return Added::kAlreadyOwner;
   int slot = first_empty_slot();
   if (slot < 0) return Added::kFull;
   make_owner(slot, caller());
-  return logged_listing(slot, store_owners());
+  return logged_listing(slot, store_owner_directory());
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void press_any_key() {
 }
 
 void Create() {
-  if (load_owners() == TableRead::kMissing) {
+  if (load_owner_directory() == TableRead::kMissing) {
     styled(kNoAttr, "\n\r No user files exist... You may create one!...",
            "\n\r `bright white`No vornix exist`white`... `bright white`You may create one`white`...");
     char answer =
@@ -87,7 +87,7 @@ void Creat1st() {
 }
 
 void Check_Data() {
-  if (load_owners() != TableRead::kOk) {
+  if (load_owner_directory() != TableRead::kOk) {
     styled(kNoAttr, "\n\r File was not found!!!", "\n\r `bright white`File was not found`white`!!!");
     styled(kNoAttr, "\n\r Creating 1st Record...", "\n\r `bright white`Creating 1st Record...");
     od_sleep(3000);
@@ -95,16 +95,7 @@ void Check_Data() {
     return;
   }
   od_printf("\n\r Searching...");
-  int found = -1;
-  for (int i = 0; i < kOwnerSlots; ++i) {
-    if (same_name(owner_name(i), caller())) {
-      found = i;
-      break;
-    }
-    od_set_cursor(10, 1);
-    od_printf("\n\r Searching... [%2d]", i);
-    od_sleep(700);
-  }
+  int found = search_owner(caller(), {10, true, 700});
   if (found < 0) {
     od_set_attrib(15);
     od_printf("\n\r You were not found in our database...");

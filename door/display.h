@@ -1,6 +1,12 @@
 // The door's two display styles.  Every prompt and screen exists in a
 // colour form, shown to callers whose terminal takes ANSI or RIP, and a
 // plain form, shown otherwise, most often after a stated attribute.
+//
+// The caller's texts, here and in every command and help screen, keep the
+// door's historic wording byte for byte, spelling slips and stray
+// apostrophes included ("Pauseing", "Recieved", "Takeing", "Procotols",
+// "exist's", "Slip's"): callers, sysops' scripts and the tests know them
+// as they are.  They are kept on purpose; do not correct them.
 
 #ifndef VORNIX_DOOR_DISPLAY_H_
 #define VORNIX_DOOR_DISPLAY_H_

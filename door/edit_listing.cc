@@ -14,9 +14,9 @@
 #include "door/display.h"
 #include "door/file_log.h"
 #include "door/file_rules.h"
-#include "door/list_file.h"
-#include "door/listings.h"
-#include "door/owners_file.h"
+#include "door/list_writer.h"
+#include "door/listing_commands.h"
+#include "door/owner_directory.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
 #include "base/text.h"
@@ -25,9 +25,6 @@ namespace {
 
 constexpr int kKillFailedCode = 262;
 constexpr int kMaxCount = 32767;
-
-// The owner's running count of files while the listing is edited.
-int16_t TotalFiles = 0;
 
 std::string caller() { return od_control.user_name; }
 
@@ -41,23 +38,21 @@ bool list_exists(int slot) {
 // could not be read.
 template <typename Change>
 bool change_own_entry(int slot, Change change) {
-  TableLock lock(kOwnerFileName);
-  if (load_owners() != TableRead::kOk) return false;
+  TableLock lock(kOwnerDirectoryFileName);
+  if (load_owner_directory() != TableRead::kOk) return false;
   if (owner_empty(slot) || !same_name(owner_name(slot), caller())) return true;
   change(FData[slot]);
-  store_owners();  // a failed write leaves the old directory; nothing is shown
+  store_owner_directory();  // a failed write leaves the old directory; nothing is shown
   return true;
 }
 
 // One more file in entry `slot`: the count on disk now, plus one, so
 // another node's additions are kept.
 void count_added_file(int slot) {
-  if (TotalFiles < kMaxCount) ++TotalFiles;
   change_own_entry(slot, [](OwnerEntry& e) {
     int count = e.FileCount.get();
     if (count < kMaxCount) ++count;
     e.FileCount.set(count);
-    TotalFiles = static_cast<int16_t>(count);
   });
 }
 
@@ -117,22 +112,14 @@ bool add_one_file(int slot) {
 }  // namespace
 
 void Edit_Listing() {
-  if (load_owners() != TableRead::kOk) {
+  if (load_owner_directory() != TableRead::kOk) {
     styled(kNoAttr, "\n\r File was not found!!! Database may not exist...",
            "\n\r `bright white`File was not found`white`!!! `bright white`Database may not "
            "exist`white`...");
     od_sleep(3000);
     return;
   }
-  int slot = -1;
-  for (int i = 0; i < kOwnerSlots; ++i) {
-    if (same_name(owner_name(i), caller())) {
-      slot = i;
-      break;
-    }
-    od_set_cursor(10, 1);
-    od_printf("\n\r Searching... [%2d]", i);
-  }
+  int slot = search_owner(caller(), {10, true, 0});
   if (slot < 0) {
     od_set_attrib(15);
     od_printf("\n\r You were not found in our database...");
@@ -155,7 +142,6 @@ void Edit_Listing() {
   styled(2, "\n\r Personal File  : %s\n\r",
          "\n\r `bright yellow`Personal File  `bright white`: `bright blue`%s\n\r",
          od_harmless(owner_list_file(slot)).c_str());
-  TotalFiles = e.FileCount.get();
 
   if (!list_exists(slot)) {
     styled(kNoAttr, "\n\r You have no file listing yet...",

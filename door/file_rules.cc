@@ -7,7 +7,6 @@
 #include "base/file_system.h"
 #include "base/text.h"
 #include "door/vornix.h"
-#include "toolkit/file_names.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -35,14 +34,14 @@ bool ends_with_nocase(const std::string& s, const char* tail) {
 bool door_owns_file(const std::string& name) {
   if (name.empty()) return false;
   if (name[0] == '.') return true;  // hidden: lock and temporary files among them
-  for (const char* own : {kConfigFileName, kOwnerFileName, kRequestFileName, kSlipFileName,
-                          "DOOR32.SYS", "DOOR.SYS", "CHAIN.TXT"}) {
+  for (const char* own : {kConfigFileName, kOwnerDirectoryFileName, kRequestFileName,
+                          kSlipFileName, "DOOR32.SYS", "DOOR.SYS", "CHAIN.TXT"}) {
     if (same(name, own)) return true;
   }
   for (const auto& list : UFiles) {
     if (same(name, list)) return true;
   }
-  if (name.size() > 11 && strncasecmp(name.c_str(), "DORINFO", 7) == 0 &&
+  if (name.size() > 11 && same_ignoring_case(name.substr(0, 7), "DORINFO") &&
       ends_with_nocase(name, ".DEF")) {
     return true;
   }
@@ -81,7 +80,7 @@ NameCheck check_traffic_name(const std::string& name) {
 
 std::string find_traffic_file(const std::string& name) {
   if (check_traffic_name(name) != NameCheck::kOk) return "";
-  std::string found = find_file_nocase(name);  // a link is never found
+  std::string found = od_find_file(name);  // a link is never found
   if (found.empty() || check_traffic_name(found) != NameCheck::kOk) return "";
   FileInfo info;
   if (!file_system().stat(found, &info).ok() || !info.regular()) return "";

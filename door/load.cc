@@ -1,12 +1,12 @@
 // Load Listings: tells the caller whether the owner directory can be read.
 
 #include "door/display.h"
-#include "door/owners_file.h"
+#include "door/owner_directory.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
 
 void Load_Database() {
-  if (load_owners() == TableRead::kOk) {
+  if (load_owner_directory() == TableRead::kOk) {
     od_printf("\n\r Searching...");
     od_printf("\n\r Database Loaded...");
     od_sleep(400);

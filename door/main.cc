@@ -1,15 +1,13 @@
 // vnx: the door's start-up.
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "base/file_system.h"
+#include "base/text.h"
 #include "door/display.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
-#include "toolkit/watch.h"
 
 namespace {
 
@@ -34,12 +32,6 @@ const char* const kLogTexts[kLogMessageCount] = {
 bool reserved_option(const char* arg) {
   if (std::strlen(arg) < 2 || std::strchr("mMoO", arg[1]) == nullptr) return false;
   return !file_system().exists(arg);
-}
-
-// True when `arg` is the option `name` (one or two dashes, any case).
-bool is_option(const char* arg, const char* name) {
-  if (arg[0] != '-') return false;
-  return strcasecmp(arg[1] == '-' ? arg + 2 : arg + 1, name) == 0;
 }
 
 // The word after one of these is the option's value, never an option of
@@ -109,5 +101,4 @@ int main(int argc, char** argv) {
   Request_SlipsFunc(od_control.user_name);
 
   Run_Main();
-  od_exit(10, false);
 }

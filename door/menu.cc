@@ -75,7 +75,7 @@ void show_plain_menu() {
 
 }  // namespace
 
-void Run_Main() {
+[[noreturn]] void Run_Main() {
   for (;;) {
     od_clr_scr();
     if (colour_caller()) {

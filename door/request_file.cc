@@ -10,7 +10,7 @@
 #include "door/display.h"
 #include "door/file_log.h"
 #include "door/file_rules.h"
-#include "door/owners_file.h"
+#include "door/owner_directory.h"
 #include "door/slips_file.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
@@ -37,17 +37,6 @@ void show_owners() {
   }
 }
 
-// The list number typed: "1" to "15" exactly, naming a used entry; the
-// slot (from 0), or -1.
-int chosen_slot(const char* answer) {
-  std::size_t n = std::strlen(answer);
-  if (n == 0 || n > 2 || answer[0] == '0') return -1;
-  int number = 0;
-  for (std::size_t i = 0; i < n; ++i) number = number * 10 + (answer[i] - '0');
-  if (number < 1 || number > kOwnerSlots || owner_empty(number - 1)) return -1;
-  return number - 1;
-}
-
 
 void full_notice() {
   od_set_attrib(12);
@@ -72,7 +61,7 @@ void Request_File() {
           "white`:");
   if (key == 'Q') {
     od_printf("\n\r No request data recorded/saved...");
-  } else if (load_owners() != TableRead::kOk) {
+  } else if (load_owner_directory() != TableRead::kOk) {
     od_set_attrib(9);
     od_printf("\n\r File Database was not found, may not exist...");
     od_set_attrib(7);
@@ -81,9 +70,9 @@ void Request_File() {
     styled(kNoAttr, "\n\r\n\r Which 'List #' to request from? ",
            "\n\r\n\r `bright yellow`Which `bright white`'`bright yellow`List #`bright white`' "
            "`bright yellow`to request from`bright white`? ");
-    char answer[4];
-    od_input_str(answer, 3, '0', '9');
-    int slot = chosen_slot(answer);
+    // The slot (from 0) of a used entry, or -1.
+    int number = read_list_number();
+    int slot = number == 0 || owner_empty(number - 1) ? -1 : number - 1;
     if (slot < 0) {
       od_printf("\n\r Invalid Choice....");
       od_sleep(1000);

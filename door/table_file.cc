@@ -19,11 +19,6 @@ TableRead read_table(const char* name, void* image, std::size_t size) {
   return TableRead::kOk;
 }
 
-bool table_exists(const char* name) {
-  std::string bytes;
-  return file_system().read(name, 0, &bytes).ok();
-}
-
 bool write_table(const char* name, const void* image, std::size_t size) {
   Status s = file_system().replace(name, std::string(static_cast<const char*>(image), size));
   log_file_failure(name, s);

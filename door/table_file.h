@@ -43,9 +43,6 @@ TableRead read_table(const char* name, void* image, std::size_t size);
 // to be had, read-only file or directory, disk full).
 bool write_table(const char* name, const void* image, std::size_t size);
 
-// Whether file `name` could be opened for reading now.
-bool table_exists(const char* name);
-
 // Holds the lock of table `name` while it lives.  When no lock can be had
 // (a read-only directory) the caller still reads the table, and a write
 // inside is refused.

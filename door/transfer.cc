@@ -1,9 +1,8 @@
 #include "door/transfer.h"
 
-#include <strings.h>
 
-#include <cctype>
 
+#include "base/text.h"
 #include "door/display.h"
 #include "toolkit/toolkit.h"
 
@@ -39,7 +38,7 @@ char choose_protocol(const char* plain_title) {
   }
   for (;;) {
     int key = od_get_key(true);
-    od_putch(std::toupper(key));
+    od_putch(ascii_upper(static_cast<char>(key)));
     switch (key) {
       case 'x': case 'X': case 'y': case 'Y': case 'z': case 'Z': case 'a': case 'A':
         return static_cast<char>(key);
@@ -62,6 +61,6 @@ bool run_dsz(const std::string& command_line) {
   return od_spawn(command_line.c_str());
 }
 
-bool caller_is_sysop() { return strcasecmp(od_control.user_name, od_control.sysop_name) == 0; }
+bool caller_is_sysop() { return same_ignoring_case(od_control.user_name, od_control.sysop_name); }
 
 void set_transfer_hook(TransferHook hook) { g_hook = hook; }

@@ -1,36 +1,21 @@
 // View Listing and Search User: any caller looks at a list by its number,
 // or finds an owner by name and looks at theirs.
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "door/display.h"
-#include "door/listings.h"
-#include "door/owners_file.h"
+#include "door/listing_commands.h"
+#include "door/owner_directory.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
 #include "base/text.h"
-
-namespace {
-
-// The list number typed: exactly "1" to "15", no leading zero; else 0.
-int list_number(const char* text) {
-  for (int n = 1; n <= kOwnerSlots; ++n) {
-    if (std::to_string(n) == text) return n;
-  }
-  return 0;
-}
-
-}  // namespace
 
 void View_Files() {
   styled(kNoAttr, "\n\r Which List (1-15):",
          "\n\r `bright yellow`Which List `bright white`(`bright blue`1`bright white`-`bright "
          "blue`15`bright white`)`bright yellow`: ");
-  char answer[4];
-  od_input_str(answer, 3, '0', '9');
-  int n = list_number(answer);
+  int n = read_list_number();
   if (n == 0) {
     od_printf("\n\r Invalid Choice....");
     od_sleep(1000);
@@ -61,7 +46,7 @@ void Search_User() {
   }
 
   od_set_attrib(13);
-  if (load_owners() != TableRead::kOk) {
+  if (load_owner_directory() != TableRead::kOk) {
     styled(kNoAttr, "\n\r No Database's Exist!!!", "\n\r `bright white`No Database's Exist`white`!!!");
     styled(kNoAttr, "\n\r Press any key...", "\n\r `bright white`Press any key...");
     od_get_key(true);
@@ -69,16 +54,7 @@ void Search_User() {
   }
   od_set_cursor(13, 1);
   od_printf(" Searching...");
-  int found = -1;
-  for (int i = 0; i < kOwnerSlots; ++i) {
-    if (ascii_upper(owner_name(i)) == answer) {
-      found = i;
-      break;
-    }
-    od_set_cursor(13, 1);
-    od_printf(" Searching... [%2d]", i);
-    od_sleep(700);
-  }
+  int found = search_owner(answer, {13, false, 700});
 
   if (found < 0) {
     od_set_attrib(4);

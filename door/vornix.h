@@ -15,7 +15,7 @@ extern ConfigRecord Config;
 void Read_Config();
 
 // Session (main.cc, menu.cc).
-void Run_Main();
+[[noreturn]] void Run_Main();
 
 // Main-menu commands.
 void Load_Database();   // L: owner directory

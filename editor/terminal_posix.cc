@@ -1,7 +1,6 @@
 #include "editor/terminal.h"
 
 #include <errno.h>
-#include <langinfo.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +10,7 @@
 #include <cstring>
 
 #include "base/cp437.h"
-#include "base/text.h"
+#include "base/locale.h"
 #include "base/write_all.h"
 
 namespace terminal {
@@ -45,12 +44,6 @@ void on_signal(int sig) {
 }
 
 void at_exit() { finish(); }
-
-bool locale_is_utf8() {
-  const char* set = nl_langinfo(CODESET);
-  if (set == nullptr) return false;
-  return same_ignoring_case(set, "UTF-8") || same_ignoring_case(set, "UTF8");
-}
 
 // PC colour numbers 0-7 as ANSI colour digits.
 const char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};

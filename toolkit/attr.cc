@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace odk {
+
 namespace {
 
 constexpr int kBright = 0x08;
@@ -115,3 +117,5 @@ std::string avatar_attr_change(int from, int to) {
   if (to & kBlink) out += "\x16\x02";
   return out;
 }
+
+}  // namespace odk

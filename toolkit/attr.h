@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace odk {
+
 // The attribute of a terminal whose state is not known: the next change
 // must set everything.
 constexpr int kAttrUnknown = -1;
@@ -38,5 +40,7 @@ std::string ansi_attr_change(int from, int to);
 // alone.  The result may hold a zero byte (^V^A 0 for black on black).
 // REQUIRES: 0 <= to <= 255.
 std::string avatar_attr_change(int from, int to);
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_ATTR_H_

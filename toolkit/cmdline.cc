@@ -11,6 +11,7 @@
 
 #include "toolkit/toolkit.h"
 #include "toolkit/options.h"
+#include "base/text.h"
 
 namespace odk {
 
@@ -42,13 +43,8 @@ const char kUsage[] =
     "  -version        the program's name and version\n"
     "  -help           this text\n";
 
-bool is(const char* arg, const char* name) {
-  // Options are taken with one or two dashes, in any letter case.
-  if (arg[0] != '-') return false;
-  const char* a = arg + 1;
-  if (*a == '-') ++a;
-  return strcasecmp(a, name) == 0;
-}
+// Options are taken with one or two dashes, in any letter case.
+bool is(const char* arg, const char* name) { return is_option(arg, name); }
 
 const char* base_name(const char* path) {
   const char* slash = std::strrchr(path, '/');

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+namespace odk {
+
 namespace {
 
 constexpr size_t kMaxDropFileBytes = 64 * 1024;
@@ -569,3 +571,5 @@ std::string drop_caller_name(const DropInfo& info, bool use_real_name) {
   const std::string& other = use_real_name ? info.alias : info.real_name;
   return cut(first.empty() ? other : first, kCallerNameBytes);
 }
+
+}  // namespace odk

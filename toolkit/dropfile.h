@@ -31,6 +31,8 @@
 
 #include <string>
 
+namespace odk {
+
 enum class DropKind { kDoor32, kDoorSys, kDorinfo, kChain };
 
 // What DOOR32.SYS line 9 counts: minutes, as the format says, or seconds,
@@ -108,5 +110,7 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
 // other when the chosen one is empty; cut to 35 bytes, trailing blanks of
 // the cut dropped.
 std::string drop_caller_name(const DropInfo& info, bool use_real_name);
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_DROPFILE_H_

@@ -1,10 +1,11 @@
 #include "toolkit/file_names.h"
+#include "toolkit/toolkit.h"
 #include "base/text.h"
 
-#include <ctype.h>
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
+
+namespace odk {
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string find_file_nocase(const std::string& path, Links links) {
   std::string found;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
+    if (!same_ignoring_case(e->d_name, name.c_str())) continue;
     std::string candidate = prefix + e->d_name;
     if (is_regular(candidate, links)) {
       found = candidate;
@@ -66,3 +67,7 @@ std::string DirectoryNames::find(const std::string& name) {
   }
   return "";
 }
+
+}  // namespace odk
+
+std::string od_find_file(const std::string& path) { return odk::find_file_nocase(path); }

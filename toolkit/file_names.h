@@ -10,8 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-// Whether a lookup takes a symbolic link to the file it points at.
-enum class Links { kRefuse, kFollow };
+#include "base/links.h"
+
+namespace odk {
 
 // Looks for `path` (a bare name or one with a directory part; only the last
 // part is matched without regard to case) and returns the path of the
@@ -38,5 +39,7 @@ class DirectoryNames {
   bool loaded_ = false;
   std::unordered_map<std::string, std::vector<std::string>> by_upper_;
 };
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_FILE_NAMES_H_

@@ -1,8 +1,8 @@
 // Keys and line input.
 
-#include <cctype>
 #include <cstring>
 
+#include "base/text.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/session.h"
 
@@ -26,8 +26,7 @@ char od_get_answer(const char* keys) {
   for (;;) {
     int key = od_get_key(true);
     for (const char* k = keys; *k != '\0'; ++k) {
-      unsigned char want = static_cast<unsigned char>(*k);
-      if (std::toupper(want) == std::toupper(key)) return *k;
+      if (ascii_upper(*k) == ascii_upper(static_cast<char>(key))) return *k;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "toolkit/keys.h"
 
+namespace odk {
+
 void KeyDecoder::feed(unsigned char c, long long now_ms) {
   switch (state_) {
     case kAfterCr:
@@ -72,3 +74,5 @@ int KeyDecoder::take_key() {
   keys_.pop_front();
   return k;
 }
+
+}  // namespace odk

@@ -10,6 +10,8 @@
 
 #include <deque>
 
+namespace odk {
+
 class KeyDecoder {
  public:
   static constexpr int kEscTimeoutMs = 150;
@@ -35,5 +37,7 @@ class KeyDecoder {
   int seq_len_ = 0;
   std::deque<int> keys_;
 };
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_KEYS_H_

@@ -14,6 +14,8 @@
 
 #include "toolkit/toolkit.h"
 
+namespace odk {
+
 class Line {
  public:
   virtual ~Line() = default;
@@ -85,5 +87,7 @@ bool fd_same_file(int a, int b);
 // Puts back every terminal that open_line made raw.  Safe inside a
 // signal handler.
 void restore_terminals_from_signal();
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_LINE_H_

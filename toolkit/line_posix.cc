@@ -17,6 +17,8 @@
 
 #include "toolkit/line.h"
 
+namespace odk {
+
 namespace {
 
 // Terminals made raw, kept where a signal handler can reach them.
@@ -124,7 +126,6 @@ class FdLine : public Line {
     modem_lines_ = c != kNoModemLines;
     watch_carrier_ = c == kCarrierUp;
   }
-  bool watches_carrier() const { return watch_carrier_; }
   ~FdLine() override { restore_terminal(); }
 
   int read(unsigned char* buffer, std::size_t n, int timeout_ms,
@@ -354,3 +355,5 @@ std::unique_ptr<Line> open_line(const LineChoice& choice, std::string* error) {
     }
   }
 }
+
+}  // namespace odk

@@ -7,6 +7,8 @@
 #include "base/cp437.h"
 #include "toolkit/attr.h"
 
+namespace odk {
+
 namespace {
 
 // The picture characters of CP437 bytes 0x00 to 0x1F.
@@ -152,3 +154,5 @@ void MirrorRenderer::render(const char* data, std::size_t n, std::string* out) {
     }
   }
 }
+
+}  // namespace odk

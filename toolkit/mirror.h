@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <string>
 
+namespace odk {
+
 class MirrorRenderer {
  public:
   explicit MirrorRenderer(bool utf8) : utf8_(utf8) {}
@@ -50,5 +52,7 @@ class MirrorRenderer {
   std::size_t args_needed_ = 0;
   std::string csi_;  // the CSI sequence so far, sent once it is whole
 };
+
+}  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_MIRROR_H_

@@ -45,9 +45,9 @@ void od_set_attrib(int attribute) {
   int& current = odk::current_attr();
   std::string seq;
   if (odk::uses_avatar()) {
-    seq = avatar_attr_change(current, attribute);
+    seq = odk::avatar_attr_change(current, attribute);
   } else if (odk::uses_ansi()) {
-    seq = ansi_attr_change(current, attribute);
+    seq = odk::ansi_attr_change(current, attribute);
   } else {
     return;  // a plain caller gets no colour at all
   }
@@ -73,7 +73,7 @@ void od_printf(const char* format, ...) {
       const char* close = static_cast<const char*>(std::memchr(text + i + 1, '`', len - i - 1));
       int attr;
       if (close != nullptr &&
-          parse_colour_code(text + i + 1, static_cast<int>(close - text - i - 1), &attr)) {
+          odk::parse_colour_code(text + i + 1, static_cast<int>(close - text - i - 1), &attr)) {
         odk::send(text + run, i - run);
         od_set_attrib(attr);
         i = static_cast<int>(close - text);

@@ -22,7 +22,7 @@ constexpr int kSauceSize = 128;
 std::string pick_file(const std::string& name) {
   std::string::size_type slash = name.rfind('/');
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (base.find('.') != std::string::npos) return find_file_nocase(name, Links::kFollow);
+  if (base.find('.') != std::string::npos) return odk::find_file_nocase(name, Links::kFollow);
   struct Variant {
     const char* ext;
     bool wanted;
@@ -34,7 +34,7 @@ std::string pick_file(const std::string& name) {
   };
   for (const Variant& v : variants) {
     if (!v.wanted) continue;
-    std::string found = find_file_nocase(name + v.ext, Links::kFollow);
+    std::string found = odk::find_file_nocase(name + v.ext, Links::kFollow);
     if (!found.empty()) return found;
   }
   return "";
@@ -109,13 +109,13 @@ bool od_send_file(const char* name) {
       lines = 0;
       if (!odk::ask_continue(&nonstop)) {
         close(fd);
-        odk::current_attr() = kAttrUnknown;
+        odk::current_attr() = odk::kAttrUnknown;
         return true;
       }
     }
     odk::send(buf + from, static_cast<std::size_t>(n - from));
   }
   close(fd);
-  odk::current_attr() = kAttrUnknown;  // the screen set colours of its own
+  odk::current_attr() = odk::kAttrUnknown;  // the screen set colours of its own
   return true;
 }

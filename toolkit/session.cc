@@ -5,8 +5,6 @@
 #include "toolkit/session.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -21,6 +19,7 @@
 
 #include "base/clock.h"
 #include "base/cp437.h"
+#include "base/locale.h"
 #include "base/telnet_codec.h"
 #include "base/write_all.h"
 #include "toolkit/attr.h"
@@ -200,12 +199,6 @@ LineChoice choose_line(const DropInfo* drop) {
   }
   if (drop != nullptr) choice.baud = drop->baud;
   return choice;
-}
-
-bool locale_is_utf8() {
-  setlocale(LC_CTYPE, "");
-  const char* cs = nl_langinfo(CODESET);
-  return cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
 }
 
 void start_local_caller() {
@@ -650,20 +643,20 @@ void od_init() {
   s.started = true;  // output from here on goes through the line opened below
 
   const odk::Options& o = odk::options();
-  DropInfo drop;
+  odk::DropInfo drop;
   bool have_drop = false;
   if (!o.local || od_control.info_path[0] != '\0') {
     std::string error;
-    if (!read_drop_file(od_control.info_path, &drop, &error, odk::host_door32_time())) {
+    if (!odk::read_drop_file(od_control.info_path, &drop, &error, odk::host_door32_time())) {
       odk::fatal(error);
     }
     odk::fill_from_drop(drop);
     have_drop = true;
   }
 
-  LineChoice choice = odk::choose_line(have_drop ? &drop : nullptr);
+  odk::LineChoice choice = odk::choose_line(have_drop ? &drop : nullptr);
   std::string error;
-  s.line = open_line(choice, &error);
+  s.line = odk::open_line(choice, &error);
   if (!s.line) odk::fatal(error);
   od_control.line_kind = choice.kind;
   odk::set_line_hosted(choice.kind == kLineStdio || choice.connect_port > 0);
@@ -672,11 +665,12 @@ void od_init() {
     // bridges the caller through a port of its own (ENiGMA); otherwise the
     // socket is the caller's own telnet connection.
     bool bbs_does_telnet = odk::host_is_synchronet() || o.connect_port > 0;
-    od_control.telnet = o.telnet >= 0 ? o.telnet : !bbs_does_telnet;
+    od_control.telnet = static_cast<uint8_t>(o.telnet >= 0 ? o.telnet : !bbs_does_telnet);
   } else {
     od_control.telnet = 0;
   }
-  od_control.utf8 = o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && odk::locale_is_utf8());
+  od_control.utf8 =
+      static_cast<uint8_t>(o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && locale_is_utf8()));
 
   odk::install_signals();
   // A caller's character set that nobody named is asked of an ANSI
@@ -725,7 +719,7 @@ void od_exit(int errorlevel, bool hang_up) {
   odk::Session& s = S();
   if (s.exiting) {
     // A failure while already on the way out.
-    restore_terminals_from_signal();
+    odk::restore_terminals_from_signal();
     std::exit(errorlevel);
   }
   s.exiting = true;

@@ -1,18 +1,5 @@
-// Child programs: a transfer program takes over the caller's line while the
-// session waits for it.
-//
-// The command line is split into words at blanks; no shell ever sees it,
-// so nothing in it is expanded or run but the one program.  The program is
-// looked for first beside the running executable, then in the absolute
-// directories of PATH (a relative PATH entry would let a file in the
-// working directory, where callers' uploads land, be run).
-//
-// The child gets the line as standard input and output, standard error
-// only when it is not the line too (else /dev/null), no other descriptor,
-// default signal dispositions with nothing blocked, VNX_LINE naming the
-// line's kind, and a process group of its own.  While it runs, the session
-// does not read the line; it watches its signals: a hang-up or shutdown
-// stops the whole group and ends the session as a lost carrier.
+// Child programs (od_spawn, whose contract is in toolkit.h): a transfer
+// program takes over the caller's line while the session waits for it.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -216,7 +203,7 @@ bool wait_child(pid_t pid, const sigset_t* mask, bool* stopped) {
 
 // Drops what the child left unread on the line: the tail of a transfer
 // must not be taken for keys.
-void discard_input(Line* line, const sigset_t* mask) {
+void discard_input(odk::Line* line, const sigset_t* mask) {
   if (line == nullptr) return;
   unsigned char buf[1024];
   for (int i = 0; i < 64; ++i) {
@@ -235,7 +222,7 @@ bool od_spawn(const char* command_line) {
 
   // Before od_init the program's own standard input and output are all
   // there is; a line that is gone has nothing to give.
-  Line* line = odk::line();
+  odk::Line* line = odk::line();
   if (line != nullptr) {
     if (line->in_fd() < 0 || line->out_fd() < 0) return false;
     plan.in = line->in_fd();
@@ -281,7 +268,7 @@ bool od_spawn(const char* command_line) {
 
   // The child may have left the terminal in any mode and colour.
   if (line != nullptr) line->make_raw();
-  odk::current_attr() = kAttrUnknown;
+  odk::current_attr() = odk::kAttrUnknown;
   if (stopped) odk::poll_line();  // ends the session as a lost carrier
   discard_input(line, &wait_mask);
   odk::note_activity();

@@ -204,18 +204,41 @@ bool od_send_file(const char* name);
 // exists and was opened, even if it holds no lines.
 bool od_list_files(const char* path);
 
+// Looks for file `path` the way DOS found it: a bare name or one with a
+// directory part, only the last part matched without regard to letter
+// case (an exact match wins over others), a name beginning with a dot
+// never found, and a symbolic link never found either (DOS had none: a
+// link laid in the directory cannot bring in a file from outside it).
+// Returns the path of the regular file found, or "" when there is none.
+std::string od_find_file(const std::string& path);
+
 // Pages the sysop: asks the caller for a reason (an empty one cancels),
 // rings for half a minute, and tells the caller when the sysop does not
 // come.  A sysop console answers the page from inside the ringing.
 void od_page();
 
-// Runs a program, its command line split into words, without a shell, the
-// caller's connection as its standard input and output, in a process group
-// of its own.  VNX_LINE (telnet, raw or local) names the line's kind and
-// VNX_LINE_HOSTED=1 says a BBS relays it.  On a hang-up or shutdown the
-// group gets SIGTERM and, 0.4 s later, SIGKILL; should the door itself be
-// killed, the program gets SIGTERM (Linux).  True when it exited with
-// status 0.
+// Runs a program while the session waits for it.  The command line is
+// split into words at blanks and no shell ever sees it, so nothing in it
+// is expanded or run but the one program.  A first word without a slash
+// is looked for first beside the running executable, then in the absolute
+// directories of PATH (a relative PATH entry would let a file in the
+// working directory, where callers' uploads land, be run).
+//
+// The child gets the caller's connection as its standard input and output
+// (before od_init, the door's own), standard error only when it is not the
+// line too (else /dev/null), no other descriptor, default signal
+// dispositions with nothing blocked, VNX_LINE naming the line ("telnet",
+// "raw" or "local"), VNX_LINE_HOSTED=1 when a BBS relays the line, and a
+// process group of its own; should the door itself be killed, the child
+// gets SIGTERM (Linux).  While it runs, the session does not read the
+// line; it watches its signals: a hang-up or shutdown sends the whole
+// group SIGTERM and, 0.4 s later, SIGKILL, and ends the session as a lost
+// carrier, never returning.  Afterwards the line is the toolkit's again, what the
+// child left unread on it is dropped, and the next colour is sent in full.
+//
+// Does not start the toolkit.  True when the program exited with status
+// 0; false when the command line is empty, no program is found, the line
+// is gone, or the program failed.
 bool od_spawn(const char* command_line);
 
 // Pauses `milliseconds` (scaled by VNX_DELAY_SCALE) while still watching
@@ -236,5 +259,28 @@ void od_log_write(const char* text);
 // (under Synchronet also through its node directory), puts the terminal
 // back as it was and exits with `errorlevel`.
 [[noreturn]] void od_exit(int errorlevel, bool hang_up);
+
+// The sysop's console, run instead of a session: it attaches from a
+// terminal to a running session and gives the sysop the seat at the
+// caller's side.
+//
+//   vnx -watch          attach to the one session running, or list them
+//   vnx -watch NODE     attach to the session on node NODE
+//   vnx -watch PATH     attach to the session listening on socket PATH
+//
+// The screen shows what the caller sees (CP437 shown right on a UTF-8
+// terminal, AVATAR turned into ANSI), and the bottom line who is on, the
+// time left and the keys:
+//   C or A   chat with the caller (answers a page)
+//   + / -    give or take 5 minutes
+//   H        end the call: errorlevel 2, the line dropped (asks first)
+//   R        return the caller to the BBS: errorlevel 5 (asks first)
+//   Q        detach; the session goes on as before
+// In chat everything typed goes to the caller; ESC ends the chat.
+//
+// Takes the arguments after "-watch" in argv.  Returns the exit status: 0
+// after a detach or the session's end, 1 when no session could be attached
+// (the reason on standard error).
+int od_watch_main(int argc, char** argv);
 
 #endif  // VORNIX_TOOLKIT_TOOLKIT_H_

@@ -1,12 +1,10 @@
 // The sysop's console client: finds a session's socket, mirrors the
 // caller's screen and sends the sysop's keys.
 
-#include "toolkit/watch.h"
+#include "toolkit/toolkit.h"
 
 #include <dirent.h>
 #include <errno.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -26,6 +24,7 @@
 
 #include "base/clock.h"
 #include "base/cp437.h"
+#include "base/locale.h"
 #include "base/text.h"
 #include "base/write_all.h"
 #include "toolkit/console_protocol.h"
@@ -36,6 +35,7 @@
 namespace {
 
 using odk::console::FrameReader;
+using odk::MirrorRenderer;
 namespace console = odk::console;
 
 constexpr int kMinutesPerKey = 5;
@@ -48,12 +48,6 @@ volatile sig_atomic_t g_stop = 0;
 void on_stop_signal(int) { g_stop = 1; }
 
 long long now_ms() { return monotonic_ms(); }
-
-bool locale_is_utf8() {
-  setlocale(LC_CTYPE, "");
-  const char* cs = nl_langinfo(CODESET);
-  return cs != nullptr && (same_ignoring_case(cs, "UTF-8") || same_ignoring_case(cs, "utf8"));
-}
 
 // Connects to a session's socket; -1 with a reason in *error.
 int connect_to(const std::string& path, std::string* error) {
@@ -532,9 +526,7 @@ int Watcher::run() {
 int od_watch_main(int argc, char** argv) {
   std::string target;
   for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    const char* name = a[0] == '-' ? (a[1] == '-' ? a + 2 : a + 1) : nullptr;
-    if (name != nullptr && same_ignoring_case(name, "watch")) {
+    if (is_option(argv[i], "watch")) {
       if (i + 1 < argc && argv[i + 1][0] != '-') target = argv[i + 1];
       break;
     }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   int attr = 1234;
   std::string all(reinterpret_cast<const char*>(data), size);
-  if (parse_colour_code(all.data(), static_cast<int>(all.size()), &attr)) {
+  if (odk::parse_colour_code(all.data(), static_cast<int>(all.size()), &attr)) {
     FUZZ_CHECK(attr >= 0 && attr <= 255);
   } else {
     FUZZ_CHECK(attr == 1234);

@@ -11,7 +11,7 @@ namespace {
 
 const char* const kNames[] = {"DOOR32.SYS", "door.sys", "DORINFO1.DEF", "CHAIN.TXT"};
 
-void check(const DropInfo& info) {
+void check(const odk::DropInfo& info) {
   FUZZ_CHECK(info.seconds_left >= 0 && info.seconds_left <= 32767L * 60);
   FUZZ_CHECK(info.screen_length >= 5 && info.screen_length <= 255);
   FUZZ_CHECK(info.node >= 0 && info.node <= 32767);
@@ -19,7 +19,7 @@ void check(const DropInfo& info) {
   FUZZ_CHECK(info.comm_type >= -1 && info.comm_type <= 2);
   FUZZ_CHECK(info.port >= -1);
   for (bool real : {false, true}) {
-    std::string name = drop_caller_name(info, real);
+    std::string name = odk::drop_caller_name(info, real);
     FUZZ_CHECK(name.size() <= 35);
   }
 }
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int node = in.byte() % 40;
   std::string text = in.rest();
 
-  DropInfo info;
+  odk::DropInfo info;
   std::string error;
-  if (parse_drop_file(static_cast<DropKind>(which), text, node, &info, &error)) {
+  if (odk::parse_drop_file(static_cast<odk::DropKind>(which), text, node, &info, &error)) {
     check(info);
   } else {
     FUZZ_CHECK(!error.empty());
@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The same text as a file found by the directory search.
   for (const char* n : kNames) unlink(n);
   put_file(kNames[which], text);
-  DropInfo found;
-  if (read_drop_file(".", &found, &error)) check(found);
+  odk::DropInfo found;
+  if (odk::read_drop_file(".", &found, &error)) check(found);
 
   // A name of any bytes.
-  DropKind kind;
+  odk::DropKind kind;
   int dorinfo_node = 0;
   if (drop_file_kind(text.substr(0, 20), &kind, &dorinfo_node)) {
     FUZZ_CHECK(dorinfo_node >= 0);

@@ -111,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } else {
     build_tables(&in, &owners, &requests, &slips);
   }
-  if (files & 1) put_file(kOwnerFileName, owners);
+  if (files & 1) put_file(kOwnerDirectoryFileName, owners);
   if (files & 2) put_file(kRequestFileName, requests);
   if (files & 4) put_file(kSlipFileName, slips);
-  put_file(kConfigFileName, std::string(kConfigFileSize, '\0'));
+  put_file(kConfigFileName, std::string(sizeof(ConfigRecord), '\0'));
   if (files & 8) put_file("LIST1.LST", "\r\n\r README.TXT   100     a file\r\n\rGAME.ZIP 1 x");
   if (files & 16) put_file("README.TXT", "a file that is there");
   const char* user = (files & 32) ? "Fuzz Caller" : (files & 64) ? "bob" : "Sysop Person";
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::size_t size;
     bool given;
     const std::string& bytes;
-  } tables[] = {{kOwnerFileName, kOwnerFileSize, (files & 1) != 0, owners},
+  } tables[] = {{kOwnerDirectoryFileName, kOwnerDirectoryFileSize, (files & 1) != 0, owners},
                 {kRequestFileName, kSlipFileSize, (files & 2) != 0, requests},
                 {kSlipFileName, kSlipFileSize, (files & 4) != 0, slips}};
   for (const auto& t : tables) {

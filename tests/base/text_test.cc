@@ -46,4 +46,24 @@ TEST(SameIgnoringCase, LettersMatchAcrossCaseAndNothingElseDoes) {
   }
 }
 
+TEST(IsOption, OneOrTwoDashesThenTheNameInAnyCase) {
+  const struct {
+    const char* arg;
+    bool is_local;
+  } cases[] = {
+      {"-local", true},
+      {"--local", true},
+      {"-LOCAL", true},
+      {"--LoCaL", true},
+      {"local", false},     // no dash: the drop file's place
+      {"---local", false},  // three dashes are not an option's
+      {"-locale", false},   // a longer word is another option
+      {"-loca", false},
+      {"-", false},
+      {"--", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_option(c.arg, "local"), c.is_local) << c.arg;
+}
+
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 TEST(SgrCost, TheToolkitsEncoderIsNeverLongerThanTheShortestChange) {
   for (int from = -1; from < 256; ++from) {
     for (int to = 0; to < 256; ++to) {
-      ASSERT_EQ(ansi_attr_change(from, to).size(), static_cast<std::size_t>(sgr_cost(from, to)))
+      ASSERT_EQ(odk::ansi_attr_change(from, to).size(),
+                static_cast<std::size_t>(sgr_cost(from, to)))
           << "from " << from << " to " << to;
     }
   }

@@ -16,7 +16,6 @@ TEST(Records, LittleEndianWhateverTheHost) {
   EXPECT_EQ(v.b[0], 0xFD);
   EXPECT_EQ(v.b[1], 0xFF);
   EXPECT_EQ(v.get(), -3);
-  EXPECT_EQ(v.get_unsigned(), 0xFFFD);
 }
 
 TEST(Records, ListFileNamesFillThirteenByteSlots) {

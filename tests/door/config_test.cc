@@ -47,6 +47,18 @@ TEST_F(ReadConfig, DefaultsReachTheToolkit) {
   EXPECT_EQ(od_control.irq, 3);
 }
 
+// The configuration is the sysop's own file, which the door only reads: a
+// sysop who keeps it elsewhere and links it in gets it read.
+TEST_F(ReadConfig, ConfigurationLinkedInFromElsewhereIsRead) {
+  support::TempDir elsewhere;
+  ConfigRecord c = default_config_record();
+  c.HeaderColour.set(12);
+  support::write_file(elsewhere.file("shared.dat"), image(c));
+  ASSERT_EQ(symlink(elsewhere.file("shared.dat").c_str(), "VNXCFG.DAT"), 0);
+  Read_Config();
+  EXPECT_EQ(od_control.list_title_col, 12);
+}
+
 TEST_F(ReadConfig, OnlyTheLowByteOfAColourIsUsed) {
   ConfigRecord c{};
   c.HeaderColour.set(0x0109);

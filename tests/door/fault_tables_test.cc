@@ -83,7 +83,8 @@ TEST_F(TableFaults, AWriterKilledAnywhereLeavesTheOldImageOrTheNew) {
     const char* name;
     std::size_t size;
   };
-  const Table tables[] = {{kOwnerFileName, kOwnerFileSize}, {kSlipFileName, kSlipFileSize}};
+  const Table tables[] = {{kOwnerDirectoryFileName, kOwnerDirectoryFileSize},
+                          {kSlipFileName, kSlipFileSize}};
   for (const Table& t : tables) {
     ASSERT_TRUE(in_child(dir_, [&] {
       std::string first = image(t.size, 0);

@@ -15,9 +15,9 @@
 
 #include "base/memory_file_system.h"
 #include "common/records.h"
-#include "door/list_file.h"
-#include "door/listings.h"
-#include "door/owners_file.h"
+#include "door/list_writer.h"
+#include "door/listing_commands.h"
+#include "door/owner_directory.h"
 #include "door/slips_file.h"
 #include "door/transfer.h"
 #include "door/vornix.h"
@@ -161,7 +161,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
        },
        {"game.zip\r", "x"},
        [] {
-         load_owners();
+         load_owner_directory();
          Write_Request(0);
        },
        "Error: Could not update REQUESTS.DAT, Inform Sysop!!!",

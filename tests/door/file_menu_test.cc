@@ -3,7 +3,7 @@
 #include "door/slips_file.h"
 #include "tests/door/in_process_session.h"
 
-namespace doortest {
+namespace door_test {
 namespace {
 
 const std::string kRule34(34, '\xC4');
@@ -427,4 +427,4 @@ TEST_F(FileMenuTest, NoRequestsNoticeIsBrightWhite) {
 }
 
 }  // namespace
-}  // namespace doortest
+}  // namespace door_test

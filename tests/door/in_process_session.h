@@ -41,7 +41,7 @@
 #include "toolkit/session.h"
 #include "toolkit/toolkit.h"
 
-namespace doortest {
+namespace door_test {
 
 struct SessionEnded {
   int errorlevel;
@@ -213,17 +213,17 @@ inline std::string file_of(const SlipRecord& r) { return text(r.RequestedFile, 1
 // VNX.DAT with the given owners in slots 1, 2, ... (an empty name leaves
 // the slot empty).
 inline void save_owners(const std::vector<std::string>& names) {
-  write_file(kOwnerFileName, support::owner_directory(names));
+  write_file(kOwnerDirectoryFileName, support::owner_directory(names));
 }
 
-}  // namespace doortest
+}  // namespace door_test
 
 #endif  // VORNIX_TESTS_DOOR_IN_PROCESS_SESSION_H_
 
-namespace doortest {
+namespace door_test {
 
 // The AVATAR code that sets attribute `a` (bits 0-6), as a plain-form
 // caller with an AVATAR terminal receives it.
 inline std::string avt(int a) { return std::string("\x16\x01", 2) + static_cast<char>(a); }
 
-}  // namespace doortest
+}  // namespace door_test

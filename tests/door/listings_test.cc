@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "common/records.h"
-#include "door/list_file.h"
-#include "door/listings.h"
-#include "door/owners_file.h"
+#include "door/list_writer.h"
+#include "door/listing_commands.h"
+#include "door/owner_directory.h"
 #include "door/table_file.h"
 #include "door/vornix.h"
 #include "tests/support/fake_line.h"
@@ -129,7 +129,7 @@ TEST_F(Listings, AddRecordThatCannotReadShowsCode73) {
   type("x");
   Add_Record();
   EXPECT_TRUE(shown("\n\r Unable to Access DATA. ERROR!! line [ 73]\n\r Press any key to continue..."));
-  EXPECT_FALSE(table_exists("VNX.DAT"));
+  EXPECT_FALSE(std::ifstream("VNX.DAT").good());
 }
 
 TEST_F(Listings, FullDirectoryTakesNobodyMore) {
@@ -219,7 +219,7 @@ TEST_F(Listings, KillResetsTheCountKeepsTheEntryAndDeletesTheList) {
   type("k");
   type("x");
   Edit_Listing();
-  EXPECT_FALSE(table_exists("LIST2.LST"));
+  EXPECT_FALSE(std::ifstream("LIST2.LST").good());
   EXPECT_EQ(entry_on_disk(1).FileCount.get(), 0);
   EXPECT_EQ(name_on_disk(1), "Jane Caller");
   EXPECT_EQ(entry_on_disk(0).FileCount.get(), 4) << "nobody else's entry changes";
@@ -239,7 +239,7 @@ TEST_F(Listings, KillWithTheDirectoryGoneShowsCode262AndStillDeletesTheList) {
   Edit_Listing();
   EXPECT_TRUE(shown("K\n\r Critial Error : Line #262   Inform SysOp Of Line Num."
                     "\n\r Press any key to continue...\n\r Press any key to continue..."));
-  EXPECT_FALSE(table_exists("LIST1.LST"));
+  EXPECT_FALSE(std::ifstream("LIST1.LST").good());
   EXPECT_EQ(od_get_key(false), 0) << "both key waits took their key";
 }
 
@@ -267,7 +267,7 @@ TEST_F(Listings, DamagedDirectoryCannotLeadAnywhereElse) {
   EXPECT_TRUE(shown("\n\r Personal File  : ../../evil.xy\n\r"));
   EXPECT_EQ(read_file("LIST2.LST"),
             list_header("Jane Caller") + list_record("F", "", ""));
-  EXPECT_FALSE(table_exists("../../evil.xy"));
+  EXPECT_FALSE(std::ifstream("../../evil.xy").good());
   EXPECT_EQ(entry_on_disk(1).FileCount.get(), -4);
 }
 

@@ -6,7 +6,7 @@
 #include "door/slips_file.h"
 #include "tests/door/in_process_session.h"
 
-namespace doortest {
+namespace door_test {
 namespace {
 
 const char kHeader[] =
@@ -208,12 +208,12 @@ TEST_F(RequestFileTest, ListShownIsTheSlotsOwnWhateverTheEntryNames) {
   // A damaged entry whose ListFile names another file of the directory:
   // the list shown is still LIST1.LST, and a missing LIST1.LST shows none.
   save_owners({"Bob Jones"});
-  std::string d = read_file(kOwnerFileName);
+  std::string d = read_file(kOwnerDirectoryFileName);
   OwnerEntry e;
   std::memcpy(&e, d.data(), sizeof e);
   set_field_text(e.ListFile, sizeof e.ListFile, "SECRET.TXT");
   std::memcpy(&d[0], &e, sizeof e);
-  write_file(kOwnerFileName, d);
+  write_file(kOwnerDirectoryFileName, d);
   write_file("SECRET.TXT", "PASSWORD.TXT  The sysop's secret\r\n");
   for (bool with_list : {true, false}) {
     out_.clear();
@@ -404,4 +404,4 @@ TEST_F(RequestFileTest, NoDirectoryNoticeIsInLightBlueThenGrey) {
 }
 
 }  // namespace
-}  // namespace doortest
+}  // namespace door_test

@@ -12,7 +12,7 @@
 #include "door/slips_file.h"
 #include "tests/door/in_process_session.h"
 
-namespace doortest {
+namespace door_test {
 namespace {
 
 class SlipsFileTest : public DoorTest {};
@@ -231,4 +231,4 @@ TEST_F(SlipsFileTest, NodesAddingAtOnceLoseNothing) {
 }
 
 }  // namespace
-}  // namespace doortest
+}  // namespace door_test

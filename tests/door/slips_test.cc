@@ -6,7 +6,7 @@
 #include "door/slips_file.h"
 #include "tests/door/in_process_session.h"
 
-namespace doortest {
+namespace door_test {
 namespace {
 
 const std::string kRule34(34, '\xC4');
@@ -312,4 +312,4 @@ TEST_F(SlipsTest, PathTextIsNotReadForColourCodes) {
 }
 
 }  // namespace
-}  // namespace doortest
+}  // namespace door_test

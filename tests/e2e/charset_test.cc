@@ -52,7 +52,7 @@ std::string cp437_to_utf8(const std::string& in) {
 // A caller's terminal: one row of cells and a cursor, enough to answer
 // where the cursor is and to show what the probe left behind.
 struct Terminal {
-  explicit Terminal(bool utf8) : utf8(utf8) {}
+  explicit Terminal(bool is_utf8) : utf8(is_utf8) {}
 
   // Shows `bytes`; stops at a clear-screen, true when it came.
   bool show(const std::string& bytes) {

@@ -33,9 +33,9 @@
 
 namespace {
 
-using vnx_session::Board;
-using vnx_session::Session;
-using vnx_session::SessionOptions;
+using e2e_test::Board;
+using e2e_test::Session;
+using e2e_test::SessionOptions;
 
 // One step of a scripted session: wait for the prompt, then type.
 struct Step {
@@ -194,7 +194,7 @@ int leftover_processes() {
 void expect_whole_files(const std::string& dir, bool killed = false) {
   std::string vnx = support::read_file(dir + "/VNX.DAT");
   if (support::file_exists(dir + "/VNX.DAT")) {
-    ASSERT_EQ(vnx.size(), kOwnerFileSize);
+    ASSERT_EQ(vnx.size(), kOwnerDirectoryFileSize);
     for (int slot = 0; slot < kOwnerSlots; ++slot) {
       OwnerEntry e = support::owner_entry(vnx, slot);
       if (e.Name[0] == '\0') continue;
@@ -216,7 +216,7 @@ void expect_whole_files(const std::string& dir, bool killed = false) {
     }
   }
   // A table write's temporary is ".NAME.XXXXXX" beside NAME.
-  std::vector<std::string> data_files = {kOwnerFileName, kRequestFileName, kSlipFileName};
+  std::vector<std::string> data_files = {kOwnerDirectoryFileName, kRequestFileName, kSlipFileName};
   for (const char* list : UFiles) data_files.push_back(list);
   for (const std::string& n : names_in(dir)) {
     if (killed) break;

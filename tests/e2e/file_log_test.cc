@@ -52,7 +52,7 @@ using Steps = std::vector<std::pair<std::string, std::string>>;
 // in the door's directory.
 class Visit {
  public:
-  Visit(vnx_session::Board& board, const StandInDsz& dsz, const std::string& caller,
+  Visit(e2e_test::Board& board, const StandInDsz& dsz, const std::string& caller,
         std::vector<std::string> env = {}) {
     std::string node = board.file("node" + std::to_string(++board.nodes));
     mkdir(node.c_str(), 0755);
@@ -103,7 +103,7 @@ std::vector<std::string> file_events(const std::string& log) {
 }
 
 TEST(FileLog, EachFileEventIsOneLineWithCallerFileSizeAndOutcome) {
-  vnx_session::Board board;
+  e2e_test::Board board;
   support::write_file(board.file("VNX.DAT"), support::owner_directory({"Bob Owner"}));
   StandInDsz dsz;
 
@@ -162,7 +162,7 @@ TEST(FileLog, EachFileEventIsOneLineWithCallerFileSizeAndOutcome) {
 // A transfer that fails, an upload declined at the protocol choice, and a
 // download kept for another requester each say so.
 TEST(FileLog, FailedAndDeclinedTransfersGiveTheirOutcome) {
-  vnx_session::Board board;
+  e2e_test::Board board;
   StandInDsz dsz;
   struct Case {
     const char* name;

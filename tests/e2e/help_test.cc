@@ -8,9 +8,9 @@
 
 namespace {
 
-using vnx_session::Board;
-using vnx_session::Session;
-using vnx_session::SessionOptions;
+using e2e_test::Board;
+using e2e_test::Session;
+using e2e_test::SessionOptions;
 
 class HelpFromTheMenus : public ::testing::TestWithParam<int> {
  protected:

@@ -22,8 +22,8 @@ namespace {
 
 using support::slip;
 using support::slip_table;
-using vnx_session::Board;
-using vnx_session::Session;
+using e2e_test::Board;
+using e2e_test::Session;
 
 // From the main menu to the file-name prompt of a request to owner 1.
 bool to_request_prompt(Session& s) {

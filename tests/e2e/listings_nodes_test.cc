@@ -16,9 +16,9 @@
 
 namespace {
 
-using vnx_session::Board;
-using vnx_session::Session;
-using vnx_session::SessionOptions;
+using e2e_test::Board;
+using e2e_test::Session;
+using e2e_test::SessionOptions;
 
 TEST(ListingNodes, OneOwnerAddingOnSeveralNodesAtOnceLosesNothing) {
   constexpr int kNodes = 4;
@@ -115,9 +115,9 @@ TEST(ListingNodes, FirstCallersOnSeveralNodesAtOnceAllJoin) {
 class ReadOnly : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!vnx_session::can_drop_privileges()) GTEST_SKIP() << "root, and no setpriv to drop it";
+    if (!e2e_test::can_drop_privileges()) GTEST_SKIP() << "root, and no setpriv to drop it";
     chmod(board_.dir.path().c_str(), 0777);
-    options_.wrapper = vnx_session::as_nobody();
+    options_.wrapper = e2e_test::as_nobody();
   }
   std::string file(const std::string& name) { return board_.file(name); }
   Board board_;

@@ -13,14 +13,14 @@
 
 namespace {
 
-using vnx_session::Board;
+using e2e_test::Board;
 using support::owner_directory;
 using support::owner_entry;
 using support::list_header;
 using support::owner_name;
 using support::list_record;
-using vnx_session::Session;
-using vnx_session::SessionOptions;
+using e2e_test::Session;
+using e2e_test::SessionOptions;
 
 class Listings : public ::testing::TestWithParam<int> {
  protected:

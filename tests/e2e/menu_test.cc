@@ -12,9 +12,9 @@
 
 namespace {
 
-using vnx_session::Board;
-using vnx_session::Session;
-using vnx_session::SessionOptions;
+using e2e_test::Board;
+using e2e_test::Session;
+using e2e_test::SessionOptions;
 
 SessionOptions style(int emulation) {
   SessionOptions o;

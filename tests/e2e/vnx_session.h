@@ -23,7 +23,7 @@
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
-namespace vnx_session {
+namespace e2e_test {
 
 // The door's working directory, shared by every node: the configuration
 // and whatever the test puts there.
@@ -120,6 +120,6 @@ inline bool can_drop_privileges() {
   return geteuid() != 0 || access("/usr/bin/setpriv", X_OK) == 0;
 }
 
-}  // namespace vnx_session
+}  // namespace e2e_test
 
 #endif  // VORNIX_TESTS_E2E_VNX_SESSION_H_

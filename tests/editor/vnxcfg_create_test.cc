@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Create Default (Y/n):Y\n"},
                       CreateCase{"LowerCaseYes", "y", "\n\nVNX. Configuration file does not exist!!!\n"
                                       "Create Default (Y/n):y\n"}),
-    [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CreateCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(CreateDefaults, EchoedEnterOnlyReadsItsOwnByte) {
   // `echo | vnxcfg` and `echo y | vnxcfg`: what follows the key is not read.

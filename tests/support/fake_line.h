@@ -63,7 +63,7 @@ struct FakeState {
   FakeClock clock;
 };
 
-class FakeLine : public Line {
+class FakeLine : public odk::Line {
  public:
   explicit FakeLine(FakeState* state) : s_(state) {}
   int read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t*) override;

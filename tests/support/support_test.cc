@@ -93,7 +93,7 @@ TEST(Files, MissingFileReadsAsTheGivenText) {
 }
 
 // Reads the line as the toolkit would, `n` bytes at a time.
-std::string read_once(Line& line, std::size_t n, int timeout_ms, int* got) {
+std::string read_once(odk::Line& line, std::size_t n, int timeout_ms, int* got) {
   unsigned char buf[64];
   *got = line.read(buf, n, timeout_ms, nullptr);
   return *got > 0 ? std::string(reinterpret_cast<char*>(buf), static_cast<std::size_t>(*got))

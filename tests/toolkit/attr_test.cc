@@ -64,7 +64,7 @@ const ColourCase kColourCases[] = {
 TEST(ColourCode, Table) {
   for (const ColourCase& c : kColourCases) {
     int attribute = 0x5A;  // must survive a failed parse
-    bool known = parse_colour_code(
+    bool known = odk::parse_colour_code(
         c.text, static_cast<int>(std::strlen(c.text)), &attribute);
     EXPECT_EQ(known, c.known) << '"' << c.text << '"';
     EXPECT_EQ(attribute, c.known ? c.attribute : 0x5A) << '"' << c.text << '"';
@@ -74,12 +74,12 @@ TEST(ColourCode, Table) {
 TEST(ColourCode, ReadsOnlyTheGivenLength) {
   const char text[] = "white on blue";
   int attribute = 0;
-  ASSERT_TRUE(parse_colour_code(text, 5, &attribute));
+  ASSERT_TRUE(odk::parse_colour_code(text, 5, &attribute));
   EXPECT_EQ(attribute, 0x07);
-  ASSERT_TRUE(parse_colour_code(text, 10, &attribute));  // "white on b"
+  ASSERT_TRUE(odk::parse_colour_code(text, 10, &attribute));  // "white on b"
   EXPECT_EQ(attribute, 0x07);
-  EXPECT_FALSE(parse_colour_code(text, 3, &attribute));  // "whi"
-  EXPECT_FALSE(parse_colour_code(nullptr, 0, &attribute));
+  EXPECT_FALSE(odk::parse_colour_code(text, 3, &attribute));  // "whi"
+  EXPECT_FALSE(odk::parse_colour_code(nullptr, 0, &attribute));
 }
 
 // ---------------------------------------------------------------------------
@@ -157,15 +157,15 @@ const ChangeCase kAnsiCases[] = {
     {0x00, 0x70, "\x1B[47m"},
     {0x00, 0x77, "\x1B[0;47m"},       // reset beats ESC[37;47m
     {0x98, 0x8F, "\x1B[37;40m"},      // tie with ESC[0;1;5m
-    {kAttrUnknown, 0x07, "\x1B[0m"},  // unknown: set everything
-    {kAttrUnknown, 0x00, "\x1B[0;30m"},
-    {kAttrUnknown, 0x1F, "\x1B[0;1;44m"},
-    {kAttrUnknown, 0xFF, "\x1B[0;1;5;47m"},
+    {odk::kAttrUnknown, 0x07, "\x1B[0m"},  // unknown: set everything
+    {odk::kAttrUnknown, 0x00, "\x1B[0;30m"},
+    {odk::kAttrUnknown, 0x1F, "\x1B[0;1;44m"},
+    {odk::kAttrUnknown, 0xFF, "\x1B[0;1;5;47m"},
 };
 
 TEST(AnsiAttrChange, Table) {
   for (const ChangeCase& c : kAnsiCases) {
-    EXPECT_EQ(ansi_attr_change(c.from, c.to), c.expected)
+    EXPECT_EQ(odk::ansi_attr_change(c.from, c.to), c.expected)
         << std::hex << c.from << " -> " << c.to;
   }
 }
@@ -210,9 +210,9 @@ TEST(AnsiAttrChange, ExhaustivelyCorrectAndShortest) {
     }
   }
   for (int row = 0; row <= 256; ++row) {
-    int from = row == kUnknownRow ? kAttrUnknown : row;
+    int from = row == kUnknownRow ? odk::kAttrUnknown : row;
     for (int to = 0; to < 256; ++to) {
-      std::string seq = ansi_attr_change(from, to);
+      std::string seq = odk::ansi_attr_change(from, to);
       if (from == to) {
         ASSERT_EQ(seq, "") << from;
         continue;
@@ -264,16 +264,16 @@ const ChangeCase kAvatarCases[] = {
     {0x87, 0x07, "\x16\x01\x07"},          // ^V^A turns blink off
     {0x87, 0x8F, "\x16\x01\x0F\x16\x02"},  // and blink must come back
     {0x07, 0x9F, "\x16\x01\x1F\x16\x02"},
-    {kAttrUnknown, 0x07, "\x16\x01\x07"},
-    {kAttrUnknown, 0x87, "\x16\x01\x07\x16\x02"},
+    {odk::kAttrUnknown, 0x07, "\x16\x01\x07"},
+    {odk::kAttrUnknown, 0x87, "\x16\x01\x07\x16\x02"},
 };
 
 TEST(AvatarAttrChange, Table) {
   for (const ChangeCase& c : kAvatarCases) {
-    EXPECT_EQ(avatar_attr_change(c.from, c.to), c.expected)
+    EXPECT_EQ(odk::avatar_attr_change(c.from, c.to), c.expected)
         << std::hex << c.from << " -> " << c.to;
   }
-  EXPECT_EQ(avatar_attr_change(0x07, 0x00), std::string("\x16\x01\0", 3));
+  EXPECT_EQ(odk::avatar_attr_change(0x07, 0x00), std::string("\x16\x01\0", 3));
 }
 
 // Every (from, to) pair against every sequence of at most two commands
@@ -305,9 +305,9 @@ TEST(AvatarAttrChange, ExhaustivelyCorrectAndShortest) {
       shortest[256][from_unknown] = seq.size();
   }
   for (int row = 0; row <= 256; ++row) {
-    int from = row == 256 ? kAttrUnknown : row;
+    int from = row == 256 ? odk::kAttrUnknown : row;
     for (int to = 0; to < 256; ++to) {
-      std::string seq = avatar_attr_change(from, to);
+      std::string seq = odk::avatar_attr_change(from, to);
       if (from == to) {
         ASSERT_EQ(seq, "") << from;
         continue;

@@ -120,7 +120,7 @@ std::string wwiv_chain_text() {
 
 struct Expect {
   const char* label;
-  DropKind kind;
+  odk::DropKind kind;
   std::string text;
   int dorinfo_node;
   int comm_type;
@@ -140,7 +140,7 @@ struct Expect {
 const long kMaxSeconds = 32767L * 60;
 
 std::vector<Expect> parse_cases() {
-  using K = DropKind;
+  using K = odk::DropKind;
   return {
       // DOOR32.SYS
       {"sync door32 LF", K::kDoor32, text_of(kSyncDoor32), 0, 2, 7, -1, 38400,
@@ -256,9 +256,9 @@ std::vector<Expect> parse_cases() {
 TEST(DropFile, ReadsWhatRealBbsesWrite) {
   for (const Expect& e : parse_cases()) {
     SCOPED_TRACE(e.label);
-    DropInfo d;
+    odk::DropInfo d;
     std::string error;
-    ASSERT_TRUE(parse_drop_file(e.kind, e.text, e.dorinfo_node, &d, &error))
+    ASSERT_TRUE(odk::parse_drop_file(e.kind, e.text, e.dorinfo_node, &d, &error))
         << error;
     EXPECT_EQ(d.kind, e.kind);
     EXPECT_EQ(d.comm_type, e.comm_type);
@@ -285,9 +285,9 @@ TEST(DropFile, LineEndsMixedAndDoubledCarriageReturns) {
   std::string t;
   const char* ends[] = {"\r\n", "\n", "\r\r\n", " \t\n"};
   for (size_t i = 0; i < kSyncDoor32.size(); ++i) t += kSyncDoor32[i] + ends[i % 4];
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(DropKind::kDoor32, t, 0, &d, &error)) << error;
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32, t, 0, &d, &error)) << error;
   EXPECT_EQ(d.real_name, "John Smith");
   EXPECT_EQ(d.alias, "Sparky");
   EXPECT_EQ(d.seconds_left, 2700);
@@ -298,19 +298,19 @@ TEST(DropFile, Door32TimeReadAsSecondsWhenTheBbsWritesSeconds) {
   // WWIV writes 60 times the minutes on line 9; the reader is told so.
   const std::string wwiv = "0\n6\n38400\nWWIV 5.9.0\n1\nJohn Smith\nSPARKY\n10\n1680\n1\n1\n";
   const struct {
-    Door32Time time;
+    odk::Door32Time time;
     long seconds;
-  } cases[] = {{Door32Time::kSeconds, 1680}, {Door32Time::kMinutes, 1680L * 60}};
+  } cases[] = {{odk::Door32Time::kSeconds, 1680}, {odk::Door32Time::kMinutes, 1680L * 60}};
   for (const auto& c : cases) {
-    DropInfo d;
+    odk::DropInfo d;
     std::string error;
-    ASSERT_TRUE(parse_drop_file(DropKind::kDoor32, wwiv, 0, &d, &error, c.time)) << error;
+    ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32, wwiv, 0, &d, &error, c.time)) << error;
     EXPECT_EQ(d.seconds_left, c.seconds);
   }
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  EXPECT_FALSE(parse_drop_file(DropKind::kDoor32, "0\n6\n1\nW\n1\nJ\nJ\n10\nx\n", 0, &d,
-                               &error, Door32Time::kSeconds));
+  EXPECT_FALSE(odk::parse_drop_file(odk::DropKind::kDoor32, "0\n6\n1\nW\n1\nJ\nJ\n10\nx\n", 0, &d,
+                               &error, odk::Door32Time::kSeconds));
   EXPECT_NE(error.find("line 9 (seconds left) is not a number"), std::string::npos) << error;
 }
 
@@ -319,9 +319,9 @@ TEST(DropFile, TextsClampedNamesKeptWhole) {
   Lines l = with(with(kSyncChain, 22, std::string(60, 'S')), 23,
                  std::string(39, 'O') + "  XYZ");
   l = with(with(l, 2, long60), 3, long60 + " Jr");
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(DropKind::kChain, text_of(l), 0, &d, &error));
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kChain, text_of(l), 0, &d, &error));
   EXPECT_EQ(d.system_name, std::string(40, 'S'));
   EXPECT_EQ(d.sysop_name, std::string(39, 'O'));  // cut, blank dropped
   EXPECT_EQ(d.alias, long60);
@@ -329,7 +329,7 @@ TEST(DropFile, TextsClampedNamesKeptWhole) {
 
   // Time far beyond the 16-bit minutes field, baud beyond anything.
   l = with(with(kSyncDoor32, 9, "99999999999999999999"), 3, "9999999999999");
-  ASSERT_TRUE(parse_drop_file(DropKind::kDoor32, text_of(l), 0, &d, &error));
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32, text_of(l), 0, &d, &error));
   EXPECT_EQ(d.seconds_left, kMaxSeconds);
   EXPECT_EQ(d.baud, 2147483647L);
 }
@@ -337,12 +337,12 @@ TEST(DropFile, TextsClampedNamesKeptWhole) {
 TEST(DropFile, DoorSysPortSpeedIsTheLockedRate) {
   // Line 2 is the caller's modem speed, line 5 the rate the port is locked at.
   Lines l = with(with(kSyncDoorSys, 2, "9600"), 5, "38400");
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(DropKind::kDoorSys, text_of(l), 0, &d, &error));
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoorSys, text_of(l), 0, &d, &error));
   EXPECT_EQ(d.baud, 38400);
   l = with(l, 5, "");
-  ASSERT_TRUE(parse_drop_file(DropKind::kDoorSys, text_of(l), 0, &d, &error));
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoorSys, text_of(l), 0, &d, &error));
   EXPECT_EQ(d.baud, 9600);
 }
 
@@ -351,27 +351,27 @@ TEST(DropFile, NulAndCtrlZEndTheText) {
   // the last line.
   Lines l = with(kSyncDoor32, 6, std::string("John\0Smith", 10));
   std::string t = text_of(l) + std::string(100, '\0') + "\x1A" + "junk\n";
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(DropKind::kDoor32, t, 0, &d, &error)) << error;
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32, t, 0, &d, &error)) << error;
   EXPECT_EQ(d.real_name, "John");
   EXPECT_EQ(d.node, 3);
 
   // A Ctrl-Z before the time line ends the file there.
   t = text_of(first(kSyncDoor32, 8)) + "\x1A" + "45\n1\n3\n";
-  EXPECT_FALSE(parse_drop_file(DropKind::kDoor32, t, 0, &d, &error));
+  EXPECT_FALSE(odk::parse_drop_file(odk::DropKind::kDoor32, t, 0, &d, &error));
   EXPECT_EQ(error, "DOOR32.SYS: line 9 (minutes left) is missing");
 }
 
 struct Refused {
   const char* label;
-  DropKind kind;
+  odk::DropKind kind;
   std::string text;
   const char* error;
 };
 
 TEST(DropFile, RefusesMissingOrMalformedRequiredLines) {
-  using K = DropKind;
+  using K = odk::DropKind;
   const Refused cases[] = {
       {"empty door32", K::kDoor32, "", "DOOR32.SYS: the file is empty"},
       {"blank lines only", K::kDoorSys, "\r\n \n\t\n",
@@ -412,10 +412,10 @@ TEST(DropFile, RefusesMissingOrMalformedRequiredLines) {
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.label);
-    DropInfo d;
+    odk::DropInfo d;
     d.real_name = "untouched";
     std::string error;
-    EXPECT_FALSE(parse_drop_file(c.kind, c.text, 0, &d, &error));
+    EXPECT_FALSE(odk::parse_drop_file(c.kind, c.text, 0, &d, &error));
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(d.real_name, "untouched");
   }
@@ -424,8 +424,8 @@ TEST(DropFile, RefusesMissingOrMalformedRequiredLines) {
 TEST(DropFile, BinaryGarbageNeverBreaksTheReader) {
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-  const DropKind kinds[] = {DropKind::kDoor32, DropKind::kDoorSys,
-                            DropKind::kDorinfo, DropKind::kChain};
+  const odk::DropKind kinds[] = {odk::DropKind::kDoor32, odk::DropKind::kDoorSys,
+                            odk::DropKind::kDorinfo, odk::DropKind::kChain};
   for (int round = 0; round < 400; ++round) {
     std::string t(next() % 2000, '\0');
     for (char& c : t) {
@@ -434,15 +434,15 @@ TEST(DropFile, BinaryGarbageNeverBreaksTheReader) {
       c = r % 5 == 0 ? '\n' : r % 5 == 1 ? static_cast<char>('0' + r % 10)
                                          : static_cast<char>(r >> 3);
     }
-    for (DropKind k : kinds) {
-      DropInfo d;
+    for (odk::DropKind k : kinds) {
+      odk::DropInfo d;
       std::string error;
-      if (parse_drop_file(k, t, 7, &d, &error)) {
+      if (odk::parse_drop_file(k, t, 7, &d, &error)) {
         EXPECT_GE(d.seconds_left, 0);
         EXPECT_LE(d.seconds_left, kMaxSeconds);
         EXPECT_LE(d.system_name.size(), 40u);
         EXPECT_LE(d.sysop_name.size(), 40u);
-        EXPECT_LE(drop_caller_name(d, false).size(), 35u);
+        EXPECT_LE(odk::drop_caller_name(d, false).size(), 35u);
         EXPECT_GE(d.screen_length, 5);
         EXPECT_LE(d.screen_length, 255);
         EXPECT_GE(d.node, 0);
@@ -456,13 +456,13 @@ TEST(DropFile, BinaryGarbageNeverBreaksTheReader) {
 
 TEST(DropFile, VeryLongLinesAreKept) {
   std::string name(100000, 'x');
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(parse_drop_file(DropKind::kDoor32,
+  ASSERT_TRUE(odk::parse_drop_file(odk::DropKind::kDoor32,
                               text_of(with(kSyncDoor32, 7, name)), 0, &d,
                               &error));
   EXPECT_EQ(d.alias.size(), name.size());
-  EXPECT_EQ(drop_caller_name(d, false), std::string(35, 'x'));
+  EXPECT_EQ(odk::drop_caller_name(d, false), std::string(35, 'x'));
 }
 
 // --- The caller's name -------------------------------------------------------
@@ -490,10 +490,10 @@ TEST(DropFile, CallerName) {
        "Bartholomew Maximilian Fitzgeralds"},
   };
   for (const Case& c : cases) {
-    DropInfo d;
+    odk::DropInfo d;
     d.real_name = c.real;
     d.alias = c.alias;
-    EXPECT_EQ(drop_caller_name(d, c.use_real), c.expect)
+    EXPECT_EQ(odk::drop_caller_name(d, c.use_real), c.expect)
         << c.real << " / " << c.alias << " / " << c.use_real;
   }
 }
@@ -504,10 +504,10 @@ TEST(DropFile, KindAndNodeFromFileName) {
   struct Case {
     const char* name;
     bool known;
-    DropKind kind;
+    odk::DropKind kind;
     int node;
   };
-  using K = DropKind;
+  using K = odk::DropKind;
   const Case cases[] = {
       {"DOOR32.SYS", true, K::kDoor32, 0},
       {"door32.sys", true, K::kDoor32, 0},
@@ -535,7 +535,7 @@ TEST(DropFile, KindAndNodeFromFileName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DropKind kind = DropKind::kDoor32;
+    odk::DropKind kind = odk::DropKind::kDoor32;
     int node = -5;
     EXPECT_EQ(drop_file_kind(c.name, &kind, &node), c.known);
     if (c.known) {
@@ -566,30 +566,30 @@ TEST_F(DropDir, SearchOrderAndLetterCase) {
 
   struct Step {
     const char* remove;  // removed before this step
-    DropKind kind;
+    odk::DropKind kind;
     const char* file;
   };
-  const Step steps[] = {{nullptr, DropKind::kDoor32, "door32.sys"},
-                        {"door32.sys", DropKind::kDoorSys, "door.sys"},
-                        {"door.sys", DropKind::kDorinfo, "dorinfo1.def"},
-                        {"dorinfo1.def", DropKind::kChain, "chain.txt"}};
+  const Step steps[] = {{nullptr, odk::DropKind::kDoor32, "door32.sys"},
+                        {"door32.sys", odk::DropKind::kDoorSys, "door.sys"},
+                        {"door.sys", odk::DropKind::kDorinfo, "dorinfo1.def"},
+                        {"dorinfo1.def", odk::DropKind::kChain, "chain.txt"}};
   for (const Step& s : steps) {
     if (s.remove) {
       ASSERT_EQ(unlink(path(s.remove).c_str()), 0);
     }
     for (const std::string& where : {dir_, dir_ + "/"}) {
       SCOPED_TRACE(where + " " + s.file);
-      DropInfo d;
+      odk::DropInfo d;
       std::string error;
-      ASSERT_TRUE(read_drop_file(where, &d, &error)) << error;
+      ASSERT_TRUE(odk::read_drop_file(where, &d, &error)) << error;
       EXPECT_EQ(d.kind, s.kind);
       EXPECT_EQ(d.path, path(s.file));
     }
   }
   ASSERT_EQ(unlink(path("chain.txt").c_str()), 0);
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  EXPECT_FALSE(read_drop_file(dir_ + "/", &d, &error));
+  EXPECT_FALSE(odk::read_drop_file(dir_ + "/", &d, &error));
   EXPECT_EQ(error, "no drop file (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or "
                    "CHAIN.TXT) in " + dir_ + "/");
 }
@@ -597,18 +597,18 @@ TEST_F(DropDir, SearchOrderAndLetterCase) {
 TEST_F(DropDir, DorinfoChoiceAndNodeFromName) {
   write("DORINFOa.DEF", text_of(kEnigmaDorinfo, "\r\n"));
   write("DORINFO3.DEF", text_of(kSyncDorinfo));
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(read_drop_file(dir_, &d, &error)) << error;
+  ASSERT_TRUE(odk::read_drop_file(dir_, &d, &error)) << error;
   EXPECT_EQ(d.path, path("DORINFO3.DEF"));  // the lowest name
   EXPECT_EQ(d.node, 3);
 
   write("dorinfo1.def", text_of(kWwivDorinfo, "\r\n"));
-  ASSERT_TRUE(read_drop_file(dir_, &d, &error)) << error;
+  ASSERT_TRUE(odk::read_drop_file(dir_, &d, &error)) << error;
   EXPECT_EQ(d.path, path("dorinfo1.def"));  // DORINFO1 before all others
   EXPECT_EQ(d.node, 1);
 
-  ASSERT_TRUE(read_drop_file(path("DORINFOa.DEF"), &d, &error)) << error;
+  ASSERT_TRUE(odk::read_drop_file(path("DORINFOa.DEF"), &d, &error)) << error;
   EXPECT_EQ(d.node, 11);
   EXPECT_EQ(d.real_name, "Fred");
 }
@@ -616,22 +616,22 @@ TEST_F(DropDir, DorinfoChoiceAndNodeFromName) {
 TEST_F(DropDir, PathOfTheFileItself) {
   write("door32.sys", text_of(kSyncDoor32));
   write("notes.txt", text_of(kSyncDoor32));
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(read_drop_file(path("door32.sys"), &d, &error)) << error;
+  ASSERT_TRUE(odk::read_drop_file(path("door32.sys"), &d, &error)) << error;
   EXPECT_EQ(d.path, path("door32.sys"));
   EXPECT_EQ(d.alias, "Sparky");
 
   // Named in another letter case than the BBS wrote it.
-  ASSERT_TRUE(read_drop_file(path("DOOR32.SYS"), &d, &error)) << error;
+  ASSERT_TRUE(odk::read_drop_file(path("DOOR32.SYS"), &d, &error)) << error;
   EXPECT_EQ(d.path, path("door32.sys"));
 
-  EXPECT_FALSE(read_drop_file(path("notes.txt"), &d, &error));
+  EXPECT_FALSE(odk::read_drop_file(path("notes.txt"), &d, &error));
   EXPECT_EQ(error, "drop file " + path("notes.txt") +
                        ": not a drop file name we know (DOOR32.SYS, DOOR.SYS, "
                        "DORINFOx.DEF or CHAIN.TXT)");
 
-  EXPECT_FALSE(read_drop_file(path("DOOR.SYS"), &d, &error));
+  EXPECT_FALSE(odk::read_drop_file(path("DOOR.SYS"), &d, &error));
   EXPECT_EQ(error, "drop file " + path("DOOR.SYS") +
                        ": No such file or directory");
 }
@@ -641,13 +641,13 @@ TEST_F(DropDir, CurrentDirectoryWhenEmpty) {
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir_.c_str()), 0);
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  bool ok = read_drop_file("", &d, &error);
+  bool ok = odk::read_drop_file("", &d, &error);
   ASSERT_EQ(unlink("DOOR.SYS"), 0);
-  DropInfo none;
+  odk::DropInfo none;
   std::string none_error;
-  bool none_ok = read_drop_file("", &none, &none_error);
+  bool none_ok = odk::read_drop_file("", &none, &none_error);
   ASSERT_EQ(chdir(old), 0);
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(d.path, "DOOR.SYS");
@@ -658,23 +658,23 @@ TEST_F(DropDir, CurrentDirectoryWhenEmpty) {
 }
 
 TEST_F(DropDir, MissingOrUnusable) {
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  EXPECT_FALSE(read_drop_file(path("nowhere"), &d, &error));
+  EXPECT_FALSE(odk::read_drop_file(path("nowhere"), &d, &error));
   EXPECT_EQ(error, "drop file " + path("nowhere") + ": No such file or directory");
-  EXPECT_FALSE(read_drop_file(path("nowhere/"), &d, &error));
+  EXPECT_FALSE(odk::read_drop_file(path("nowhere/"), &d, &error));
   EXPECT_EQ(error, "drop file " + path("nowhere/") + ": No such file or directory");
 
   // A directory by a drop file's name, a FIFO by one (must not hang).
   ASSERT_EQ(mkdir(path("CHAIN.TXT").c_str(), 0755), 0);
-  EXPECT_FALSE(read_drop_file(path("CHAIN.TXT") , &d, &error));
+  EXPECT_FALSE(odk::read_drop_file(path("CHAIN.TXT") , &d, &error));
   ASSERT_EQ(mkfifo(path("door.sys").c_str(), 0644), 0);
-  EXPECT_FALSE(read_drop_file(path("door.sys"), &d, &error));
+  EXPECT_FALSE(odk::read_drop_file(path("door.sys"), &d, &error));
   EXPECT_EQ(error, "drop file " + path("door.sys") + ": not a regular file");
 
   // A malformed file names itself in the reason.
   write("door32.sys", text_of(first(kSyncDoor32, 8)));
-  EXPECT_FALSE(read_drop_file(dir_, &d, &error));
+  EXPECT_FALSE(odk::read_drop_file(dir_, &d, &error));
   EXPECT_EQ(error, "drop file " + path("door32.sys") +
                        ": line 9 (minutes left) is missing");
 }
@@ -683,9 +683,9 @@ TEST_F(DropDir, HugeFileReadsOnlyItsStart) {
   std::string t = text_of(kSyncDoor32, "\r\n");
   t += std::string(1 << 20, 'z');  // a megabyte of trailing junk
   write("DOOR32.SYS", t);
-  DropInfo d;
+  odk::DropInfo d;
   std::string error;
-  ASSERT_TRUE(read_drop_file(dir_, &d, &error)) << error;
+  ASSERT_TRUE(odk::read_drop_file(dir_, &d, &error)) << error;
   EXPECT_EQ(d.node, 3);
 
   // A line that runs past the first 64 KiB keeps the time line from being
@@ -697,7 +697,7 @@ TEST_F(DropDir, HugeFileReadsOnlyItsStart) {
   for (const Case& c : cases) {
     Lines l = with(kSyncDoor32, c.line, std::string(c.length, 'a'));
     write("DOOR32.SYS", text_of(l));
-    EXPECT_FALSE(read_drop_file(dir_, &d, &error));
+    EXPECT_FALSE(odk::read_drop_file(dir_, &d, &error));
     EXPECT_EQ(error, "drop file " + path("DOOR32.SYS") + ": line " + std::to_string(c.line) +
                          " runs past the first 64 KiB, the most read of a drop file; no drop "
                          "file line is that long");
@@ -705,7 +705,7 @@ TEST_F(DropDir, HugeFileReadsOnlyItsStart) {
   // A long name that ends within the 64 KiB is read as any other.
   Lines l = with(kSyncDoor32, 7, std::string(60 * 1024, 'a'));
   write("DOOR32.SYS", text_of(l) + std::string(1 << 16, 'z'));
-  EXPECT_TRUE(read_drop_file(dir_, &d, &error)) << error;
+  EXPECT_TRUE(odk::read_drop_file(dir_, &d, &error)) << error;
 }
 
 }  // namespace

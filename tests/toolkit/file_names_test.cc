@@ -25,7 +25,7 @@ class FileNames : public ::testing::Test {
 };
 
 TEST_F(FileNames, DirectoryReadOnceFindsWhatEachLookupFinds) {
-  DirectoryNames names(dir_);
+  odk::DirectoryNames names(dir_);
   struct Case {
     const char* name;
     const char* found;  // "" when nothing is found
@@ -45,7 +45,7 @@ TEST_F(FileNames, DirectoryReadOnceFindsWhatEachLookupFinds) {
     std::string want = c.found[0] ? dir_ + "/" + c.found : "";
     EXPECT_EQ(names.find(c.name), want) << c.name;
     if (std::string(c.name).find('/') == std::string::npos && c.name[0] != '\0') {
-      EXPECT_EQ(find_file_nocase(dir_ + "/" + c.name), want) << c.name;
+      EXPECT_EQ(odk::find_file_nocase(dir_ + "/" + c.name), want) << c.name;
     }
   }
 }

@@ -8,7 +8,7 @@
 namespace {
 
 std::vector<int> keys_of(const std::string& bytes, long long gap_ms = 0) {
-  KeyDecoder d;
+  odk::KeyDecoder d;
   long long now = 0;
   std::vector<int> keys;
   for (char c : bytes) {
@@ -53,7 +53,7 @@ TEST(Keys, EscapeSequencesAreSwallowedWhole) {
 }
 
 TEST(Keys, SplitSequenceWaitsForItsFinalByte) {
-  KeyDecoder d;
+  odk::KeyDecoder d;
   d.feed(27, 0);
   d.feed('[', 40);
   d.tick(500);  // long after the ESC: a sequence has begun, so no ESC key
@@ -63,12 +63,12 @@ TEST(Keys, SplitSequenceWaitsForItsFinalByte) {
 }
 
 TEST(Keys, LoneEscBecomesAKeyAfterItsTimeout) {
-  KeyDecoder d;
+  odk::KeyDecoder d;
   d.feed(27, 0);
-  d.tick(KeyDecoder::kEscTimeoutMs - 1);
+  d.tick(odk::KeyDecoder::kEscTimeoutMs - 1);
   EXPECT_FALSE(d.has_key());
-  EXPECT_EQ(d.pending_ms(KeyDecoder::kEscTimeoutMs - 1), 1);
-  d.tick(KeyDecoder::kEscTimeoutMs);
+  EXPECT_EQ(d.pending_ms(odk::KeyDecoder::kEscTimeoutMs - 1), 1);
+  d.tick(odk::KeyDecoder::kEscTimeoutMs);
   ASSERT_TRUE(d.has_key());
   EXPECT_EQ(d.take_key(), 27);
 }

@@ -56,7 +56,7 @@ TEST(Mirror, TurnsTheCallersStreamIntoTheConsolesForm) {
       {"escape escape starts again", true, false, {"\x1B\x1B[0m"}, "\x1B[0m"},
   };
   for (const Case& c : cases) {
-    MirrorRenderer m(c.utf8);
+    odk::MirrorRenderer m(c.utf8);
     m.set_avatar(c.avatar);
     std::string out;
     for (const std::string& chunk : c.chunks) m.render(chunk.data(), chunk.size(), &out);

@@ -36,11 +36,11 @@ class SpawnTest : public ::testing::Test {
     od_control.telnet = 0;
     od_control.user_ansi = 1;
     // The toolkit's own socket line over one end; the test holds the other.
-    LineChoice choice;
+    odk::LineChoice choice;
     choice.kind = kLineSocket;
     choice.fd = sv[1];
     std::string error;
-    std::unique_ptr<Line> line = open_line(choice, &error);
+    std::unique_ptr<odk::Line> line = odk::open_line(choice, &error);
     ASSERT_NE(line, nullptr) << error;
     odk::start_for_testing(std::move(line), nullptr);
   }
@@ -111,7 +111,7 @@ TEST_F(SpawnTest, OutputIsFlushedBeforeAndTheAttributeForgottenAfter) {
   odk::current_attr() = 0x1F;
   EXPECT_TRUE(od_spawn("printf after"));
   EXPECT_EQ("before|after", received());
-  EXPECT_EQ(kAttrUnknown, odk::current_attr());
+  EXPECT_EQ(odk::kAttrUnknown, odk::current_attr());
 }
 
 TEST_F(SpawnTest, ChildGetsOnlyTheThreeStandardDescriptors) {

@@ -67,7 +67,7 @@ class ListDisplay {
   bool count_rows(long rows);
 
   // The list's directory ("" for the current one), read once.
-  mutable DirectoryNames names_;
+  mutable odk::DirectoryNames names_;
   State state_ = State::kLineStart;
   std::string title_run_;  // title text not yet sent
   std::size_t title_columns_ = 0;

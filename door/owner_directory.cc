@@ -1,18 +1,19 @@
-#include "door/owners_file.h"
+#include "door/owner_directory.h"
 
 #include <cstring>
 
 #include "base/text.h"
+#include "toolkit/toolkit.h"
 
 OwnerEntry FData[kOwnerSlots];
 
-TableRead load_owners() {
-  TableRead r = read_table(kOwnerFileName, FData, sizeof FData);
+TableRead load_owner_directory() {
+  TableRead r = read_table(kOwnerDirectoryFileName, FData, sizeof FData);
   if (r != TableRead::kOk) std::memset(FData, 0, sizeof FData);
   return r;
 }
 
-bool store_owners() { return write_table(kOwnerFileName, FData, sizeof FData); }
+bool store_owner_directory() { return write_table(kOwnerDirectoryFileName, FData, sizeof FData); }
 
 std::string owner_name(int slot) {
   char text[sizeof FData[0].Name + 1];
@@ -42,6 +43,33 @@ int find_owner(const std::string& name) {
 int first_empty_slot() {
   for (int i = 0; i < kOwnerSlots; ++i) {
     if (owner_empty(i)) return i;
+  }
+  return -1;
+}
+
+int list_number(const char* typed) {
+  for (int n = 1; n <= kOwnerSlots; ++n) {
+    if (std::to_string(n) == typed) return n;
+  }
+  return 0;
+}
+
+int read_list_number() {
+  char typed[4];
+  od_input_str(typed, 3, '0', '9');
+  return list_number(typed);
+}
+
+int search_owner(const std::string& name, const SearchCounter& counter) {
+  for (int i = 0; i < kOwnerSlots; ++i) {
+    if (same_name(owner_name(i), name)) return i;
+    od_set_cursor(counter.row, 1);
+    if (counter.next_line) {
+      od_printf("\n\r Searching... [%2d]", i);
+    } else {
+      od_printf(" Searching... [%2d]", i);
+    }
+    if (counter.pause_ms > 0) od_sleep(counter.pause_ms);
   }
   return -1;
 }

@@ -1,4 +1,4 @@
-#include "door/list_file.h"
+#include "door/list_writer.h"
 
 #include "door/file_log.h"
 #include "door/table_file.h"

@@ -7,8 +7,8 @@
 // two nodes never interleave, and a write that fails (disk full) is taken
 // back, so the file never holds part of a record.
 
-#ifndef VORNIX_DOOR_LIST_FILE_H_
-#define VORNIX_DOOR_LIST_FILE_H_
+#ifndef VORNIX_DOOR_LIST_WRITER_H_
+#define VORNIX_DOOR_LIST_WRITER_H_
 
 #include <memory>
 #include <string>
@@ -49,4 +49,4 @@ class ListAppender {
   std::unique_ptr<FileSystem::AppendFile> file_;
 };
 
-#endif  // VORNIX_DOOR_LIST_FILE_H_
+#endif  // VORNIX_DOOR_LIST_WRITER_H_
