@@ -14,6 +14,7 @@ set(VORNIX_BASE_SOURCES
     base/program_path_posix.cc
     base/replace_file_posix.cc
     base/status.cc
+    base/telnet_codec.cc
     base/text.cc
     base/write_all_posix.cc
 )
@@ -54,7 +55,6 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/spawn_posix.cc
     toolkit/status_line.cc
     toolkit/sysop_console.cc
-    toolkit/telnet.cc
     toolkit/watch.cc
     toolkit/watch_posix.cc
 )
@@ -97,12 +97,17 @@ set(VORNIX_EDITOR_SOURCES
 
 # The transfer program dsz (transfer/main.cc apart).
 set(VORNIX_TRANSFER_SOURCES
+    transfer/caller_watch.cc
+    transfer/command_line.cc
+    transfer/exit_reason_posix.cc
     transfer/lrzsz.cc
+    transfer/lrzsz_process_posix.cc
+    transfer/preflight_posix.cc
     transfer/program_io_posix.cc
-    transfer/receive_dir.cc
-    transfer/relay.cc
+    transfer/receive_dir_posix.cc
+    transfer/relay_posix.cc
     transfer/send_dir_posix.cc
-    transfer/stop_signals.cc
-    transfer/telnet_codec.cc
+    transfer/standard_fds_posix.cc
+    transfer/stop_signals_posix.cc
     transfer/transfer.cc
 )

@@ -13,6 +13,7 @@
 #include "base/clock.h"
 #include "base/cp437.h"
 #include "base/locale.h"
+#include "base/telnet_codec.h"
 #include "toolkit/attr.h"
 #include "toolkit/charset_probe.h"
 #include "toolkit/dropfile.h"
@@ -21,7 +22,6 @@
 #include "toolkit/options.h"
 #include "toolkit/session_platform.h"
 #include "toolkit/sysop_console.h"
-#include "toolkit/telnet.h"
 
 namespace odk {
 namespace {
@@ -51,7 +51,7 @@ struct Session {
   Clock* clock = &real_clock;
   ExitHook exit_hook = nullptr;
 
-  TelnetDecoder telnet;
+  TelnetDecoder telnet{TelnetCr::kLineEnd};  // the caller's keys
   Utf8Decoder utf8_in;
   KeyDecoder keys;
   std::string out;
@@ -559,7 +559,7 @@ void reset_for_testing() {
   s.out.clear();
   s.attr = kAttrUnknown;
   s.keys = KeyDecoder();
-  s.telnet = TelnetDecoder();
+  s.telnet = TelnetDecoder(TelnetCr::kLineEnd);
   s.warned_mark = 1000;
   s.idle_warned = false;
   s.clock = &s.real_clock;

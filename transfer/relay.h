@@ -33,9 +33,11 @@
 #include <cstddef>
 #include <string>
 
+#include "base/telnet_codec.h"
+#include "transfer/caller_watch.h"
 #include "transfer/lrzsz.h"
+#include "transfer/lrzsz_process.h"
 #include "transfer/program_io.h"
-#include "transfer/telnet_codec.h"
 
 namespace dsz {
 
@@ -118,7 +120,7 @@ class Relay {
   void end_crc_start() { role_.crc_start = false; }
 
   // Whether the caller's program refused the file with a ZModem ZSKIP.
-  bool caller_skipped() const { return skip_seen_; }
+  bool caller_skipped() const { return watch_.skipped(); }
 
   // False once the caller's line has dropped.
   bool line_up() const { return line_up_; }
@@ -135,9 +137,8 @@ class Relay {
   // Writes everything pending for the caller within `ms` milliseconds.
   void flush_caller(int ms);
   void note_written(std::size_t n);
-  // The caller's decoded bytes: activity, and the count of CANs in a row.
+  // The caller's decoded bytes: activity, and what the watch sees in them.
   void note_from_caller(const char* data, std::size_t n);
-  void watch_header(char c);
   // The CRC start: whether to give up on it; else *timeout is shortened
   // to the next 'C' due.
   bool crc_start_over(int* timeout);
@@ -181,22 +182,18 @@ class Relay {
   bool telnet_;
   RelayLimits limits_;
   RelayRole role_;
-  TelnetDecoder decoder_;
+  TelnetDecoder decoder_{TelnetCr::kNulOnly};  // the caller's bytes are a byte stream
   Queue to_caller_;   // coded bytes for the caller
   Queue to_program_;  // decoded bytes for the program
   bool odd_iac_ = false;    // the last byte written was the first of a doubled 0xFF
   bool line_up_ = true;
   long long last_activity_ = 0;  // the caller's last sign of life (ms)
   std::size_t data_since_activity_ = 0;  // streamed bytes not yet counted
-  int cans_in_a_row_ = 0;
-  bool cancelled_ = false;
-  bool block_seen_ = false;   // an XModem block, EOT or CAN came
+  CallerWatch watch_;
   int crc_prompts_ = 0;       // 'C's counted for the CRC start
   long long next_prompt_ = 0; // when the next 'C' is due (ms)
   ProgramIo direct_io_;        // the program's counts at the last look
   long long direct_looked_ = 0;
-  std::string header_;        // the caller's bytes since its last ZPAD
-  bool skip_seen_ = false;
   long long dropped_at_ = 0;     // when the line dropped (ms)
 };
 

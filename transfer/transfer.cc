@@ -1,13 +1,7 @@
 #include "transfer/transfer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "transfer/program_io.h"
+#include "transfer/lrzsz_process.h"
+#include "transfer/preflight.h"
 #include "transfer/receive_dir.h"
 #include "transfer/send_dir.h"
 #include "transfer/stop_signals.h"
@@ -56,8 +50,9 @@ bool run_program(const TransferRequest& request, const std::string& dir, Relay* 
   std::vector<std::string> argv =
       lrzsz_command(request.direction, request.protocol, request.line, request.file);
   LrzszProcess program;
-  const int direct_in = relay->direct() && request.direction == Direction::kReceive ? STDIN_FILENO : -1;
-  const int direct_out = relay->direct() && request.direction == Direction::kSend ? STDOUT_FILENO : -1;
+  const bool receive = request.direction == Direction::kReceive;
+  const int direct_in = relay->direct() && receive ? kCallerIn : -1;
+  const int direct_out = relay->direct() && !receive ? kCallerOut : -1;
   if (!program.start(argv, request.path, dir, reason, direct_in, direct_out)) return false;
   RelayEnd end = relay->run(&program, log);
   if (end == RelayEnd::kNoBlock) {
@@ -102,8 +97,7 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
     *reason = "cannot receive into \"" + request.file + "\": not a plain name in this directory";
     return false;
   }
-  struct stat st;
-  if (lstat(request.file.c_str(), &st) == 0) {
+  if (name_taken(request.file)) {
     *reason = request.file + " already exists; it was left as it was";
     return false;
   }
@@ -116,21 +110,11 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
 
 // Whether the program may have the caller's line itself for the file's
 // direction: ZModem, which streams (XModem and YModem wait for an answer
-// to every block, and an XModem receive's start is watched), on a line without telnet coding that is a socket or a pipe (on a
-// terminal lrzsz would flush away its last bytes at exit) in blocking
-// mode (lrzsz takes EAGAIN for a failure), where the system counts the
-// program's bytes for the watchdog.
+// to every block, and an XModem receive's start is watched), on a line
+// without telnet coding that can be handed over as it is.
 bool direct_line(const TransferRequest& request) {
   if (request.protocol != Protocol::kZModem || request.line.telnet) return false;
-  ProgramIo io;
-  if (!program_io(getpid(), &io)) return false;
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !(S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode))) return false;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || (flags & O_NONBLOCK) != 0) return false;
-  }
-  return true;
+  return line_can_be_handed_over(kCallerIn, kCallerOut);
 }
 
 }  // namespace
@@ -141,7 +125,7 @@ bool run_transfer(const TransferRequest& request, std::string* reason) {
   role.send = request.direction == Direction::kSend;
   role.streamed = request.protocol == Protocol::kZModem;
   role.crc_start = !role.send && request.protocol == Protocol::kXModem;
-  Relay relay(STDIN_FILENO, STDOUT_FILENO, request.line.telnet, request.limits, role);
+  Relay relay(kCallerIn, kCallerOut, request.line.telnet, request.limits, role);
   relay.request_binary();
   const bool ok = request.direction == Direction::kSend ? send_file(request, &relay, reason)
                                                         : receive_file(request, &relay, reason);

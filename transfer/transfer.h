@@ -11,6 +11,10 @@
 
 namespace dsz {
 
+// The caller's line: dsz's standard input and output.
+constexpr int kCallerIn = 0;
+constexpr int kCallerOut = 1;
+
 struct TransferRequest {
   Direction direction = Direction::kSend;
   Protocol protocol = Protocol::kZModem;

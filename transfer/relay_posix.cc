@@ -3,12 +3,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "base/clock.h"
 #include "transfer/stop_signals.h"
 
 namespace dsz {
@@ -27,17 +27,9 @@ constexpr int kDropGraceMs = 2000;
 constexpr int kCancelCount = 10;
 constexpr int kCancelFlushMs = 2000;
 constexpr int kStoppingFlushMs = 200;
-// CANs in a row from the caller that end the transfer.
-constexpr int kCallerCancel = 5;
-constexpr char kCan = '\x18';
 // The CRC start of an XModem receive: a 'C' this often, this many times.
 constexpr int kCrcPromptMs = 3000;
 constexpr int kCrcPrompts = 3;
-// XModem's block starts, its end and its cancel.
-constexpr char kSoh = '\x01', kStx = '\x02', kEot = '\x04';
-// ZModem: the ZPAD that opens a header, the frame type of ZSKIP.
-constexpr char kZpad = '*';
-constexpr char kZskip = '\x05';
 // How often the direct mode looks at the program's counts.
 constexpr int kDirectLookMs = 200;
 // Streamed file data counts as a sign of life in pieces this large: more
@@ -49,12 +41,6 @@ constexpr std::size_t kDataActivityBytes = 1024;
 // whole settle never takes longer than kSettleMaxMs.
 constexpr int kSettleQuietMs = 500;
 constexpr int kSettleMaxMs = 3000;
-
-long long now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 bool is_socket(int fd) {
   struct stat st;
@@ -91,7 +77,8 @@ Relay::Relay(int caller_in, int caller_out, bool telnet, const RelayLimits& limi
       out_is_socket_(is_socket(caller_out)),
       telnet_(telnet),
       limits_(limits),
-      role_(role) {}
+      role_(role),
+      watch_(role.send, role.streamed) {}
 
 long Relay::read_caller(std::string* out) {
   char buf[kChunk];
@@ -119,45 +106,12 @@ long Relay::write_caller() {
 }
 
 void Relay::note_from_caller(const char* data, std::size_t n) {
-  last_activity_ = now_ms();
-  if (role_.crc_start && !block_seen_) {
-    for (std::size_t i = 0; i < n && !block_seen_; ++i) {
-      block_seen_ = data[i] == kSoh || data[i] == kStx || data[i] == kEot || data[i] == kCan;
-    }
-  }
-  if (role_.send && role_.streamed) {
-    for (std::size_t i = 0; i < n; ++i) watch_header(data[i]);
-  }
-  // An XModem or YModem upload's blocks carry the file as it is.
-  if (!role_.send && !role_.streamed) return;
-  for (std::size_t i = 0; i < n; ++i) {
-    cans_in_a_row_ = data[i] == kCan ? cans_in_a_row_ + 1 : 0;
-    if (cans_in_a_row_ >= kCallerCancel) cancelled_ = true;
-  }
-}
-
-// A ZModem receiver's headers: ZPAD ZDLE then 'B' and the type in two hex
-// digits, or 'A' / 'C' and the type as a byte (escaped as ZDLE 0x45 when
-// the receiver escapes control characters).
-void Relay::watch_header(char c) {
-  if (c == kZpad) {
-    header_.assign(1, c);
-    return;
-  }
-  if (header_.empty() || header_.size() >= 6) return;
-  header_.push_back(c);
-  static const std::string kHex = std::string("*\x18" "B05");
-  static const std::string kBin16 = std::string("*\x18" "A") + kZskip;
-  static const std::string kBin32 = std::string("*\x18" "C") + kZskip;
-  static const std::string kBin16Escaped = std::string("*\x18" "A\x18" "E");
-  static const std::string kBin32Escaped = std::string("*\x18" "C\x18" "E");
-  for (const std::string* form : {&kHex, &kBin16, &kBin32, &kBin16Escaped, &kBin32Escaped}) {
-    if (header_ == *form) skip_seen_ = true;
-  }
+  last_activity_ = monotonic_ms();
+  watch_.take(data, n, role_.crc_start);
 }
 
 void Relay::note_direct_progress(const LrzszProcess& program) {
-  const long long now = now_ms();
+  const long long now = monotonic_ms();
   if (!role_.direct || program.exited() || now - direct_looked_ < kDirectLookMs) return;
   direct_looked_ = now;
   ProgramIo io;
@@ -173,8 +127,8 @@ void Relay::note_direct_progress(const LrzszProcess& program) {
 }
 
 bool Relay::crc_start_over(int* timeout) {
-  if (!role_.crc_start || block_seen_) return false;
-  const long long now = now_ms();
+  if (!role_.crc_start || watch_.block_seen()) return false;
+  const long long now = monotonic_ms();
   if (next_prompt_ == 0) next_prompt_ = now + kCrcPromptMs;  // the program sent the first
   if (now >= next_prompt_) {
     if (++crc_prompts_ >= kCrcPrompts) return true;
@@ -190,7 +144,7 @@ void Relay::note_written(std::size_t n) {
     data_since_activity_ += n;
     if (data_since_activity_ >= kDataActivityBytes) {
       data_since_activity_ = 0;
-      last_activity_ = now_ms();
+      last_activity_ = monotonic_ms();
     }
   }
   if (!telnet_) return;
@@ -202,7 +156,7 @@ void Relay::note_written(std::size_t n) {
 bool Relay::should_stop(const LrzszProcess& program, long long start, RelayEnd* end,
                         int* timeout) {
   const bool running = !program.exited();
-  if (cancelled_ && running) {
+  if (watch_.cancelled() && running) {
     *end = RelayEnd::kCancelled;
     return true;
   }
@@ -210,7 +164,7 @@ bool Relay::should_stop(const LrzszProcess& program, long long start, RelayEnd* 
     *end = RelayEnd::kFinished;
     return true;
   }
-  const long long now = now_ms();
+  const long long now = monotonic_ms();
   const long long total_left = start + limits_.total_seconds * 1000LL - now;
   if (total_left <= 0) {
     *end = running ? RelayEnd::kTooLong : RelayEnd::kFinished;
@@ -249,13 +203,13 @@ bool Relay::should_stop(const LrzszProcess& program, long long start, RelayEnd* 
 
 void Relay::drop_line(LrzszProcess* program) {
   line_up_ = false;
-  dropped_at_ = now_ms();
+  dropped_at_ = monotonic_ms();
   to_caller_.clear();
   // What the caller sent before hanging up still reaches the program (it
   // may be the last acknowledgement of the file), for a second at most.
   const int fd = program->line_fd();
-  const long long give_up = now_ms() + 1000;
-  while (!to_program_.empty() && now_ms() < give_up) {
+  const long long give_up = monotonic_ms() + 1000;
+  while (!to_program_.empty() && monotonic_ms() < give_up) {
     pollfd p{fd, POLLOUT, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     const ssize_t w = send(fd, to_program_.data(), to_program_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -364,7 +318,7 @@ void Relay::wait_and_copy(LrzszProcess* program, LrzszLog* log, int timeout) {
 }
 
 RelayEnd Relay::run(LrzszProcess* program, LrzszLog* log) {
-  const long long start = now_ms();
+  const long long start = monotonic_ms();
   last_activity_ = start;
   for (;;) {
     if (stop_signal() != 0) return RelayEnd::kStopped;
@@ -377,9 +331,9 @@ RelayEnd Relay::run(LrzszProcess* program, LrzszLog* log) {
 }
 
 void Relay::flush_caller(int ms) {
-  const long long end = now_ms() + ms;
+  const long long end = monotonic_ms() + ms;
   while (line_up_ && !to_caller_.empty()) {
-    const long long left = end - now_ms();
+    const long long left = end - monotonic_ms();
     if (left <= 0) return;
     pollfd p = {out_, POLLOUT, 0};
     const int r = poll(&p, 1, static_cast<int>(std::min<long long>(left, 200)));
@@ -419,11 +373,11 @@ void Relay::restore_modes() {
 
 void Relay::settle() {
   if (!line_up_) return;
-  const long long start = now_ms();
+  const long long start = monotonic_ms();
   long long last_heard = start;
   for (;;) {
     if (stop_signal() != 0) return;
-    const long long now = now_ms();
+    const long long now = monotonic_ms();
     const long long quiet_left = last_heard + kSettleQuietMs - now;
     const long long total_left = start + kSettleMaxMs - now;
     if (quiet_left <= 0 || total_left <= 0) return;
@@ -439,7 +393,7 @@ void Relay::settle() {
         line_up_ = false;
         return;
       }
-      if (got > 0) last_heard = now_ms();
+      if (got > 0) last_heard = monotonic_ms();
     }
   }
 }

@@ -1,6 +1,5 @@
-#include "transfer/telnet_codec.h"
+#include "base/telnet_codec.h"
 
-namespace dsz {
 namespace {
 
 constexpr unsigned char kIac = 255;
@@ -12,6 +11,7 @@ constexpr unsigned char kDo = 253;
 constexpr unsigned char kDont = 254;
 constexpr unsigned char kBinary = 0;
 constexpr unsigned char kCr = 13;
+constexpr unsigned char kLf = 10;
 
 std::string command(unsigned char verb, unsigned char option) {
   return std::string{static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
@@ -60,20 +60,24 @@ void TelnetDecoder::option(unsigned char verb, unsigned char opt) {
   if (verb == kDo || verb == kDont) take_answer(&ours_, verb == kDo);
 }
 
+bool TelnetDecoder::ends_cr(unsigned char c) const {
+  return c == 0 || (c == kLf && cr_ == TelnetCr::kLineEnd);
+}
+
 void TelnetDecoder::decode(const char* data, std::size_t n, std::string* out) {
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char c = static_cast<unsigned char>(data[i]);
     switch (state_) {
       case State::kCr:
         state_ = State::kData;
-        if (c == 0) break;  // CR NUL is one CR
+        if (ends_cr(c)) break;
         [[fallthrough]];
       case State::kData:
         if (c == kIac) {
           state_ = State::kIac;
         } else {
           out->push_back(static_cast<char>(c));
-          // In BINARY mode a NUL after CR is data.
+          // In BINARY mode what follows a CR is data.
           if (c == kCr && their_ != BinaryAnswer::kAgreed) state_ = State::kCr;
         }
         break;
@@ -105,4 +109,3 @@ void TelnetDecoder::decode(const char* data, std::size_t n, std::string* out) {
   }
 }
 
-}  // namespace dsz

@@ -1,0 +1,26 @@
+#include "transfer/exit_reason.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/write_all.h"
+
+namespace dsz {
+
+std::string printable_line(const std::string& text) {
+  std::string line;
+  for (char c : text) line.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+  return line + "\n";
+}
+
+void tell_reason(const std::string& text, const char* reason_file) {
+  const std::string line = printable_line(text);
+  write_all(STDERR_FILENO, "dsz: " + line);
+  if (reason_file == nullptr || *reason_file == '\0') return;
+  const int fd = open(reason_file, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  write_all(fd, line);
+  close(fd);
+}
+
+}  // namespace dsz
