@@ -1,6 +1,7 @@
 // The sockets between a session and the sysop's consoles, on this
 // machine and named by a path: the session's listening socket, the
-// consoles it accepts, and the bytes it sends and takes without waiting.
+// consoles it accepts, the bytes it sends and takes without waiting, and
+// a console's connection to a session.
 
 #ifndef VORNIX_TOOLKIT_CONSOLE_SOCKET_H_
 #define VORNIX_TOOLKIT_CONSOLE_SOCKET_H_
@@ -36,6 +37,11 @@ void stop_listening(const ConsoleListener& listener);
 // Takes one console waiting on `listen_fd` without blocking: its socket,
 // or -1 when none waits.  *uid gets the user id it runs as (-1: unknown).
 int accept_console(int listen_fd, long* uid);
+
+// Connects to a session's socket at `path`: its descriptor, or -1 with
+// the reason in *error ("path: reason"); a session that runs as another
+// user is refused.
+int connect_to_session(const std::string& path, std::string* error);
 
 // Whether `uid` is the user this process runs as.
 bool is_own_user(long uid);

@@ -20,6 +20,16 @@
 namespace odk {
 namespace {
 
+// The address of the socket file at `path`; false when the path is too
+// long for one.
+bool socket_address(const std::string& path, sockaddr_un* a) {
+  *a = sockaddr_un{};
+  a->sun_family = AF_UNIX;
+  if (path.size() >= sizeof a->sun_path) return false;
+  std::snprintf(a->sun_path, sizeof a->sun_path, "%s", path.c_str());
+  return true;
+}
+
 // True when a socket file at `path` has a session listening behind it.
 bool socket_is_live(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -35,10 +45,8 @@ bool socket_is_live(const std::string& path) {
 
 // Binds `fd` to `path`, replacing a socket file that nobody listens on.
 bool bind_path(int fd, const std::string& path) {
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) return false;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  sockaddr_un a;
+  if (!socket_address(path, &a)) return false;
   if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
   if (errno != EADDRINUSE) return false;
   struct stat st;
@@ -65,6 +73,28 @@ long peer_uid(int fd) {
 }
 
 }  // namespace
+
+int connect_to_session(const std::string& path, std::string* error) {
+  sockaddr_un a;
+  if (!socket_address(path, &a)) {
+    *error = path + ": the path is too long for a socket";
+    return -1;
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+#ifdef SO_PEERCRED
+  if (!is_own_user(peer_uid(fd))) {
+    *error = path + ": the session there runs as another user";
+    close(fd);
+    return -1;
+  }
+#endif
+  return fd;
+}
 
 void sweep_stale_console_sockets(const std::string& dir) {
   DIR* d = opendir(dir.c_str());

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "base/write_all.h"
 #include "toolkit/console_protocol.h"
+#include "toolkit/console_socket.h"
 #include "toolkit/directory.h"
 #include "toolkit/harmless.h"
 #include "toolkit/mirror.h"

@@ -1,6 +1,6 @@
-// What the sysop's console client needs of the platform: the sysop's
-// terminal, the connection to a session's socket, the waits on it and on
-// the sysop's keys, and the signals that end it.
+// What the sysop's console client needs of the platform besides the
+// session's socket (toolkit/console_socket.h): the sysop's terminal, the
+// waits on the socket and on the sysop's keys, and the signals that end it.
 
 #ifndef VORNIX_TOOLKIT_WATCH_PLATFORM_H_
 #define VORNIX_TOOLKIT_WATCH_PLATFORM_H_
@@ -27,11 +27,6 @@ class SysopTerminal {
   struct Saved;
   std::unique_ptr<Saved> saved_;
 };
-
-// Connects to a session's socket at `path`: its descriptor, or -1 with
-// the reason in *error ("path: reason"); a session that runs as another
-// user is refused.
-int connect_to_session(const std::string& path, std::string* error);
 
 void close_session(int fd);
 

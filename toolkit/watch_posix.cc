@@ -4,13 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -51,32 +48,6 @@ void SysopTerminal::size(int* rows, int* cols) const {
     *rows = ws.ws_row;
     *cols = ws.ws_col;
   }
-}
-
-int connect_to_session(const std::string& path, std::string* error) {
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path) {
-    *error = path + ": the path is too long for a socket";
-    return -1;
-  }
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-#ifdef SO_PEERCRED
-  struct ucred cred;
-  socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
-    *error = path + ": the session there runs as another user";
-    close(fd);
-    return -1;
-  }
-#endif
-  return fd;
 }
 
 void close_session(int fd) { close(fd); }
