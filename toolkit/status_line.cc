@@ -51,4 +51,18 @@ std::string fit_status_line(const StatusLine& line, std::size_t width) {
   return text;
 }
 
+StatusLine watching_status_line(const std::string& node, const std::string& user,
+                                const std::string& minutes, bool paging) {
+  StatusLine line;
+  line.head = " Node " + node + "  " + user + "  " + minutes + " min left";
+  line.short_head = " N" + node + " " + user + " " + minutes + "m";
+  if (paging) line.keys.push_back({"PAGING YOU: A answers", "PAGE: A", 6});
+  line.keys.push_back({"C chat", "C", 3});
+  line.keys.push_back({"+/- time", "+/-", 1});
+  line.keys.push_back({"H hang up", "H", 4});
+  line.keys.push_back({"R return", "R", 2});
+  line.keys.push_back({"Q detach", "Q", 5});
+  return line;
+}
+
 }  // namespace odk

@@ -28,6 +28,11 @@ struct StatusLine {
   bool question = false;   // the keys answer the head: no bar between them
 };
 
+// The line of a console watching a session: node `node`, caller `user`
+// with `minutes` left, the page key first while the caller is paging.
+StatusLine watching_status_line(const std::string& node, const std::string& user,
+                                const std::string& minutes, bool paging);
+
 // The line in at most `width` columns (each byte one column).
 std::string fit_status_line(const StatusLine& line, std::size_t width);
 

@@ -220,14 +220,7 @@ void Watcher::draw_status() {
     line.short_head = " CHAT " + user + " " + minutes + "m";
     line.keys = {{"ESC ends the chat", "ESC", 1}};
   } else {
-    line.head = " Node " + node + "  " + user + "  " + minutes + " min left";
-    line.short_head = " N" + node + " " + user + " " + minutes + "m";
-    if (paging) line.keys.push_back({"PAGING YOU: A answers", "PAGE: A", 6});
-    line.keys.push_back({"C chat", "C", 3});
-    line.keys.push_back({"+/- time", "+/-", 1});
-    line.keys.push_back({"H hang up", "H", 4});
-    line.keys.push_back({"R return", "R", 2});
-    line.keys.push_back({"Q detach", "Q", 5});
+    line = odk::watching_status_line(node, user, minutes, paging);
   }
   if (!notice_.empty() && now_ms() < notice_until_) {
     line.head = " " + notice_ + "  |" + line.head;

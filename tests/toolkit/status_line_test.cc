@@ -9,16 +9,7 @@ namespace {
 using odk::StatusLine;
 
 StatusLine watching(bool paging) {
-  StatusLine line;
-  line.head = " Node 1  Jane Caller  28 min left";
-  line.short_head = " N1 Jane Caller 28m";
-  if (paging) line.keys.push_back({"PAGING YOU: A answers", "PAGE: A", 6});
-  line.keys.push_back({"C chat", "C", 3});
-  line.keys.push_back({"+/- time", "+/-", 1});
-  line.keys.push_back({"H hang up", "H", 4});
-  line.keys.push_back({"R return", "R", 2});
-  line.keys.push_back({"Q detach", "Q", 5});
-  return line;
+  return odk::watching_status_line("1", "Jane Caller", "28", paging);
 }
 
 TEST(StatusLine, WordsAreShortenedBeforeKeysAreDropped) {
