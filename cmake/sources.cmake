@@ -99,6 +99,8 @@ set(VORNIX_EDITOR_SOURCES
 set(VORNIX_TRANSFER_SOURCES
     transfer/caller_watch.cc
     transfer/command_line.cc
+    transfer/crc.cc
+    transfer/engine.cc
     transfer/exit_reason_posix.cc
     transfer/lrzsz.cc
     transfer/lrzsz_process_posix.cc
