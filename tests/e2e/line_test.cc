@@ -24,6 +24,7 @@
 #include "tests/e2e/node.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
+#include "tests/support/local_port.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
@@ -205,59 +206,18 @@ TEST(SerialLine, DeviceThatCannotServeEndsWithErrorlevel0AndAReason) {
   }
 }
 
-// A local port as ENiGMA opens it for a session.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 1) != 0) abort();
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~Listener() { close(fd_); }
-  int port() const { return port_; }
-  // The door's connection, or -1 when none came.
-  int accept_door() {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return -1;
-    return accept(fd_, nullptr, nullptr);
-  }
-
- private:
-  int fd_;
-  int port_;
-};
-
-std::string read_for(int fd, const std::string& until, int ms = 10000) {
-  std::string got;
-  long long end = monotonic_ms() + ms;
-  while (got.find(until) == std::string::npos && monotonic_ms() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  return got;
-}
-
 TEST(Connection, ConnectsToTheBbssLocalPortAndSendsBytesAsTheyAre) {
   Node node;
   node.drop(support::door32(2, -1, "Jane Caller", 546, 1));  // what ENiGMA writes
   support::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
-  Listener bbs;
+  support::LocalPort bbs;
   Options o;
   o.link = Link::kStdio;
   Caller door(support::program("vnx"),
               {node.dir.path(), "-connect", std::to_string(bbs.port())}, node.dir.path(), o);
   int fd = bbs.accept_door();
   ASSERT_GE(fd, 0);
-  std::string got = read_for(fd, "Press Any Key");
+  std::string got = support::read_for(fd, "Press Any Key");
   EXPECT_NE(got.find("y\xFF" "es\r\n"), std::string::npos) << "no telnet coding on the BBS's link";
   ASSERT_EQ(write(fd, "\r G", 3), 3);  // the start-up key, the return-slip scan's, G
   EXPECT_EQ(door.wait_exit(), 10);
@@ -270,7 +230,7 @@ TEST(Connection, PortNobodyListensOnEndsWithErrorlevel0) {
   node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
   int port;
   {
-    Listener gone;
+    support::LocalPort gone;
     port = gone.port();
   }
   Options o;
