@@ -102,6 +102,7 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/crc.cc
     transfer/engine.cc
     transfer/exit_reason_posix.cc
+    transfer/line_escapes.cc
     transfer/lrzsz.cc
     transfer/lrzsz_process_posix.cc
     transfer/preflight_posix.cc
@@ -112,4 +113,9 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/standard_fds_posix.cc
     transfer/stop_signals_posix.cc
     transfer/transfer.cc
+    transfer/zdle.cc
+    transfer/zmodem_frames.cc
+    transfer/zmodem_link.cc
+    transfer/zmodem_receive.cc
+    transfer/zmodem_send.cc
 )
