@@ -237,9 +237,9 @@ Sender::Step Sender::send_data() {
       end_ = pos_;
     }
     if (progress_) progress_->moved(pos_, total);
-    if (end != kZCrcG && end != kZCrcQ) {
+    if (last) return Step::kEof;  // ZEOF goes in the same write
+    if (end == kZCrcW) {
       if (!link_.flush()) return link_.fail_read(ZRead::kEnd, ""), Step::kFailed;
-      if (last) return Step::kEof;
       // ZCRCW: the receiver answers, ZACK to go on.  A receiver that
       // never acknowledges it (zmodem.js) is given the next frame after
       // the time-out.
