@@ -55,6 +55,7 @@ struct Session {
   Utf8Decoder utf8_in;
   KeyDecoder keys;
   std::string out;
+  bool double_ff = false;  // 0xFF doubled on a line without telnet coding
   int attr = kAttrUnknown;
 
   long long start_ms = 0;
@@ -85,9 +86,7 @@ void copy_text(char* field, std::size_t width, const std::string& text) {
 }
 
 [[noreturn]] void fatal(const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\n", od_control.prog_name[0] ? od_control.prog_name : "door",
-               reason.c_str());
-  std::fflush(stderr);
+  report_to_sysop(reason);
   std::exit(od_control.errorlevel_fatal);
 }
 
@@ -106,7 +105,8 @@ void fill_from_drop(const DropInfo& d) {
 }
 
 // How the caller is connected: an option wins, else the drop file decides.
-LineChoice choose_line(const DropInfo* drop) {
+// *note gets what the sysop should hear of the choice ("" nothing).
+LineChoice choose_line(const DropInfo* drop, std::string* note) {
   const Options& o = options();
   LineChoice choice;
   if (o.local) {
@@ -135,17 +135,29 @@ LineChoice choose_line(const DropInfo* drop) {
     if ((drop->comm_type == 1 || drop->comm_type == 2) && drop->comm_handle > 0) {
       // The BBS meant another line than the one the door gets: say so
       // where the sysop looks, and serve the caller on stdio all the same.
-      std::fprintf(stderr,
-                   "%s: %s: comm type %d names handle %ld, which is not an open %s; "
-                   "the caller is taken on standard input and output\n",
-                   od_control.prog_name[0] ? od_control.prog_name : "door", drop->path.c_str(),
-                   drop->comm_type, drop->comm_handle,
-                   drop->comm_type == 2 ? "socket" : "terminal");
-      std::fflush(stderr);
+      *note = drop->path + ": comm type " + std::to_string(drop->comm_type) +
+              " names handle " + std::to_string(drop->comm_handle) + ", which is not an open " +
+              (drop->comm_type == 2 ? "socket" : "terminal") +
+              "; the caller is taken on standard input and output";
     }
   }
   if (drop != nullptr) choice.baud = drop->baud;
   return choice;
+}
+
+// Mystic's node pty: 0xFF doubled on the way out (unless -raw says its
+// server does that itself), and the caller dropped through their own
+// socket.
+void start_mystic_line(const Options& o) {
+  Session& s = S();
+  s.double_ff = o.telnet != 0;
+  std::string why;
+  int fd = find_callers_socket(s.line->in_fd(), s.line->out_fd(), &why);
+  hang_up_through_socket(fd);
+  if (fd < 0) {
+    report_to_sysop("Mystic's caller socket not found (" + why +
+                    "): a hang-up returns the caller to Mystic");
+  }
 }
 
 void start_local_caller() {
@@ -280,6 +292,26 @@ void run_checks() {
 
 bool telnet_line() { return od_control.line_kind == kLineSocket && od_control.telnet; }
 
+// Appends `n` bytes for the caller to *out, coded as the line needs.
+void code_for_line(const unsigned char* p, std::size_t n, std::string* out) {
+  if (telnet_line() || S().double_ff) {
+    telnet_encode(p, n, out);
+  } else {
+    out->append(reinterpret_cast<const char*>(p), n);
+  }
+}
+
+// Whether standard error is the caller's own line, where the sysop's
+// words would show on the caller's screen: the line once it is open;
+// before that, standard output when the caller is to be on it.
+bool stderr_is_callers_line() {
+  Line* l = S().line.get();
+  if (l != nullptr) return fd_same_file(2, l->out_fd());
+  const Options& o = options();
+  bool stdio_line = !o.local && o.connect_port <= 0 && o.socket_fd < 0 && o.serial.empty();
+  return stdio_line && fd_same_file(2, 1);
+}
+
 // The caller's data bytes in what came off the line.
 std::string decode_line(const unsigned char* buf, int n) {
   std::string data;
@@ -314,10 +346,7 @@ void take_bytes(const unsigned char* buf, int n) { take_data(decode_line(buf, n)
 // when the line is gone.
 bool send_raw_now(const char* text) {
   std::string out;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  std::size_t n = std::strlen(text);
-  if (telnet_line()) telnet_encode(p, n, &out);
-  else out.assign(text, n);
+  code_for_line(reinterpret_cast<const unsigned char*>(text), std::strlen(text), &out);
   return S().line->write(reinterpret_cast<const unsigned char*>(out.data()), out.size(),
                          kWriteTimeoutMs);
 }
@@ -406,11 +435,7 @@ void send(const char* data, std::size_t n) {
     p = reinterpret_cast<const unsigned char*>(utf8.data());
     n = utf8.size();
   }
-  if (od_control.line_kind == kLineSocket && od_control.telnet) {
-    telnet_encode(p, n, &s.out);
-  } else {
-    s.out.append(reinterpret_cast<const char*>(p), n);
-  }
+  code_for_line(p, n, &s.out);
   if (s.out.size() >= kFlushAt) flush();
 }
 
@@ -476,6 +501,8 @@ bool g_line_hosted = false;
 bool line_hosted() { return g_line_hosted; }
 void set_line_hosted(bool hosted) { g_line_hosted = hosted; }
 
+bool line_doubles_ff() { return S().double_ff; }
+
 bool stop_signal_pending() { return hangup_signal_noted() || shutdown_signal_noted(); }
 
 void log_event(const char* text) {
@@ -493,8 +520,7 @@ void log_event(const char* text) {
 
 void report_to_sysop(const std::string& text) {
   log_event(text.c_str());
-  Line* l = S().line.get();
-  if (l != nullptr && fd_same_file(2, l->out_fd())) return;  // the caller would see it
+  if (stderr_is_callers_line()) return;  // the caller would see it
   std::fprintf(stderr, "%s: %s\n", od_control.prog_name[0] ? od_control.prog_name : "door",
                text.c_str());
   std::fflush(stderr);
@@ -556,6 +582,7 @@ void reset_for_testing() {
   s.exiting = false;
   s.line_dead = false;
   s.out.clear();
+  s.double_ff = false;
   s.attr = kAttrUnknown;
   s.keys = KeyDecoder();
   s.telnet = TelnetDecoder(TelnetCr::kLineEnd);
@@ -590,11 +617,17 @@ void od_init() {
     have_drop = true;
   }
 
-  odk::LineChoice choice = odk::choose_line(have_drop ? &drop : nullptr);
+  std::string note;
+  odk::LineChoice choice = odk::choose_line(have_drop ? &drop : nullptr, &note);
   std::string error;
   s.line = odk::open_line(choice, &error);
   if (!s.line) odk::fatal(error);
   od_control.line_kind = choice.kind;
+  if (!note.empty()) odk::report_to_sysop(note);
+  if (have_drop && odk::host_is_mystic(drop) && choice.kind == kLineStdio &&
+      odk::fd_is_terminal(s.line->in_fd())) {
+    odk::start_mystic_line(o);
+  }
   odk::set_line_hosted(choice.kind == kLineStdio || choice.connect_port > 0);
   if (choice.kind == kLineSocket) {
     // The BBS does the telnet work itself when it says so (Synchronet) or
