@@ -31,6 +31,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/charset_probe.cc
     toolkit/chat.cc
     toolkit/cmdline.cc
+    toolkit/command_line.cc
     toolkit/console_protocol.cc
     toolkit/console_protocol_posix.cc
     toolkit/console_socket_posix.cc
@@ -103,6 +104,7 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/crc.cc
     transfer/engine.cc
     transfer/exit_reason_posix.cc
+    transfer/line_escapes.cc
     transfer/lrzsz.cc
     transfer/lrzsz_process_posix.cc
     transfer/preflight_posix.cc
@@ -113,4 +115,9 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/standard_fds_posix.cc
     transfer/stop_signals_posix.cc
     transfer/transfer.cc
+    transfer/zdle.cc
+    transfer/zmodem_frames.cc
+    transfer/zmodem_link.cc
+    transfer/zmodem_receive.cc
+    transfer/zmodem_send.cc
 )
