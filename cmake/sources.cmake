@@ -74,7 +74,9 @@ set(VORNIX_DOOR_SOURCES
     door/list_writer.cc
     door/load.cc
     door/menu.cc
+    door/notice.cc
     door/owner_directory.cc
+    door/report.cc
     door/request_file.cc
     door/slips.cc
     door/slips_file.cc
