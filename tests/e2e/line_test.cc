@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "tests/e2e/bbs_port.h"
 #include "tests/e2e/node.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
-#include "tests/support/local_port.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
@@ -206,18 +206,22 @@ TEST(SerialLine, DeviceThatCannotServeEndsWithErrorlevel0AndAReason) {
   }
 }
 
+using e2e::Listener;
+
+using e2e::read_for;
+
 TEST(Connection, ConnectsToTheBbssLocalPortAndSendsBytesAsTheyAre) {
   Node node;
   node.drop(support::door32(2, -1, "Jane Caller", 546, 1));  // what ENiGMA writes
   support::write_file(node.dir.file("VNX.ANS"), "y\xFF" "es\r\n");
-  support::LocalPort bbs;
+  Listener bbs;
   Options o;
   o.link = Link::kStdio;
   Caller door(support::program("vnx"),
               {node.dir.path(), "-connect", std::to_string(bbs.port())}, node.dir.path(), o);
   int fd = bbs.accept_door();
   ASSERT_GE(fd, 0);
-  std::string got = support::read_for(fd, "Press Any Key");
+  std::string got = read_for(fd, "Press Any Key");
   EXPECT_NE(got.find("y\xFF" "es\r\n"), std::string::npos) << "no telnet coding on the BBS's link";
   ASSERT_EQ(write(fd, "\r G", 3), 3);  // the start-up key, the return-slip scan's, G
   EXPECT_EQ(door.wait_exit(), 10);
@@ -230,7 +234,7 @@ TEST(Connection, PortNobodyListensOnEndsWithErrorlevel0) {
   node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
   int port;
   {
-    support::LocalPort gone;
+    Listener gone;
     port = gone.port();
   }
   Options o;

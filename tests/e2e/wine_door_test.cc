@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/bbs_port.h"
 #include "tests/e2e/node.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
-#include "tests/support/local_port.h"
 #include "tests/support/records.h"
 
 namespace {
@@ -82,7 +82,7 @@ enum class Build { kLinux, kWindows };
 // Runs the door of `build` on `node` over a local port and walks `steps`.
 Outcome walk(Build build, const e2e::Node& node, const std::vector<Step>& steps,
              const std::vector<std::string>& extra_args = {}) {
-  support::LocalPort bbs;
+  e2e::Listener bbs;
   std::vector<std::string> args = {node.dir.path(), "-connect", std::to_string(bbs.port())};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   Options o;
@@ -103,7 +103,7 @@ Outcome walk(Build build, const e2e::Node& node, const std::vector<Step>& steps,
   }
   for (const Step& s : steps) {
     if (s.expect[0] != '\0') {
-      std::string got = support::read_for(fd, s.expect, kWineMs);
+      std::string got = e2e::read_for(fd, s.expect, kWineMs);
       out.bytes += got;
       if (got.find(s.expect) == std::string::npos) {
         out.missed = s.expect;
@@ -119,7 +119,7 @@ Outcome walk(Build build, const e2e::Node& node, const std::vector<Step>& steps,
     if (write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
   }
   if (fd >= 0) {
-    out.bytes += support::read_for(fd, "\x01never\x01", 3000);
+    out.bytes += e2e::read_for(fd, "\x01never\x01", 3000);
     close(fd);
   }
   out.errorlevel = door.wait_exit(kWineMs);
@@ -213,7 +213,7 @@ TEST_F(WineDoor, TheSysopsConsoleWatchesAndEndsTheCall) {
   e2e::Node node;
   node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
   fill_demo_board(node);
-  support::LocalPort bbs;
+  e2e::Listener bbs;
   Options o;
   o.link = Link::kStdio;
   o.env = {"WINEPREFIX=" + wine_prefix(), "WINEDEBUG=-all"};
@@ -221,7 +221,7 @@ TEST_F(WineDoor, TheSysopsConsoleWatchesAndEndsTheCall) {
               node.dir.path(), o);
   int fd = bbs.accept_door(kWineMs);
   ASSERT_GE(fd, 0);
-  std::string caller = support::read_for(fd, "Press Any Key", kWineMs);
+  std::string caller = e2e::read_for(fd, "Press Any Key", kWineMs);
   ASSERT_NE(caller.find("Press Any Key"), std::string::npos) << caller;
 
   // The console on the sysop's terminal (wine gives it a console there).
@@ -234,7 +234,7 @@ TEST_F(WineDoor, TheSysopsConsoleWatchesAndEndsTheCall) {
   console.send("h");
   ASSERT_TRUE(console.expect("End the call", kWineMs)) << "the console asks first";
   console.send("y");
-  caller = support::read_for(fd, "ended your call", kWineMs);
+  caller = e2e::read_for(fd, "ended your call", kWineMs);
   EXPECT_NE(caller.find("The sysop has ended your call."), std::string::npos) << caller;
   EXPECT_EQ(door.wait_exit(kWineMs), 2);
   EXPECT_TRUE(console.expect("ended with errorlevel 2", kWineMs)) << console.output();
@@ -247,7 +247,7 @@ TEST_F(WineDoor, APortNobodyListensOnEndsWithErrorlevel0) {
   node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
   int port;
   {
-    support::LocalPort gone;
+    e2e::Listener gone;
     port = gone.port();
   }
   Options o;
