@@ -172,6 +172,20 @@ TEST_F(ZmodemLrzsz, SzToOurReceiver) {
   }
 }
 
+// A batch of two: the first is taken, the second skipped.
+TEST_F(ZmodemLrzsz, SecondFileOfABatchIsSkipped) {
+  support::TempDir dir;
+  const std::string first = payload(20000);
+  support::write_file(dir.file("one.bin"), first);
+  support::write_file(dir.file("two.bin"), payload(3000));
+  MemorySink sink;
+  const PeerRun run = receive_from({"sz", "-q", "-b", "one.bin", "two.bin"}, dir.path(), &sink, quick());
+  EXPECT_TRUE(run.ok) << run.reason;
+  EXPECT_TRUE(sink.data() == first);
+  ASSERT_EQ(sink.offers().size(), 1u);
+  EXPECT_EQ(sink.offers()[0].name, "one.bin");
+}
+
 TEST_F(ZmodemLrzsz, RzRefusingAFileItHasIsASkip) {
   support::TempDir dir;
   support::write_file(dir.file("file.bin"), "older");
