@@ -40,6 +40,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/dropfile.cc
     toolkit/file_names.cc
     toolkit/harmless.cc
+    toolkit/host.cc
     toolkit/host_posix.cc
     toolkit/input.cc
     toolkit/keys.cc

@@ -56,6 +56,7 @@ struct Session {
   Utf8Decoder utf8_in;
   KeyDecoder keys;
   std::string out;
+  bool double_ff = false;  // 0xFF doubled on a line without telnet coding
   bool sent_any = false;  // any byte was sent to the caller
   int attr = kAttrUnknown;
 
@@ -88,19 +89,8 @@ void copy_text(char* field, std::size_t width, const std::string& text) {
 
 const char* program_name() { return od_control.prog_name[0] ? od_control.prog_name : "door"; }
 
-// A reason the session cannot go on with, told before the line is the
-// caller's: on standard error, or as a brief visit tells it.
-void say_before_line(const std::string& reason) {
-  if (od_control.brief) {
-    report_to_sysop(reason);
-    return;
-  }
-  std::fprintf(stderr, "%s: %s\n", program_name(), reason.c_str());
-  std::fflush(stderr);
-}
-
 [[noreturn]] void fatal(const std::string& reason) {
-  say_before_line(reason);
+  report_to_sysop(reason);
   std::exit(od_control.errorlevel_fatal);
 }
 
@@ -148,7 +138,7 @@ LineChoice choose_line(const DropInfo* drop) {
     if ((drop->comm_type == 1 || drop->comm_type == 2) && drop->comm_handle > 0) {
       // The BBS meant another line than the one the door gets: say so
       // where the sysop looks, and serve the caller on stdio all the same.
-      say_before_line(drop->path + ": comm type " + std::to_string(drop->comm_type) +
+      report_to_sysop(drop->path + ": comm type " + std::to_string(drop->comm_type) +
                       " names handle " + std::to_string(drop->comm_handle) +
                       ", which is not an open " +
                       (drop->comm_type == 2 ? "socket" : "terminal") +
@@ -157,6 +147,21 @@ LineChoice choose_line(const DropInfo* drop) {
   }
   if (drop != nullptr) choice.baud = drop->baud;
   return choice;
+}
+
+// Mystic's node pty: 0xFF doubled on the way out (unless -raw says its
+// server does that itself), and the caller dropped through their own
+// socket.
+void start_mystic_line(const Options& o) {
+  Session& s = S();
+  s.double_ff = o.telnet != 0;
+  std::string why;
+  int fd = find_callers_socket(s.line->in_fd(), s.line->out_fd(), &why);
+  hang_up_through_socket(fd);
+  if (fd < 0) {
+    report_to_sysop("Mystic's caller socket not found (" + why +
+                    "): a hang-up returns the caller to Mystic");
+  }
 }
 
 void start_local_caller() {
@@ -292,6 +297,15 @@ void run_checks() {
 
 bool telnet_line() { return od_control.line_kind == kLineSocket && od_control.telnet; }
 
+// Appends `n` bytes for the caller to *out, coded as the line needs.
+void code_for_line(const unsigned char* p, std::size_t n, std::string* out) {
+  if (telnet_line() || S().double_ff) {
+    telnet_encode(p, n, out);
+  } else {
+    out->append(reinterpret_cast<const char*>(p), n);
+  }
+}
+
 // The caller's data bytes in what came off the line.
 std::string decode_line(const unsigned char* buf, int n) {
   std::string data;
@@ -326,11 +340,8 @@ void take_bytes(const unsigned char* buf, int n) { take_data(decode_line(buf, n)
 // when the line is gone.
 bool send_raw_now(const char* text) {
   std::string out;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  std::size_t n = std::strlen(text);
   S().sent_any = true;
-  if (telnet_line()) telnet_encode(p, n, &out);
-  else out.assign(text, n);
+  code_for_line(reinterpret_cast<const unsigned char*>(text), std::strlen(text), &out);
   return S().line->write(reinterpret_cast<const unsigned char*>(out.data()), out.size(),
                          kWriteTimeoutMs);
 }
@@ -420,11 +431,7 @@ void send(const char* data, std::size_t n) {
     p = reinterpret_cast<const unsigned char*>(utf8.data());
     n = utf8.size();
   }
-  if (od_control.line_kind == kLineSocket && od_control.telnet) {
-    telnet_encode(p, n, &s.out);
-  } else {
-    s.out.append(reinterpret_cast<const char*>(p), n);
-  }
+  code_for_line(p, n, &s.out);
   if (s.out.size() >= kFlushAt) flush();
 }
 
@@ -490,6 +497,8 @@ bool g_line_hosted = false;
 bool line_hosted() { return g_line_hosted; }
 void set_line_hosted(bool hosted) { g_line_hosted = hosted; }
 
+bool line_doubles_ff() { return S().double_ff; }
+
 bool stop_signal_pending() { return hangup_signal_noted() || shutdown_signal_noted(); }
 
 void log_event(const char* text) {
@@ -505,10 +514,16 @@ void log_event(const char* text) {
   append_to_log(od_control.log_path, line);
 }
 
+// Whether standard error is the caller's own line, where the sysop's
+// words would show on the caller's screen: the line once it is open;
+// before that, the terminal on standard input or output when the caller
+// is to be on them.
 bool stderr_is_callers_line() {
   Line* l = S().line.get();
   if (l != nullptr) return fd_same_file(2, l->out_fd());
-  return fd_is_terminal(2) && (fd_same_file(2, 0) || fd_same_file(2, 1));
+  const Options& o = options();
+  bool stdio_line = !o.local && o.connect_port <= 0 && o.socket_fd < 0 && o.serial.empty();
+  return stdio_line && fd_is_terminal(2) && (fd_same_file(2, 0) || fd_same_file(2, 1));
 }
 
 void report_to_sysop(const std::string& text) {
@@ -574,6 +589,7 @@ void reset_for_testing() {
   s.exiting = false;
   s.line_dead = false;
   s.out.clear();
+  s.double_ff = false;
   s.sent_any = false;
   s.attr = kAttrUnknown;
   s.keys = KeyDecoder();
@@ -616,6 +632,10 @@ void od_init() {
   s.line = odk::open_line(choice, &error);
   if (!s.line) odk::fatal(error);
   od_control.line_kind = choice.kind;
+  if (have_drop && odk::host_is_mystic(drop) && choice.kind == kLineStdio &&
+      odk::fd_is_terminal(s.line->in_fd())) {
+    odk::start_mystic_line(o);
+  }
   odk::set_line_hosted(choice.kind == kLineStdio || choice.connect_port > 0);
   if (choice.kind == kLineSocket) {
     // The BBS does the telnet work itself when it says so (Synchronet) or

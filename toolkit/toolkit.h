@@ -238,7 +238,9 @@ void od_page();
 // (before od_init, the door's own), standard error only when it is not the
 // line too (else /dev/null), no other descriptor, default signal
 // dispositions with nothing blocked, VNX_LINE naming the line ("telnet",
-// "raw" or "local"), VNX_LINE_HOSTED=1 when a BBS relays the line, and a
+// "raw" or "local"), VNX_LINE_HOSTED=1 when a BBS relays the line,
+// VNX_LINE_DOUBLE_FF=1 when every 0xFF toward the caller must be doubled
+// although the caller's bytes come without telnet coding, and a
 // process group of its own; should the door itself be killed, the child
 // gets SIGTERM (Linux).  While it runs, the session does not read the
 // line; it watches its signals: a hang-up or shutdown sends the whole
