@@ -57,10 +57,11 @@ std::string windows_door() {
   return dir.empty() ? "" : dir + "/vnx.exe";
 }
 
-// The door's prefix: one per Windows build, made by its first run.
+// The Windows build's own wine prefix (its tests' too), made by the
+// first run; WINEPREFIX names another.
 std::string wine_prefix() {
   std::string p = env_or_empty("WINEPREFIX");
-  return p.empty() ? env_or_empty("VNX_WIN64_BIN") + "/wineprefix" : p;
+  return p.empty() ? env_or_empty("VNX_WIN64_BIN") + "/wine" : p;
 }
 
 // What the caller does: wait for `expect` (when not empty), then send
