@@ -243,6 +243,27 @@ TEST_F(WineDoor, TheSysopsConsoleWatchesAndEndsTheCall) {
   close(fd);
 }
 
+TEST_F(WineDoor, ALocalSessionOnTheConsoleTakesSingleKeys) {
+  e2e::Node node;
+  fill_demo_board(node);
+  Options o;
+  o.link = Link::kPty;  // wine gives the door a console there
+  o.env = {"WINEPREFIX=" + wine_prefix(), "WINEDEBUG=-all", "TERM=xterm"};
+  Caller door(wine(), {windows_door(), "-local"}, node.dir.path(), o);
+  ASSERT_TRUE(door.expect("The caller's name", kWineMs)) << door.output();
+  door.send("Sam Sysop\r");
+  // The console shows CP437 as the text it is (wine draws it in UTF-8).
+  EXPECT_TRUE(door.expect("demo board", kWineMs)) << door.output();
+  EXPECT_TRUE(door.expect("Press Any Key", kWineMs));
+  door.send("x");  // one key, no Enter: the console is raw
+  EXPECT_TRUE(door.expect("Sam Sysop", kWineMs)) << door.output();  // no requests for him
+  door.send(" ");
+  EXPECT_TRUE(door.expect("Command", kWineMs));
+  door.send("G");
+  EXPECT_TRUE(door.expect("Thanks for calling", kWineMs)) << door.output();
+  EXPECT_EQ(door.wait_exit(kWineMs), 10);
+}
+
 TEST_F(WineDoor, APortNobodyListensOnEndsWithErrorlevel0) {
   e2e::Node node;
   node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
