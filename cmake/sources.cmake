@@ -31,6 +31,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/charset_probe.cc
     toolkit/chat.cc
     toolkit/cmdline.cc
+    toolkit/command_line.cc
     toolkit/console_protocol.cc
     toolkit/console_protocol_posix.cc
     toolkit/console_socket_posix.cc

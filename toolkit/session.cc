@@ -64,7 +64,6 @@ struct Session {
   long long last_activity_ms = 0;
   bool idle_warned = false;
 
-  sigset_t wait_mask;  // the mask in force while waiting: our signals let in
   double delay_scale = -1;  // set by a test: overrides VNX_DELAY_SCALE
 
   OutputTap tap = nullptr;
@@ -320,7 +319,7 @@ bool send_raw_now(const char* text) {
   if (telnet_line()) telnet_encode(p, n, &out);
   else out.assign(text, n);
   return S().line->write(reinterpret_cast<const unsigned char*>(out.data()), out.size(),
-                         kWriteTimeoutMs, &S().wait_mask);
+                         kWriteTimeoutMs);
 }
 
 // Asks the caller's terminal whether it shows UTF-8 (see charset_probe.h):
@@ -338,7 +337,7 @@ void ask_terminal_charset() {
     long long left = end - s.clock->now_ms();
     if (left <= 0) break;
     unsigned char buf[256];
-    int n = s.line->read(buf, sizeof buf, static_cast<int>(left), &s.wait_mask);
+    int n = s.line->read(buf, sizeof buf, static_cast<int>(left));
     if (n < 0) break;
     for (char c : decode_line(buf, n)) scanner.feed(static_cast<unsigned char>(c), &typed);
   }
@@ -358,7 +357,7 @@ bool wait_sources(int ms) {
   fds.push_back(s.line->poll_fd());
   for (const Session::Source& src : s.sources) fds.push_back(src.fd);
   std::vector<bool> is_ready;
-  if (!wait_for_input(fds, ms, &s.wait_mask, &is_ready)) return false;
+  if (!wait_for_input(fds, ms, &is_ready)) return false;
   std::vector<Session::Source> ready;
   for (std::size_t i = 1; i < fds.size(); ++i) {
     if (is_ready[i]) ready.push_back(s.sources[i - 1]);
@@ -375,7 +374,7 @@ void read_line(int ms) {
     ms = 0;
   }
   unsigned char buf[1024];
-  int n = s.line->read(buf, sizeof buf, ms, &s.wait_mask);
+  int n = s.line->read(buf, sizeof buf, ms);
   if (n < 0) end_for_carrier();
   if (n > 0) take_bytes(buf, n);
   s.keys.tick(s.clock->now_ms());
@@ -425,7 +424,7 @@ void flush() {
   std::string pending;
   pending.swap(s.out);
   if (!s.line->write(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
-                     kWriteTimeoutMs, &s.wait_mask)) {
+                     kWriteTimeoutMs)) {
     end_for_carrier();
   }
 }
@@ -609,7 +608,7 @@ void od_init() {
   od_control.utf8 =
       static_cast<uint8_t>(o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && locale_is_utf8()));
 
-  odk::install_session_signals(&S().wait_mask);
+  odk::install_session_signals();
   // A caller's character set that nobody named is asked of an ANSI
   // terminal; others get CP437.
   if (o.utf8 < 0 && choice.kind != kLineLocal && odk::uses_ansi()) {
@@ -664,7 +663,7 @@ void od_exit(int errorlevel, bool hang_up) {
     std::string pending;
     pending.swap(s.out);
     s.line->write(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
-                  5000, &s.wait_mask);
+                  5000);
     if (od_control.line_kind == kLineStdio) s.line->drain(odk::kExitDrainMs, odk::kExitSettleMs);
   }
   odk::log_event(kLogExit);

@@ -211,12 +211,9 @@ bool run_child_program(const ChildProgram& program, bool* stopped) {
 
 void drop_unread_input(Line* line) {
   if (line == nullptr) return;
-  sigset_t outside;
-  sigprocmask(SIG_SETMASK, nullptr, &outside);
-  sigset_t mask = wait_mask_from(outside);
   unsigned char buf[1024];
   for (int i = 0; i < 64; ++i) {
-    if (line->read(buf, sizeof buf, 0, &mask) <= 0) break;
+    if (line->read(buf, sizeof buf, 0) <= 0) break;
   }
 }
 
