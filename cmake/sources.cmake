@@ -40,6 +40,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/dropfile.cc
     toolkit/file_names.cc
     toolkit/harmless.cc
+    toolkit/host.cc
     toolkit/host_posix.cc
     toolkit/input.cc
     toolkit/keys.cc
@@ -73,7 +74,9 @@ set(VORNIX_DOOR_SOURCES
     door/list_writer.cc
     door/load.cc
     door/menu.cc
+    door/notice.cc
     door/owner_directory.cc
+    door/report.cc
     door/request_file.cc
     door/slips.cc
     door/slips_file.cc
@@ -108,6 +111,7 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/exit_reason_posix.cc
     transfer/file_sink_posix.cc
     transfer/file_source_posix.cc
+    transfer/line_escapes.cc
     transfer/lrzsz.cc
     transfer/lrzsz_process_posix.cc
     transfer/own_engine.cc
@@ -124,4 +128,9 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/stop_signals_posix.cc
     transfer/transfer.cc
     transfer/watchdog.cc
+    transfer/zdle.cc
+    transfer/zmodem_frames.cc
+    transfer/zmodem_link.cc
+    transfer/zmodem_receive.cc
+    transfer/zmodem_send.cc
 )

@@ -46,6 +46,12 @@ class CallerPort : public LinePort {
   // Writes everything written so far.  False when the port ended first.
   bool flush();
 
+  // On a telnet line: waits at most `ms` for the client's answers to the
+  // request for BINARY mode (its data that comes meanwhile is kept for
+  // the protocol), and says whether it agreed both ways.  False at once
+  // elsewhere.
+  bool binary_agreed(int ms);
+
   // kFinished while the port has not ended the transfer.
   RelayEnd end() const { return end_; }
 

@@ -141,6 +141,30 @@ bool CallerPort::write(const unsigned char* data, std::size_t n) {
   return drain(kGather);
 }
 
+bool CallerPort::binary_agreed(int ms) {
+  if (!line_->telnet()) return false;
+  const TelnetDecoder& answers = line_->decoder();
+  const auto pending = [&answers] {
+    return answers.caller_sends_binary() == BinaryAnswer::kPending ||
+           answers.caller_takes_binary() == BinaryAnswer::kPending;
+  };
+  // The request goes out first.
+  if (!drain(0)) return false;
+  const long long deadline = monotonic_ms() + ms;
+  while (pending()) {
+    int wait = 0;
+    if (must_end(deadline - monotonic_ms(), &wait) || wait <= 0) break;
+    pollfd fds[2] = {{line_->in(), POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const int r = poll(fds, 2, wait);
+    if (r < 0 && errno != EINTR) break;
+    if (r <= 0) continue;
+    if (fds[1].revents != 0) clear_signal_wake();
+    if (fds[0].revents != 0 && !read_caller()) break;
+  }
+  return answers.caller_sends_binary() == BinaryAnswer::kAgreed &&
+         answers.caller_takes_binary() == BinaryAnswer::kAgreed;
+}
+
 bool CallerPort::flush() { return end_ == RelayEnd::kFinished && drain(0); }
 
 }  // namespace dsz

@@ -31,6 +31,7 @@ extern const char kXModemName[];
 struct LineTraits {
   bool telnet = false;  // dsz does the telnet coding, BINARY mode not sure
   bool hosted = false;  // a BBS relays the line and may change bytes on it
+  bool double_ff = false;  // the host takes a doubled 0xFF toward the caller for one
 };
 
 // The command line for one transfer, program name first:

@@ -11,11 +11,21 @@
 namespace dsz {
 namespace {
 
-ProtocolLine protocol_line(const TransferRequest& request, const CallerLine& line) {
+// How long a transfer on a telnet line waits for the client's answers to
+// the request for BINARY mode: a client answers within a round trip, and
+// one that never answers costs no more than this.
+constexpr int kBinaryAnswerMs = 1500;
+
+ProtocolLine protocol_line(const TransferRequest& request, CallerPort* port) {
   ProtocolLine told;
   told.telnet = request.line.telnet;
   told.hosted = request.line.hosted;
-  if (line.telnet()) told.telnet_answers = &line.decoder();
+  told.double_ff = request.line.double_ff;
+  // ZModem escapes what the line needs: whether the client is in BINARY
+  // mode decides that on a telnet line.
+  if (told.telnet && request.protocol == Protocol::kZModem) {
+    told.binary_agreed = port->binary_agreed(kBinaryAnswerMs);
+  }
   return told;
 }
 
@@ -40,7 +50,7 @@ bool own_send(const TransferRequest& request, CallerLine* line, std::string* rea
   CallerPort port(line, request.limits, true, zmodem);
   ProgressReport progress(source.offer().name, request.status_fd);
   bool ok = protocol_send(request.protocol, &port, &source, source.offer(),
-                          protocol_line(request, *line), &progress, reason);
+                          protocol_line(request, &port), &progress, reason);
   ok = settle_result(ok, &port, reason);
   if (!ok && port.caller_skipped()) {
     *reason = "the caller's program refused " + request.file + " (skipped)";
@@ -63,7 +73,7 @@ bool own_receive(const TransferRequest& request, CallerLine* line, std::string* 
   if (!sink.open(path, resumed, reason)) return false;
   CallerPort port(line, request.limits, false, zmodem);
   ProgressReport progress(request.file, request.status_fd);
-  bool ok = protocol_receive(request.protocol, &port, &sink, protocol_line(request, *line),
+  bool ok = protocol_receive(request.protocol, &port, &sink, protocol_line(request, &port),
                              &progress, reason);
   ok = settle_result(ok, &port, reason);
   std::string close_error;

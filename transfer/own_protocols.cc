@@ -1,5 +1,7 @@
 #include "transfer/own_protocols.h"
 
+#include "transfer/zmodem.h"
+
 namespace dsz {
 namespace {
 
@@ -17,35 +19,34 @@ std::string not_built(Protocol protocol) {
          " is not in this dsz's own engine; VNX_DSZ_ENGINE=lrzsz runs it with lrzsz";
 }
 
+ZmodemOptions zmodem_options(const ProtocolLine& line) {
+  ZmodemOptions options;
+  options.line.hosted = line.hosted;
+  options.line.ff_unsafe = line.double_ff;
+  // A telnet client out of BINARY mode may change control bytes on their
+  // way (a CR sent as CR LF, say); in BINARY mode they arrive as they are.
+  options.line.controls_unsafe = line.telnet && !line.binary_agreed;
+  return options;
+}
+
 }  // namespace
 
-bool protocol_built(Protocol protocol) {
-  switch (protocol) {
-    case Protocol::kXModem:
-    case Protocol::kYModem:
-    case Protocol::kZModem:
-      return false;
-  }
-  return false;
-}
+bool protocol_built(Protocol protocol) { return protocol == Protocol::kZModem; }
 
 bool protocol_send(Protocol protocol, LinePort* port, SendSource* source, const OfferedFile& offer,
                    const ProtocolLine& line, Progress* progress, std::string* reason) {
-  (void)port;
-  (void)source;
-  (void)offer;
-  (void)line;
-  (void)progress;
+  if (protocol == Protocol::kZModem) {
+    return zmodem_send(port, offer, source, progress, zmodem_options(line), reason);
+  }
   *reason = not_built(protocol);
   return false;
 }
 
 bool protocol_receive(Protocol protocol, LinePort* port, ReceiveSink* sink,
                       const ProtocolLine& line, Progress* progress, std::string* reason) {
-  (void)port;
-  (void)sink;
-  (void)line;
-  (void)progress;
+  if (protocol == Protocol::kZModem) {
+    return zmodem_receive(port, sink, progress, zmodem_options(line), reason);
+  }
   *reason = not_built(protocol);
   return false;
 }

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "base/telnet_codec.h"
 #include "transfer/engine.h"
 #include "transfer/lrzsz.h"
 
@@ -17,10 +16,10 @@ namespace dsz {
 struct ProtocolLine {
   bool telnet = false;  // through the telnet coding
   bool hosted = false;  // a BBS relays the line and may change bytes on it
-  // On a telnet line, the client's answers to the request for BINARY mode
-  // as they have come so far (they come in the stream, during the
-  // transfer); null elsewhere.
-  const TelnetDecoder* telnet_answers = nullptr;
+  bool double_ff = false;  // the host takes a doubled 0xFF for one
+  // On a telnet line, whether the client agreed to BINARY mode both ways
+  // by the time the protocol starts.
+  bool binary_agreed = false;
 };
 
 // Whether this build's own engine has `protocol`.

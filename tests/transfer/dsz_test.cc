@@ -402,11 +402,20 @@ TEST_P(DszEngines, ReceivedFileGetsOrdinaryPermissions) {
   }
 }
 
-TEST_P(DszEngines, ReceiveOfSeveralFilesFails) {
+// A sender offering several files never gets more than one stored: the
+// lrzsz engine fails the upload, the own engine keeps the first and
+// refuses (ZSKIP) the rest.
+TEST_P(DszEngines, ReceiveOfSeveralFilesStoresOneAtMost) {
   REQUIRE_PROTOCOLS("z");
   support::write_file(peer_dir_ + "/a.bin", "first");
   support::write_file(peer_dir_ + "/b.bin", "second");
   const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "a.bin", "b.bin"}, false);
+  if (engine() == "own") {
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
+    EXPECT_EQ(support::read_file(work_ + "/GOT.BIN"), "first");
+    return;
+  }
   EXPECT_EQ(out.dsz, 1);
   EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
   EXPECT_EQ(entries(work_), Names{});
