@@ -27,14 +27,19 @@ constexpr long kNothingReady = -2;
 
 class CallerLine {
  public:
-  // `in` and `out` may be the same descriptor.
-  CallerLine(int in, int out, bool telnet);
+  // `in` and `out` may be the same descriptor.  `telnet`: the telnet
+  // coding both ways, and the BINARY negotiation; `double_ff`: only 0xFF
+  // doubled toward the caller, the caller's bytes taken as they come (a
+  // host that undoes telnet on the caller's bytes but not on the door's).
+  CallerLine(int in, int out, bool telnet, bool double_ff = false);
   CallerLine(const CallerLine&) = delete;
   CallerLine& operator=(const CallerLine&) = delete;
 
   int in() const { return in_; }
   int out() const { return out_; }
   bool telnet() const { return telnet_; }
+  // Whether 0xFF toward the caller is doubled (a byte may become two).
+  bool doubles_ff() const { return double_ff_; }
 
   // One read of at most `max` raw bytes, appended to *raw: the count, or
   // kLineEnded, kLineFailed, kNothingReady.  Call it on a descriptor that
@@ -99,6 +104,7 @@ class CallerLine {
   bool in_is_socket_;
   bool out_is_socket_;
   bool telnet_;
+  bool double_ff_;
   bool up_ = true;
   TelnetDecoder decoder_{TelnetCr::kNulOnly};  // the caller's bytes are a byte stream
   ByteQueue to_caller_;   // coded bytes for the caller

@@ -34,8 +34,13 @@ bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK || err ==
 
 }  // namespace
 
-CallerLine::CallerLine(int in, int out, bool telnet)
-    : in_(in), out_(out), in_is_socket_(is_socket(in)), out_is_socket_(is_socket(out)), telnet_(telnet) {}
+CallerLine::CallerLine(int in, int out, bool telnet, bool double_ff)
+    : in_(in),
+      out_(out),
+      in_is_socket_(is_socket(in)),
+      out_is_socket_(is_socket(out)),
+      telnet_(telnet),
+      double_ff_(telnet || double_ff) {}
 
 long CallerLine::read_raw(std::string* raw, std::size_t max) {
   const std::size_t before = raw->size();
@@ -56,7 +61,7 @@ void CallerLine::decode(const std::string& raw, std::string* out) {
 }
 
 void CallerLine::queue(const char* data, std::size_t n) {
-  if (telnet_) {
+  if (double_ff_) {
     telnet_encode(data, n, to_caller_.tail());
   } else {
     to_caller_.tail()->append(data, n);
@@ -74,7 +79,7 @@ long CallerLine::write_some() {
   }
   if (r > 0) {
     const std::size_t n = static_cast<std::size_t>(r);
-    if (telnet_) {
+    if (double_ff_) {
       for (std::size_t i = 0; i < n; ++i) {
         odd_iac_ = static_cast<unsigned char>(data[i]) == 0xFF ? !odd_iac_ : false;
       }

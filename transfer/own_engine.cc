@@ -20,7 +20,6 @@ ProtocolLine protocol_line(const TransferRequest& request, CallerPort* port) {
   ProtocolLine told;
   told.telnet = request.line.telnet;
   told.hosted = request.line.hosted;
-  told.double_ff = request.line.double_ff;
   // ZModem escapes what the line needs: whether the client is in BINARY
   // mode decides that on a telnet line.
   if (told.telnet && request.protocol == Protocol::kZModem) {

@@ -22,7 +22,8 @@ std::string not_built(Protocol protocol) {
 ZmodemOptions zmodem_options(const ProtocolLine& line) {
   ZmodemOptions options;
   options.line.hosted = line.hosted;
-  options.line.ff_unsafe = line.double_ff;
+  // 0xFF reaches the caller whole on every line: the caller's line
+  // doubles it where the line needs that.
   // A telnet client out of BINARY mode may change control bytes on their
   // way (a CR sent as CR LF, say); in BINARY mode they arrive as they are.
   options.line.controls_unsafe = line.telnet && !line.binary_agreed;

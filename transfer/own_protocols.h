@@ -16,7 +16,6 @@ namespace dsz {
 struct ProtocolLine {
   bool telnet = false;  // through the telnet coding
   bool hosted = false;  // a BBS relays the line and may change bytes on it
-  bool double_ff = false;  // the host takes a doubled 0xFF for one
   // On a telnet line, whether the client agreed to BINARY mode both ways
   // by the time the protocol starts.
   bool binary_agreed = false;

@@ -1,8 +1,9 @@
 // The copy loop between the caller's connection and the lrzsz program.
 //
 // Bytes from the caller go to the program and the program's bytes go to
-// the caller, through the caller's line (transfer/caller_line.h, the
-// telnet coding where the line is telnet).  The loop keeps dsz's own
+// the caller, through the caller's line (transfer/caller_line.h: the
+// telnet coding where the line is telnet, 0xFF doubled toward the caller
+// alone where only that is needed, as under Mystic).  The loop keeps dsz's own
 // watchdog (transfer/watchdog.h), since lrzsz waits minutes on a silent
 // line: the transfer is aborted when the caller has shown no sign of life
 // for the idle limit, when it has run longer than the overall limit, when

@@ -183,7 +183,7 @@ void Relay::copy_with_program(LrzszProcess* program, short revents) {
   if (revents & (POLLIN | POLLERR | POLLHUP)) {
     char buf[kChunk];
     // Room for the worst case of the coding: every byte a 0xFF.
-    const long r = read_own(fd, buf, line_->telnet() ? sizeof buf / 2 : sizeof buf);
+    const long r = read_own(fd, buf, line_->doubles_ff() ? sizeof buf / 2 : sizeof buf);
     if (r > 0) {
       line_->queue(buf, static_cast<std::size_t>(r));
     } else if (r == 0 || r == -1) {

@@ -99,9 +99,11 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
 // Whether the program may have the caller's line itself for the file's
 // direction: ZModem, which streams (XModem and YModem wait for an answer
 // to every block, and an XModem receive's start is watched), on a line
-// without telnet coding that can be handed over as it is.
+// without telnet coding either way that can be handed over as it is.
 bool direct_line(const TransferRequest& request) {
-  if (request.protocol != Protocol::kZModem || request.line.telnet) return false;
+  if (request.protocol != Protocol::kZModem || request.line.telnet || request.line.double_ff) {
+    return false;
+  }
   return line_can_be_handed_over(kCallerIn, kCallerOut);
 }
 
@@ -121,7 +123,7 @@ bool run_lrzsz(const TransferRequest& request, CallerLine* line, std::string* re
 bool run_transfer(const TransferRequest& request, std::string* reason) {
   TransferRequest checked = request;
   if (checked.status_fd >= 0 && !status_pipe_usable(checked.status_fd)) checked.status_fd = -1;
-  CallerLine line(kCallerIn, kCallerOut, request.line.telnet);
+  CallerLine line(kCallerIn, kCallerOut, request.line.telnet, request.line.double_ff);
   line.request_binary();
   const bool send = request.direction == Direction::kSend;
   bool ok;
