@@ -1,9 +1,8 @@
 #include "door/slips_file.h"
 
-#include <time.h>
-
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/text.h"
 #include "toolkit/toolkit.h"
 
@@ -79,12 +78,10 @@ void fill_slip(SlipRecord* r, const char* requester, const char* owner, const ch
   set_field_text(r->Requester, sizeof r->Requester, requester);
   set_field_text(r->Owner, sizeof r->Owner, owner);
   set_field_text(r->RequestedFile, sizeof r->RequestedFile, file);
-  time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
-  r->Year.set(tm.tm_year + 1900);
-  r->Month.set(tm.tm_mon + 1);
-  r->Day.set(tm.tm_mday);
+  CalendarDate today = local_date();
+  r->Year.set(today.year);
+  r->Month.set(today.month);
+  r->Day.set(today.day);
 }
 
 SlipAdd add_slip(const char* file_name, SlipRecord* table, const SlipRecord& record,
