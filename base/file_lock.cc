@@ -22,7 +22,7 @@ std::map<std::string, Entry>& entries() {
 }  // namespace
 
 std::string lock_file_path(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
+  std::string::size_type slash = path.find_last_of(kPathSeparators);
   if (slash == std::string::npos) return "." + path + ".lock";
   return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".lock";
 }

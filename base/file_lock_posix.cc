@@ -20,6 +20,8 @@ int open_lock_file(const std::string& path) {
 
 }  // namespace
 
+const char kPathSeparators[] = "/";
+
 LockFileHandle take_lock_file(const std::string& lock_path, Status* status) {
   int fd = open_lock_file(lock_path);
   if (fd < 0) {

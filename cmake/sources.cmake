@@ -16,6 +16,7 @@ endif()
 set(VORNIX_BASE_SOURCES
     base/clock_${VORNIX_PLATFORM}.cc
     base/cp437.cc
+    base/environment_${VORNIX_PLATFORM}.cc
     base/file_lock.cc
     base/file_lock_${VORNIX_PLATFORM}.cc
     base/file_system.cc
@@ -29,6 +30,10 @@ set(VORNIX_BASE_SOURCES
     base/text.cc
     base/write_all_${VORNIX_PLATFORM}.cc
 )
+# What the base's Windows twins share among themselves.
+if(WIN32)
+  list(APPEND VORNIX_BASE_SOURCES base/system_win32.cc)
+endif()
 
 # The record definitions both programs share.
 set(VORNIX_COMMON_SOURCES
@@ -111,6 +116,7 @@ set(VORNIX_EDITOR_SOURCES
     editor/config_file.cc
     editor/config_file_${VORNIX_PLATFORM}.cc
     editor/number_text.cc
+    editor/terminal.cc
     editor/terminal_${VORNIX_PLATFORM}.cc
     editor/vnxcfg.cc
 )
