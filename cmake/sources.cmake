@@ -56,6 +56,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/dropfile.cc
     toolkit/file_names.cc
     toolkit/harmless.cc
+    toolkit/host.cc
     toolkit/host_${VORNIX_PLATFORM}.cc
     toolkit/input.cc
     toolkit/keys.cc
@@ -97,7 +98,9 @@ set(VORNIX_DOOR_SOURCES
     door/list_writer.cc
     door/load.cc
     door/menu.cc
+    door/notice.cc
     door/owner_directory.cc
+    door/report.cc
     door/request_file.cc
     door/slips.cc
     door/slips_file.cc

@@ -78,10 +78,18 @@ void fill_slip(SlipRecord* r, const char* requester, const char* owner, const ch
   set_field_text(r->Requester, sizeof r->Requester, requester);
   set_field_text(r->Owner, sizeof r->Owner, owner);
   set_field_text(r->RequestedFile, sizeof r->RequestedFile, file);
-  CalendarDate today = local_date();
-  r->Year.set(today.year);
-  r->Month.set(today.month);
-  r->Day.set(today.day);
+  int year = 0, month = 0, day = 0;
+  today(&year, &month, &day);
+  r->Year.set(year);
+  r->Month.set(month);
+  r->Day.set(day);
+}
+
+void today(int* year, int* month, int* day) {
+  CalendarDate d = local_date();
+  *year = d.year;
+  *month = d.month;
+  *day = d.day;
 }
 
 SlipAdd add_slip(const char* file_name, SlipRecord* table, const SlipRecord& record,

@@ -18,6 +18,15 @@ Door32Time host_door32_time() {
   return std::getenv("WWIV_INSTANCE") != nullptr ? Door32Time::kSeconds : Door32Time::kMinutes;
 }
 
+// Mystic's node pty and its inherited caller socket are the Linux
+// server's; no socket is looked for here.
+int find_callers_socket(int, int, std::string* why) {
+  *why = "no inherited socket is looked for on this system";
+  return -1;
+}
+
+void hang_up_through_socket(int) {}
+
 Status ask_host_to_hang_up() {
   if (!host_is_synchronet()) return Status();
   std::string path = std::getenv("SBBSNODE");

@@ -302,7 +302,8 @@ Sender::Step Sender::after_eof() {
       if (r == ZRead::kTimeout) break;
       if (r != ZRead::kOk) return link_.fail_read(r, ""), Step::kFailed;
       if (h.type == kZRInit) return Step::kDone;
-      if (h.type == kZAck || h.type == kZNak) break;
+      // A ZACK elsewhere answers an earlier ZCRCQ.
+      if ((h.type == kZAck && h.pos() == end_) || h.type == kZNak) break;
       if (h.type == kZRPos || h.type == kZSkip || h.type == kZAbort || h.type == kZFErr || h.type == kZFin)
         return answer(h);
     }
