@@ -126,22 +126,33 @@ set(VORNIX_EDITOR_SOURCES
 
 # The transfer program dsz (transfer/main.cc apart).
 set(VORNIX_TRANSFER_SOURCES
+    transfer/byte_queue.cc
+    transfer/caller_line_posix.cc
+    transfer/caller_port_posix.cc
     transfer/caller_watch.cc
     transfer/command_line.cc
     transfer/crc.cc
     transfer/engine.cc
     transfer/exit_reason_${VORNIX_PLATFORM}.cc
+    transfer/file_sink_${VORNIX_PLATFORM}.cc
+    transfer/file_source_${VORNIX_PLATFORM}.cc
     transfer/line_escapes.cc
     transfer/lrzsz.cc
     transfer/lrzsz_process_${VORNIX_PLATFORM}.cc
+    transfer/own_engine.cc
+    transfer/own_protocols.cc
+    transfer/partial_store_${VORNIX_PLATFORM}.cc
     transfer/preflight_${VORNIX_PLATFORM}.cc
     transfer/program_io_${VORNIX_PLATFORM}.cc
+    transfer/progress_report.cc
     transfer/receive_dir_${VORNIX_PLATFORM}.cc
     transfer/relay_${VORNIX_PLATFORM}.cc
     transfer/send_dir_${VORNIX_PLATFORM}.cc
     transfer/standard_fds_${VORNIX_PLATFORM}.cc
+    transfer/status_pipe_${VORNIX_PLATFORM}.cc
     transfer/stop_signals_${VORNIX_PLATFORM}.cc
     transfer/transfer.cc
+    transfer/watchdog.cc
     transfer/zdle.cc
     transfer/zmodem_frames.cc
     transfer/zmodem_link.cc
