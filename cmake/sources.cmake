@@ -112,4 +112,6 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/standard_fds_posix.cc
     transfer/stop_signals_posix.cc
     transfer/transfer.cc
+    transfer/xmodem.cc
+    transfer/xmodem_block.cc
 )
