@@ -62,6 +62,9 @@ struct OdControl {
   // toolkit's own wording.  kLogEnter's text takes the caller's name as %s.
   const char* log_messages[kLogMessageCount];
   char prog_name[40];            // the program's name, shown in the log
+  // Lines the usage adds for the door's own options, each ending in a
+  // newline; null adds none.
+  const char* door_usage;
 
   // File-list display colours.  0 means the toolkit's default:
   // title 15, name 14, size 13, description 3, offline marker 12.
