@@ -20,6 +20,7 @@
 
 #include "base/clock.h"
 #include "tests/e2e/bbs_port.h"
+#include "tests/e2e/mystic_node.h"
 #include "tests/e2e/node.h"
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
@@ -453,6 +454,29 @@ TEST(LogOnNotice, EveryHostsLineCarriesTheNoticeOrNothing) {
         EXPECT_EQ(door.output(), "") << "standard output is not the caller's";
       }
     }
+  }
+}
+
+TEST(LogOnNotice, UnderMysticsNodeTheNoticeOrNothingReachesTheCallerWhoStaysOn) {
+  for (bool news : {true, false}) {
+    SCOPED_TRACE(news ? "something waits" : "nothing waits");
+    Board board;
+    // Mystic's DOOR32.SYS gives the handle, "Jane".
+    if (news) board.tables({slip("Bob", "JANE", "A.ZIP")}, {});
+    e2e::MysticSetup setup;
+    setup.door_dir = board.dir.path();
+    setup.extra_args = "-notice -log " + board.dir.file("vnx.log");
+    setup.env = {"VNX_CONSOLE_DIR=" + board.consoles()};
+    e2e::MysticNode mis(setup);
+    EXPECT_EQ(mis.wait_exit(), 0);
+    EXPECT_FALSE(mis.caller_dropped(300)) << "the log-on goes on";
+    if (news) {
+      std::string screen = support::strip_ansi(mis.screen());
+      EXPECT_NE(screen.find("1 request waits for a file you own."), std::string::npos) << screen;
+    } else {
+      EXPECT_EQ(mis.wire(), "");
+    }
+    EXPECT_EQ(lines_in(board.log(), "\n"), 1) << board.log();
   }
 }
 
