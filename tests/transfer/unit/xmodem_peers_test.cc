@@ -4,6 +4,9 @@
 // file comes out byte for byte, padded with 0x1A to whole 128s (to the
 // peer's block where it pads further).
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,14 +16,13 @@
 #include "tests/support/fd_port.h"
 #include "tests/support/files.h"
 #include "tests/support/memory_files.h"
-#include "tests/support/peer_program.h"
+#include "tests/support/lrzsz_relay.h"
 #include "tests/support/temp_dir.h"
 #include "tests/transfer/unit/xy_harness.h"
 #include "transfer/xmodem.h"
 
 namespace {
 
-using support::PeerProgram;
 using support::TempDir;
 using test_support::FdPort;
 using test_support::MemorySink;
@@ -35,16 +37,22 @@ struct PeerRun {
   std::string errors;
 };
 
-// Runs `ours` on the line to the program `argv`, started in `dir`.
+// Runs `ours` on a socket pair to the program `argv`, started in `dir`.
 PeerRun with_peer(const std::vector<std::string>& argv, const std::string& dir,
                   const std::function<Outcome(dsz::LinePort*)>& ours) {
-  PeerProgram peer(argv, dir);
-  FdPort port(peer.fd(), peer.fd());
+  int sv[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   PeerRun run;
-  run.ours = ours(&port);
-  peer.close_line();
-  run.status = peer.wait(60000);
-  run.errors = peer.errors();
+  {
+    support::LrzszRelay peer(argv, dir, sv[1]);
+    FdPort port(sv[0], sv[0]);
+    run.ours = ours(&port);
+    shutdown(sv[0], SHUT_WR);
+    run.status = peer.wait(60000);
+    run.errors = peer.log();
+  }
+  close(sv[0]);
+  close(sv[1]);
   return run;
 }
 
@@ -111,10 +119,17 @@ void receive_from(const std::vector<std::string>& argv, std::size_t block) {
   }
 }
 
-TEST(XmodemWithLrzsz, RxAskingForCrcTakesOurFile) { send_to({"rx", "-q", "-c", "NAME"}, 128); }
-TEST(XmodemWithLrzsz, RxAskingForTheChecksumTakesOurFile) { send_to({"rx", "-q", "NAME"}, 128); }
-TEST(XmodemWithLrzsz, SxInShortBlocksReachesOurReceiver) { receive_from({"sx", "-q", "FILE"}, 128); }
-TEST(XmodemWithLrzsz, SxInLongBlocksReachesOurReceiver) { receive_from({"sx", "-q", "-k", "FILE"}, 128); }
+class XmodemWithLrzsz : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!support::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
+  }
+};
+
+TEST_F(XmodemWithLrzsz, RxAskingForCrcTakesOurFile) { send_to({"rx", "-q", "-c", "NAME"}, 128); }
+TEST_F(XmodemWithLrzsz, RxAskingForTheChecksumTakesOurFile) { send_to({"rx", "-q", "NAME"}, 128); }
+TEST_F(XmodemWithLrzsz, SxInShortBlocksReachesOurReceiver) { receive_from({"sx", "-q", "FILE"}, 128); }
+TEST_F(XmodemWithLrzsz, SxInLongBlocksReachesOurReceiver) { receive_from({"sx", "-q", "-k", "FILE"}, 128); }
 
 const std::string kPython = "/usr/bin/python3";
 const std::string kPeerScript = std::string(VNX_SOURCE_DIR) + "/tests/transfer/xmodem_peer.py";

@@ -24,7 +24,15 @@ namespace {
 using test_support::MemoryLine;
 using test_support::MemorySink;
 using test_support::MemorySource;
+using xy_test::block;
+using xy_test::ends_with_cancel;
+using xy_test::FailingSink;
+using xy_test::next_byte;
 using xy_test::Outcome;
+using xy_test::play_receiver;
+using xy_test::play_sender;
+using xy_test::Reply;
+using xy_test::spoiled;
 
 struct Pair {
   Outcome sent;
@@ -180,11 +188,6 @@ TEST(XmodemInMemory, RecoversFromDamageLossAndStalls) {
   }
 }
 
-bool ends_with_cancel(const std::string& bytes) {
-  const std::string cancel = std::string(10, '\x18') + std::string(10, '\x08');
-  return bytes.size() >= cancel.size() && bytes.compare(bytes.size() - cancel.size(), cancel.size(), cancel) == 0;
-}
-
 // Either end gives up partway with CAN CAN: the other stops, says so,
 // and sends nothing after it (no cancel of its own).
 TEST(XmodemInMemory, CancelFromEitherEndStopsTheOther) {
@@ -218,68 +221,6 @@ TEST(XmodemInMemory, CancelFromEitherEndStopsTheOther) {
     EXPECT_FALSE(ends_with_cancel(other_wrote));
   }
 }
-
-// Block bytes as a sender puts them on the line.
-std::string block(unsigned char number, const std::string& data, bool crc = true) {
-  std::string out;
-  out.push_back(data.size() == 1024 ? '\x02' : '\x01');
-  out.push_back(static_cast<char>(number));
-  out.push_back(static_cast<char>(0xFF - number));
-  out += data;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-  if (crc) {
-    const std::uint16_t sum = dsz::crc16(bytes, data.size());
-    out.push_back(static_cast<char>(sum >> 8));
-    out.push_back(static_cast<char>(sum & 0xFF));
-  } else {
-    out.push_back(static_cast<char>(dsz::checksum8(bytes, data.size())));
-  }
-  return out;
-}
-
-std::string spoiled(std::string bytes, std::size_t at) {
-  bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
-  return bytes;
-}
-
-int next_byte(dsz::LinePort* port, int timeout_ms) {
-  unsigned char c;
-  std::size_t got = 0;
-  return port->read(&c, 1, timeout_ms, &got) == dsz::PortRead::kData ? c : -1;
-}
-
-// Plays a sender from a script: waits for the receiver's first ask, then
-// sends each piece and waits for one answer byte after it.  Returns the
-// answers, stopping at the receiver's cancel.
-std::string play_sender(dsz::LinePort* port, const std::vector<std::string>& pieces) {
-  std::string answers;
-  int c = next_byte(port, 5000);
-  if (c < 0) return "(no ask)";
-  answers.push_back(static_cast<char>(c));
-  for (const std::string& piece : pieces) {
-    port->write(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
-    c = next_byte(port, 2500);
-    if (c < 0) break;
-    answers.push_back(static_cast<char>(c));
-    if (c == 0x18) break;
-  }
-  return answers;
-}
-
-class FailingSink : public MemorySink {
- public:
-  explicit FailingSink(std::size_t room) : room_(room) {}
-  bool write(const unsigned char* data, std::size_t n, std::string* reason) override {
-    if (MemorySink::data().size() + n > room_) {
-      *reason = "the disk is full";
-      return false;
-    }
-    return MemorySink::write(data, n, reason);
-  }
-
- private:
-  std::size_t room_;
-};
 
 TEST(XmodemReceiver, JudgesWhatASenderSends) {
   const std::string one = xy_test::payload(128);
@@ -438,41 +379,16 @@ TEST(XmodemReceiver, SinkRefusalsAndFailuresCancel) {
   }
 }
 
-// Plays a receiver: sends each answer once the sender has written
-// something since the last one (or at once for the first), and keeps
-// everything the sender wrote.
-std::string play_receiver(dsz::LinePort* port, const std::vector<std::string>& answers) {
-  std::string heard;
-  unsigned char buf[4096];
-  bool first = true;
-  for (const std::string& answer : answers) {
-    if (!first) {
-      std::size_t got = 0;
-      if (port->read(buf, sizeof buf, 1500, &got) != dsz::PortRead::kData) break;
-      heard.append(reinterpret_cast<char*>(buf), got);
-      // The rest of what it sent at once.
-      while (port->read(buf, sizeof buf, 100, &got) == dsz::PortRead::kData)
-        heard.append(reinterpret_cast<char*>(buf), got);
-    }
-    first = false;
-    port->write(reinterpret_cast<const unsigned char*>(answer.data()), answer.size());
-  }
-  std::size_t got = 0;
-  while (port->read(buf, sizeof buf, 1000, &got) == dsz::PortRead::kData)
-    heard.append(reinterpret_cast<char*>(buf), got);
-  return heard;
-}
-
 TEST(XmodemSender, FollowsTheReceiversAnswers) {
   const std::string one = xy_test::payload(256).substr(0, 128);
   const std::string two = xy_test::payload(256).substr(128);
   const std::string eot = "\x04";
   const std::string cancel = std::string(10, '\x18') + std::string(10, '\x08');
-  std::vector<std::string> naks(11, "\x15");
+  std::vector<Reply> naks(11, "\x15");
   naks[0] = "C";
   struct Case {
     const char* name;
-    std::vector<std::string> answers;
+    std::vector<Reply> answers;
     bool ok;
     std::string reason;
     std::string heard;  // what the sender wrote, when it matters

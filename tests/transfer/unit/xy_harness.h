@@ -1,7 +1,8 @@
 // What the XModem and YModem tests share: the payloads, timings short
 // enough for tests (still generous on a loaded machine: a timeout that
 // fires early costs a retry, never the transfer), the two ends run on
-// two threads, and a port that cancels the transfer partway.
+// two threads, a port that cancels the transfer partway, blocks as a
+// sender puts them on the line, scripted peers, and a sink that fills.
 
 #ifndef VORNIX_TESTS_TRANSFER_UNIT_XY_HARNESS_H_
 #define VORNIX_TESTS_TRANSFER_UNIT_XY_HARNESS_H_
@@ -11,7 +12,11 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/support/memory_files.h"
+
+#include "transfer/crc.h"
 #include "transfer/engine.h"
 #include "transfer/line_port.h"
 #include "transfer/xmodem.h"
@@ -114,6 +119,109 @@ class SeenProgress : public dsz::Progress {
   std::uint64_t calls_ = 0;
   bool went_back_ = false;
 };
+
+// Whether `bytes` end with the engine's cancel, 10 CAN and 10 BS.
+inline bool ends_with_cancel(const std::string& bytes) {
+  const std::string cancel = std::string(10, '\x18') + std::string(10, '\x08');
+  return bytes.size() >= cancel.size() && bytes.compare(bytes.size() - cancel.size(), cancel.size(), cancel) == 0;
+}
+
+// Block bytes as a sender puts them on the line.
+inline std::string block(unsigned char number, const std::string& data, bool crc = true) {
+  std::string out;
+  out.push_back(data.size() == 1024 ? '\x02' : '\x01');
+  out.push_back(static_cast<char>(number));
+  out.push_back(static_cast<char>(0xFF - number));
+  out += data;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  if (crc) {
+    const std::uint16_t sum = dsz::crc16(bytes, data.size());
+    out.push_back(static_cast<char>(sum >> 8));
+    out.push_back(static_cast<char>(sum & 0xFF));
+  } else {
+    out.push_back(static_cast<char>(dsz::checksum8(bytes, data.size())));
+  }
+  return out;
+}
+
+inline // `bytes` with the byte at `at` changed.
+std::string spoiled(std::string bytes, std::size_t at) {
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+  return bytes;
+}
+
+inline // The next byte from `port`, -1 when none came in time.
+int next_byte(dsz::LinePort* port, int timeout_ms) {
+  unsigned char c;
+  std::size_t got = 0;
+  return port->read(&c, 1, timeout_ms, &got) == dsz::PortRead::kData ? c : -1;
+}
+
+// Plays a sender from a script: waits for the receiver's first ask, then
+// sends each piece and waits for one answer byte after it.  Returns the
+// answers, stopping at the receiver's cancel.
+inline std::string play_sender(dsz::LinePort* port, const std::vector<std::string>& pieces) {
+  std::string answers;
+  int c = next_byte(port, 5000);
+  if (c < 0) return "(no ask)";
+  answers.push_back(static_cast<char>(c));
+  for (const std::string& piece : pieces) {
+    port->write(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+    c = next_byte(port, 2500);
+    if (c < 0) break;
+    answers.push_back(static_cast<char>(c));
+    if (c == 0x18) break;
+  }
+  return answers;
+}
+
+// A sink whose disk holds `room` bytes.
+class FailingSink : public test_support::MemorySink {
+ public:
+  explicit FailingSink(std::size_t room) : room_(room) {}
+  bool write(const unsigned char* data, std::size_t n, std::string* reason) override {
+    if (MemorySink::data().size() + n > room_) {
+      *reason = "the disk is full";
+      return false;
+    }
+    return MemorySink::write(data, n, reason);
+  }
+
+ private:
+  std::size_t room_;
+};
+
+// One answer of a scripted receiver: sent once the sender has written
+// something since the last one (or at once for the first), or, when it
+// does not wait, straight after the one before.
+struct Reply {
+  Reply(const char* text, bool wait = true) : bytes(text), waits(wait) {}  // NOLINT: a script reads as its texts
+  std::string bytes;
+  bool waits;
+};
+
+// Plays a receiver from a script of answers; returns all the sender wrote.
+inline std::string play_receiver(dsz::LinePort* port, const std::vector<Reply>& replies) {
+  std::string heard;
+  unsigned char buf[4096];
+  bool first = true;
+  for (const Reply& reply : replies) {
+    if (!first && reply.waits) {
+      std::size_t got = 0;
+      if (port->read(buf, sizeof buf, 1500, &got) != dsz::PortRead::kData) break;
+      heard.append(reinterpret_cast<char*>(buf), got);
+      // The rest of what it sent at once.
+      while (port->read(buf, sizeof buf, 100, &got) == dsz::PortRead::kData)
+        heard.append(reinterpret_cast<char*>(buf), got);
+    }
+    first = false;
+    port->write(reinterpret_cast<const unsigned char*>(reply.bytes.data()), reply.bytes.size());
+  }
+  std::size_t got = 0;
+  while (port->read(buf, sizeof buf, 1000, &got) == dsz::PortRead::kData)
+    heard.append(reinterpret_cast<char*>(buf), got);
+  return heard;
+}
 
 }  // namespace xy_test
 
