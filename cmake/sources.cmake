@@ -153,6 +153,8 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/stop_signals_${VORNIX_PLATFORM}.cc
     transfer/transfer.cc
     transfer/watchdog.cc
+    transfer/xmodem.cc
+    transfer/xmodem_block.cc
     transfer/zdle.cc
     transfer/zmodem_frames.cc
     transfer/zmodem_link.cc
