@@ -65,6 +65,8 @@ bool read_environment(const Environment& env, TransferRequest* request, std::str
   }
   const char* hosted = env("VNX_LINE_HOSTED");
   request->line.hosted = hosted != nullptr && std::strcmp(hosted, "1") == 0;
+  const char* double_ff = env("VNX_LINE_DOUBLE_FF");
+  request->line.double_ff = double_ff != nullptr && std::strcmp(double_ff, "1") == 0;
   RelayLimits* limits = &request->limits;
   limits->idle_seconds = seconds_from_env(env, "VNX_DSZ_IDLE", limits->idle_seconds);
   limits->total_seconds = seconds_from_env(env, "VNX_DSZ_LIMIT", limits->total_seconds);

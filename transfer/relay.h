@@ -1,7 +1,9 @@
 // The copy loop between the caller's connection and the lrzsz program.
 //
 // Bytes from the caller go to the program and the program's bytes go to
-// the caller, through the telnet coding when the caller's line is telnet.
+// the caller, through the telnet coding when the caller's line is telnet;
+// on a line that needs only 0xFF doubled toward the caller (Mystic), the
+// program's bytes get that and the caller's pass as they are.
 // The loop keeps dsz's own watchdog, since lrzsz waits minutes on a silent
 // line: the transfer is aborted when the caller has shown no sign of life
 // for the idle limit, when it has run longer than the overall limit, when
@@ -74,7 +76,7 @@ struct RelayRole {
 class Relay {
  public:
   // `caller_in` and `caller_out` may be the same descriptor.
-  Relay(int caller_in, int caller_out, bool telnet, const RelayLimits& limits,
+  Relay(int caller_in, int caller_out, const LineTraits& line, const RelayLimits& limits,
         const RelayRole& role = RelayRole());
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;
@@ -179,7 +181,8 @@ class Relay {
   int out_;
   bool in_is_socket_;
   bool out_is_socket_;
-  bool telnet_;
+  bool telnet_;    // the telnet coding both ways, and the BINARY negotiation
+  bool double_ff_;  // 0xFF doubled toward the caller
   RelayLimits limits_;
   RelayRole role_;
   TelnetDecoder decoder_{TelnetCr::kNulOnly};  // the caller's bytes are a byte stream

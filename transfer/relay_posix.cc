@@ -69,13 +69,14 @@ void Relay::Queue::consume(std::size_t n) {
   }
 }
 
-Relay::Relay(int caller_in, int caller_out, bool telnet, const RelayLimits& limits,
+Relay::Relay(int caller_in, int caller_out, const LineTraits& line, const RelayLimits& limits,
              const RelayRole& role)
     : in_(caller_in),
       out_(caller_out),
       in_is_socket_(is_socket(caller_in)),
       out_is_socket_(is_socket(caller_out)),
-      telnet_(telnet),
+      telnet_(line.telnet),
+      double_ff_(line.telnet || line.double_ff),
       limits_(limits),
       role_(role),
       watch_(role.send, role.streamed) {}
@@ -147,7 +148,7 @@ void Relay::note_written(std::size_t n) {
       last_activity_ = monotonic_ms();
     }
   }
-  if (!telnet_) return;
+  if (!double_ff_) return;
   for (std::size_t i = 0; i < n; ++i) {
     odd_iac_ = static_cast<unsigned char>(to_caller_.data()[i]) == 0xFF ? !odd_iac_ : false;
   }
@@ -257,9 +258,9 @@ void Relay::copy_with_program(LrzszProcess* program, short revents) {
   if (revents & (POLLIN | POLLERR | POLLHUP)) {
     char buf[kChunk];
     // Room for the worst case of the coding: every byte a 0xFF.
-    const long r = read_own(fd, buf, telnet_ ? sizeof buf / 2 : sizeof buf);
+    const long r = read_own(fd, buf, double_ff_ ? sizeof buf / 2 : sizeof buf);
     if (r > 0) {
-      if (telnet_) {
+      if (double_ff_) {
         telnet_encode(buf, static_cast<std::size_t>(r), to_caller_.tail());
       } else {
         to_caller_.tail()->append(buf, static_cast<std::size_t>(r));

@@ -111,9 +111,11 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
 // Whether the program may have the caller's line itself for the file's
 // direction: ZModem, which streams (XModem and YModem wait for an answer
 // to every block, and an XModem receive's start is watched), on a line
-// without telnet coding that can be handed over as it is.
+// without telnet coding either way that can be handed over as it is.
 bool direct_line(const TransferRequest& request) {
-  if (request.protocol != Protocol::kZModem || request.line.telnet) return false;
+  if (request.protocol != Protocol::kZModem || request.line.telnet || request.line.double_ff) {
+    return false;
+  }
   return line_can_be_handed_over(kCallerIn, kCallerOut);
 }
 
@@ -125,7 +127,7 @@ bool run_transfer(const TransferRequest& request, std::string* reason) {
   role.send = request.direction == Direction::kSend;
   role.streamed = request.protocol == Protocol::kZModem;
   role.crc_start = !role.send && request.protocol == Protocol::kXModem;
-  Relay relay(kCallerIn, kCallerOut, request.line.telnet, request.limits, role);
+  Relay relay(kCallerIn, kCallerOut, request.line, request.limits, role);
   relay.request_binary();
   const bool ok = request.direction == Direction::kSend ? send_file(request, &relay, reason)
                                                         : receive_file(request, &relay, reason);

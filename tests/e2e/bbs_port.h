@@ -1,5 +1,6 @@
 // A local port as ENiGMA½ opens it for a session in its socket mode: the
-// door is started with -connect PORT and connects to it.
+// door is started with -connect PORT and connects to it; and what the BBS
+// reads off its end.
 
 #ifndef VORNIX_TESTS_E2E_BBS_PORT_H_
 #define VORNIX_TESTS_E2E_BBS_PORT_H_
@@ -10,6 +11,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "base/clock.h"
 
 namespace e2e {
 
@@ -29,10 +33,10 @@ class Listener {
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
   int port() const { return port_; }
-  // The door's connection, or -1 when none came.
-  int accept_door() {
+  // The door's connection, or -1 when none came within `timeout_ms`.
+  int accept_door(int timeout_ms = 10000) {
     pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return -1;
+    if (poll(&p, 1, timeout_ms) <= 0) return -1;
     return accept(fd_, nullptr, nullptr);
   }
 
@@ -40,6 +44,22 @@ class Listener {
   int fd_;
   int port_;
 };
+
+// Reads from `fd` until `until` has come, the line closes or `ms` pass;
+// returns what came.
+inline std::string read_for(int fd, const std::string& until, int ms = 10000) {
+  std::string got;
+  long long end = monotonic_ms() + ms;
+  while (got.find(until) == std::string::npos && monotonic_ms() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
 
 }  // namespace e2e
 

@@ -208,19 +208,7 @@ TEST(SerialLine, DeviceThatCannotServeEndsWithErrorlevel0AndAReason) {
 
 using e2e::Listener;
 
-std::string read_for(int fd, const std::string& until, int ms = 10000) {
-  std::string got;
-  long long end = monotonic_ms() + ms;
-  while (got.find(until) == std::string::npos && monotonic_ms() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  return got;
-}
+using e2e::read_for;
 
 TEST(Connection, ConnectsToTheBbssLocalPortAndSendsBytesAsTheyAre) {
   Node node;
