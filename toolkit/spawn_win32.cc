@@ -168,7 +168,8 @@ std::string executable_directory() {
   }
 }
 
-bool run_child_program(const ChildProgram& program, bool* stopped) {
+bool run_child_program(const ChildProgram& program, const ChildWatch& watch, bool* stopped) {
+  (void)watch;  // no status pipe here yet: the child runs unwatched
   // The child gets the socket as its host left it: blocking, no event.
   let_socket_go(program.in);
   let_socket_go(program.out);
