@@ -127,27 +127,27 @@ set(VORNIX_EDITOR_SOURCES
 # The transfer program dsz (transfer/main.cc apart).
 set(VORNIX_TRANSFER_SOURCES
     transfer/byte_queue.cc
-    transfer/caller_line_posix.cc
-    transfer/caller_port_posix.cc
+    transfer/caller_line.cc
+    transfer/caller_line_${VORNIX_PLATFORM}.cc
+    transfer/caller_port.cc
     transfer/caller_watch.cc
     transfer/command_line.cc
     transfer/crc.cc
     transfer/engine.cc
+    transfer/exit_reason.cc
     transfer/exit_reason_${VORNIX_PLATFORM}.cc
+    transfer/file_sink.cc
     transfer/file_sink_${VORNIX_PLATFORM}.cc
     transfer/file_source_${VORNIX_PLATFORM}.cc
     transfer/line_escapes.cc
     transfer/lrzsz.cc
-    transfer/lrzsz_process_${VORNIX_PLATFORM}.cc
+    transfer/lrzsz_engine_${VORNIX_PLATFORM}.cc
     transfer/own_engine.cc
     transfer/own_protocols.cc
     transfer/partial_store_${VORNIX_PLATFORM}.cc
     transfer/preflight_${VORNIX_PLATFORM}.cc
-    transfer/program_io_${VORNIX_PLATFORM}.cc
     transfer/progress_report.cc
     transfer/receive_dir_${VORNIX_PLATFORM}.cc
-    transfer/relay_${VORNIX_PLATFORM}.cc
-    transfer/send_dir_${VORNIX_PLATFORM}.cc
     transfer/standard_fds_${VORNIX_PLATFORM}.cc
     transfer/status_pipe_${VORNIX_PLATFORM}.cc
     transfer/stop_signals_${VORNIX_PLATFORM}.cc
@@ -161,3 +161,17 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/zmodem_receive.cc
     transfer/zmodem_send.cc
 )
+# What dsz's Windows twins share among themselves.
+if(WIN32)
+  list(APPEND VORNIX_TRANSFER_SOURCES transfer/system_win32.cc)
+endif()
+# lrzsz's programs, and the copy loop between them and the caller, where
+# the system has them (Windows has no lrzsz: dsz's own engine alone).
+if(NOT WIN32)
+  list(APPEND VORNIX_TRANSFER_SOURCES
+      transfer/lrzsz_process_posix.cc
+      transfer/program_io_posix.cc
+      transfer/relay_posix.cc
+      transfer/send_dir_posix.cc
+  )
+endif()

@@ -6,13 +6,15 @@
 // the earlier modes and the settle afterwards.
 //
 // The caller's descriptors are never switched to non-blocking mode (they
-// belong to the door, which gets them back): sockets are read and written
-// with MSG_DONTWAIT, anything else only after poll() has said it is ready.
+// belong to the door, which gets them back).  Each system's twin
+// (caller_line_posix.cc, caller_line_win32.cc) reads, writes and waits on
+// them in its own way; what lies above that is caller_line.cc.
 
 #ifndef VORNIX_TRANSFER_CALLER_LINE_H_
 #define VORNIX_TRANSFER_CALLER_LINE_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "base/telnet_codec.h"
@@ -24,6 +26,13 @@ namespace dsz {
 constexpr long kLineEnded = 0;   // end of file (reads only)
 constexpr long kLineFailed = -1;
 constexpr long kNothingReady = -2;
+
+// What a wait on the caller's line found.
+struct LineReady {
+  bool in = false;     // the caller's bytes (or its end) can be read
+  bool out = false;    // bytes for the caller can be written
+  bool woken = false;  // a stop signal came
+};
 
 class CallerLine {
  public:
@@ -43,8 +52,13 @@ class CallerLine {
 
   // One read of at most `max` raw bytes, appended to *raw: the count, or
   // kLineEnded, kLineFailed, kNothingReady.  Call it on a descriptor that
-  // is not a socket only once poll() has said it is readable.
+  // is not a socket only once wait() has said it is readable.
   long read_raw(std::string* raw, std::size_t max);
+
+  // Waits at most `ms` milliseconds until the caller's bytes can be read
+  // (when `read`), bytes for the caller can be written (when `write`), or
+  // a stop signal comes.  False when the wait itself failed.
+  bool wait(bool read, bool write, int ms, LineReady* ready);
 
   // Appends the data bytes in `raw` (the telnet coding undone where the
   // line is telnet) to *out.
@@ -52,13 +66,15 @@ class CallerLine {
 
   // Codes `n` bytes for the caller and queues them.
   void queue(const char* data, std::size_t n);
-  // The coded bytes not yet written.
-  std::size_t pending() const { return to_caller_.size(); }
+  // The coded bytes not yet written (where the system writes them on its
+  // own time, those on their way count too).
+  std::size_t pending() const;
+  // Drops the queued bytes (those already on their way still go).
   void drop_pending() { to_caller_.clear(); }
 
   // One write from the queued bytes: the count written, or kLineFailed,
   // kNothingReady.  On a descriptor that is not a socket, call it only
-  // once poll() has said it is writable.
+  // once wait() has said it is writable.
   long write_some();
 
   // Writes everything queued within `ms` milliseconds, or gives up.
@@ -95,9 +111,15 @@ class CallerLine {
   // caller has been quiet for half a second, after three seconds at most.
   void settle();
 
+  // What the system's twin keeps beside the descriptors (none on POSIX).
+  struct Io;
+
  private:
   // Queues `bytes` after what was written, never splitting a doubled 0xFF.
   void replace_pending(const std::string& bytes);
+  // Takes note of `n` bytes from the front of the queue going to the
+  // caller, and drops them from it.
+  void wrote(std::size_t n);
 
   int in_;
   int out_;
@@ -109,6 +131,7 @@ class CallerLine {
   TelnetDecoder decoder_{TelnetCr::kNulOnly};  // the caller's bytes are a byte stream
   ByteQueue to_caller_;   // coded bytes for the caller
   bool odd_iac_ = false;  // the last byte written was the first of a doubled 0xFF
+  std::shared_ptr<Io> io_;
 };
 
 }  // namespace dsz

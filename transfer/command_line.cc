@@ -6,6 +6,7 @@
 
 #include "base/program_path.h"
 #include "base/text.h"
+#include "transfer/lrzsz_engine.h"
 
 namespace dsz {
 
@@ -16,9 +17,6 @@ namespace {
 // A week at most: far beyond any transfer, and no sum made with it later
 // can overflow.
 constexpr long kMaxSeconds = 7L * 24 * 60 * 60;
-
-// The engine when VNX_DSZ_ENGINE names neither.
-constexpr Engine kDefaultEngine = Engine::kLrzsz;
 
 bool all_digits(const char* s) {
   if (*s == '\0' || std::strlen(s) > 9) return false;
@@ -77,7 +75,7 @@ bool read_environment(const Environment& env, TransferRequest* request, std::str
   const std::string engine_name = engine == nullptr ? "" : engine;
   request->engine = engine_name == "lrzsz" ? Engine::kLrzsz
                     : engine_name == "own" ? Engine::kOwn
-                                           : kDefaultEngine;
+                                           : default_engine();
   const char* status = env("VNX_STATUS_FD");
   if (status != nullptr && all_digits(status)) request->status_fd = std::atoi(status);
   const char* path = env("PATH");

@@ -7,12 +7,6 @@
 
 namespace dsz {
 
-std::string printable_line(const std::string& text) {
-  std::string line;
-  for (char c : text) line.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
-  return line + "\n";
-}
-
 void tell_reason(const std::string& text, const char* reason_file) {
   const std::string line = printable_line(text);
   write_all(STDERR_FILENO, "dsz: " + line);

@@ -1,9 +1,6 @@
 #include "transfer/caller_port.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "base/clock.h"
@@ -86,14 +83,10 @@ bool CallerPort::drain(std::size_t keep) {
       line_->drop_pending();
       return false;
     }
-    pollfd fds[3] = {{line_->out(), POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}, {-1, POLLIN, 0}};
-    if (from_caller_.size() < kMaxReadAhead) fds[2].fd = line_->in();
-    const int r = poll(fds, 3, wait);
-    if (r < 0 && errno != EINTR) return false;
-    if (r <= 0) continue;
-    if (fds[1].revents != 0) clear_signal_wake();
-    if (fds[2].fd >= 0 && fds[2].revents != 0 && !read_caller()) continue;
-    if (fds[0].revents != 0) {
+    LineReady ready;
+    if (!line_->wait(from_caller_.size() < kMaxReadAhead, true, wait, &ready)) return false;
+    if (ready.in && !read_caller()) continue;
+    if (ready.out) {
       const long w = line_->write_some();
       if (w == kLineFailed) {
         caller_ended_ = true;
@@ -120,15 +113,13 @@ PortRead CallerPort::read(unsigned char* buf, std::size_t max, int timeout_ms, s
     }
     int wait = 0;
     if (must_end(deadline - monotonic_ms(), &wait)) return PortRead::kEnd;
-    pollfd fds[2] = {{line_->in(), POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-    const int r = poll(fds, 2, wait);
-    if (r < 0 && errno != EINTR) {
+    LineReady ready;
+    if (!line_->wait(true, false, wait, &ready)) {
       caller_ended_ = true;
       continue;
     }
-    if (r > 0) {
-      if (fds[1].revents != 0) clear_signal_wake();
-      if (fds[0].revents != 0) read_caller();
+    if (ready.in || ready.woken) {
+      if (ready.in) read_caller();
       continue;
     }
     if (monotonic_ms() >= deadline) return PortRead::kTimeout;
@@ -154,12 +145,9 @@ bool CallerPort::binary_agreed(int ms) {
   while (pending()) {
     int wait = 0;
     if (must_end(deadline - monotonic_ms(), &wait) || wait <= 0) break;
-    pollfd fds[2] = {{line_->in(), POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
-    const int r = poll(fds, 2, wait);
-    if (r < 0 && errno != EINTR) break;
-    if (r <= 0) continue;
-    if (fds[1].revents != 0) clear_signal_wake();
-    if (fds[0].revents != 0 && !read_caller()) break;
+    LineReady ready;
+    if (!line_->wait(true, false, wait, &ready)) break;
+    if (ready.in && !read_caller()) break;
   }
   return answers.caller_sends_binary() == BinaryAnswer::kAgreed &&
          answers.caller_takes_binary() == BinaryAnswer::kAgreed;

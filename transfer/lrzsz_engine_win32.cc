@@ -1,0 +1,13 @@
+#include "transfer/lrzsz_engine.h"
+
+namespace dsz {
+
+bool run_lrzsz(const TransferRequest&, CallerLine*, std::string* reason) {
+  *reason = "the lrzsz engine does not run on Windows (there is no lrzsz); "
+            "leave VNX_DSZ_ENGINE unset or set it to own";
+  return false;
+}
+
+Engine default_engine() { return Engine::kOwn; }
+
+}  // namespace dsz
