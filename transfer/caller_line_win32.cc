@@ -93,8 +93,8 @@ long read_once(CallerLine::Io* io, char* buf, DWORD max) {
     const DWORD err = GetLastError();
     return err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF ? 0 : -1;
   }
-  // A pipe's zero-byte message is no end; a file's zero read is.
-  if (got == 0 && GetFileType(io->in) == FILE_TYPE_PIPE) return -2;
+  // Nothing read is the end, as on every system: a byte stream's writer
+  // never writes nothing (and wine reports a closed pipe so).
   return static_cast<long>(got);
 }
 
@@ -106,7 +106,6 @@ void read_caller(std::shared_ptr<CallerLine::Io> io) {
       io->changed.wait(hold, [&io] { return io->inbox.size() < kMaxInbox; });
     }
     const long r = read_once(io.get(), &buf[0], kReadChunk);
-    if (r == -2) continue;
     std::lock_guard<std::mutex> hold(io->lock);
     if (r > 0) {
       io->inbox.append(buf, 0, static_cast<std::size_t>(r));

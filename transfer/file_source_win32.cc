@@ -29,7 +29,12 @@ bool FileSource::open(const std::string& file, std::string* error) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    *error = file + ": " + reason_of(GetLastError());
+    const DWORD err = GetLastError();
+    // A directory opens only when asked for as one.
+    const DWORD attributes = GetFileAttributesW(widen(file).c_str());
+    *error = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                 ? file + " is not a regular file"
+                 : file + ": " + reason_of(err);
     return false;
   }
   fd_ = fd_of(h);

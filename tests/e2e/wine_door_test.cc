@@ -4,10 +4,8 @@
 // back.  The Windows build is the directory named by VNX_WIN64_BIN (its
 // vnx.exe); without it, or without wine, the tests are skipped.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
+#include "tests/support/wine.h"
 
 namespace {
 
@@ -28,41 +27,10 @@ using support::Options;
 // Wine's first start in a fresh prefix takes seconds; every wait allows it.
 constexpr int kWineMs = 60000;
 
-std::string env_or_empty(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
-}
+using support::wine;
+using support::wine_prefix;
 
-bool is_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// wine on PATH, or "".
-std::string wine() {
-  std::string path = env_or_empty("PATH");
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t end = path.find(':', at);
-    if (end == std::string::npos) end = path.size();
-    std::string candidate = path.substr(at, end - at) + "/wine";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = end + 1;
-  }
-  return "";
-}
-
-std::string windows_door() {
-  std::string dir = env_or_empty("VNX_WIN64_BIN");
-  return dir.empty() ? "" : dir + "/vnx.exe";
-}
-
-// The Windows build's own wine prefix (its tests' too), made by the
-// first run; WINEPREFIX names another.
-std::string wine_prefix() {
-  std::string p = env_or_empty("WINEPREFIX");
-  return p.empty() ? env_or_empty("VNX_WIN64_BIN") + "/wine" : p;
-}
+std::string windows_door() { return support::windows_program("vnx"); }
 
 // What the caller does: wait for `expect` (when not empty), then send
 // `keys`; `hang_up` drops the line instead.
@@ -130,10 +98,8 @@ Outcome walk(Build build, const e2e::Node& node, const std::vector<Step>& steps,
 class WineDoor : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (windows_door().empty() || !is_file(windows_door())) {
-      GTEST_SKIP() << "no Windows build: set VNX_WIN64_BIN to the directory of its vnx.exe";
-    }
-    if (wine().empty()) GTEST_SKIP() << "wine is not installed";
+    const std::string missing = support::windows_build_missing("vnx");
+    if (!missing.empty()) GTEST_SKIP() << missing;
   }
 };
 

@@ -39,4 +39,21 @@ std::vector<std::string> names_in(const std::string& dir) {
   return names;
 }
 
+std::string binary_content(std::size_t size) {
+  static const char kNasty[] = "\xFF\xFF\x18\x18\x0D\x00\x0D\x0A\xFF\xF0\xFF\xFA\x11\x13\x91\x93"
+                               "\x10\x1A\x7F\x80\x8D\x90\x98\xFF\x18\x0D";
+  std::string s;
+  unsigned v = 12345;
+  while (s.size() < size) {
+    if ((s.size() / 64) % 2 == 0) {
+      s.append(kNasty, sizeof kNasty - 1);
+    } else {
+      v = v * 1103515245u + 12345u;
+      s.push_back(static_cast<char>(v >> 16));
+    }
+  }
+  s.resize(size);
+  return s;
+}
+
 }  // namespace support

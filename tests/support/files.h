@@ -3,6 +3,7 @@
 #ifndef VORNIX_TESTS_SUPPORT_FILES_H_
 #define VORNIX_TESTS_SUPPORT_FILES_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ bool write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path, const std::string& missing = "");
 
 bool file_exists(const std::string& path);
+
+// `size` bytes for a transfer to carry: those that trouble transfers
+// (0xFF, CAN, CR NUL, CR LF, XON/XOFF, DLE, IAC commands, ^Z) mixed with
+// pseudo-random ones.
+std::string binary_content(std::size_t size);
 
 // The names in directory `dir`, "." and ".." left out, sorted.
 std::vector<std::string> names_in(const std::string& dir);
