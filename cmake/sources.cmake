@@ -147,6 +147,7 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/partial_store_${VORNIX_PLATFORM}.cc
     transfer/preflight_${VORNIX_PLATFORM}.cc
     transfer/progress_report.cc
+    transfer/receive_dir.cc
     transfer/receive_dir_${VORNIX_PLATFORM}.cc
     transfer/standard_fds_${VORNIX_PLATFORM}.cc
     transfer/status_pipe_${VORNIX_PLATFORM}.cc

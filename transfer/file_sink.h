@@ -45,6 +45,9 @@ class FileSink : public ReceiveSink {
   bool close(std::string* error);
 
  private:
+  // Empties the file and writes from its start again; false with *reason.
+  bool empty_file(std::string* reason);
+
   int fd_ = -1;
   std::uint64_t held_ = 0;
   OfferedFile offer_;

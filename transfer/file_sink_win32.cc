@@ -48,23 +48,10 @@ bool FileSink::open(const std::string& path, bool resume, std::string* error) {
   return true;
 }
 
-bool FileSink::accept(const OfferedFile& offer, std::uint64_t* start_at, std::string* reason) {
-  *start_at = 0;
-  if (leaves_directory(offer.name)) {
-    *reason = "the sender named a file outside its directory; refused";
-    return false;
-  }
-  offer_ = offer;
-  if (held_ > 0 && offer.size_known && offer.size >= held_) {
-    *start_at = held_;
-    return true;
-  }
-  if (held_ > 0 && (!seek(fd_, 0, FILE_BEGIN) || !SetEndOfFile(handle_of(fd_)))) {
-    *reason = "cannot start the file afresh: " + reason_of(GetLastError());
-    return false;
-  }
-  held_ = 0;
-  return true;
+bool FileSink::empty_file(std::string* reason) {
+  if (seek(fd_, 0, FILE_BEGIN) && SetEndOfFile(handle_of(fd_))) return true;
+  *reason = "cannot start the file afresh: " + reason_of(GetLastError());
+  return false;
 }
 
 bool FileSink::write(const unsigned char* data, std::size_t n, std::string* reason) {

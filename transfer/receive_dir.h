@@ -9,6 +9,7 @@
 #ifndef VORNIX_TRANSFER_RECEIVE_DIR_H_
 #define VORNIX_TRANSFER_RECEIVE_DIR_H_
 
+#include <cstddef>
 #include <string>
 
 namespace dsz {
@@ -40,6 +41,11 @@ class ReceiveDir {
   void remove();
 
  private:
+  // Whether a walk that found `files` regular files and `others` other
+  // entries (`failed`: a directory could not be read) found exactly the
+  // one file; false with *error otherwise.
+  static bool one_file_found(std::size_t files, int others, bool failed, std::string* error);
+
   std::string name_;
 };
 

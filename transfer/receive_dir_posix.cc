@@ -126,22 +126,7 @@ bool ReceiveDir::take_file(const std::string& target, std::string* error) {
   Contents found;
   walk(fd, "", 0, &found);
   close(fd);
-  if (found.failed) {
-    *error = "cannot read what was received";
-    return false;
-  }
-  if (found.others > 0) {
-    *error = "the sender sent something that is not a plain file";
-    return false;
-  }
-  if (found.files.empty()) {
-    *error = "no file was received";
-    return false;
-  }
-  if (found.files.size() > 1) {
-    *error = std::to_string(found.files.size()) + " files were received, one was expected";
-    return false;
-  }
+  if (!one_file_found(found.files.size(), found.others, found.failed, error)) return false;
   const std::string path = name_ + "/" + found.files[0];
   const mode_t mask = umask(0);
   umask(mask);

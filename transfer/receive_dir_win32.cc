@@ -116,22 +116,7 @@ bool ReceiveDir::take_file(const std::string& target, std::string* error) {
   }
   Contents found;
   walk(dir, L"", 0, &found);
-  if (found.failed) {
-    *error = "cannot read what was received";
-    return false;
-  }
-  if (found.others > 0) {
-    *error = "the sender sent something that is not a plain file";
-    return false;
-  }
-  if (found.files.empty()) {
-    *error = "no file was received";
-    return false;
-  }
-  if (found.files.size() > 1) {
-    *error = std::to_string(found.files.size()) + " files were received, one was expected";
-    return false;
-  }
+  if (!one_file_found(found.files.size(), found.others, found.failed, error)) return false;
   if (unsafe_target(target)) {
     *error = "cannot store " + target + ": not a plain name";
     return false;

@@ -305,4 +305,20 @@ bool lrzsz_installed() {
   return true;
 }
 
+std::vector<std::string> lrzsz_receiver(char protocol, const std::string& name) {
+  switch (protocol | 0x20) {
+    case 'x': return {"rx", "-q", "-c", name};
+    case 'y': return {"rb", "-q"};
+    default: return {"rz", "-q"};
+  }
+}
+
+std::vector<std::string> lrzsz_sender(char protocol, const std::string& name) {
+  switch (protocol | 0x20) {
+    case 'x': return {"sx", "-q", name};
+    case 'y': return {"sb", "-q", "-k", name};
+    default: return {"sz", "-q", name};
+  }
+}
+
 }  // namespace support

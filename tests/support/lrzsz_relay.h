@@ -126,6 +126,12 @@ class LrzszRelay {
 // Whether every lrzsz program (sz, rz, sb, rb, sx, rx) is on PATH.
 bool lrzsz_installed();
 
+// The lrzsz program, with its options, that receives by `protocol` ('x',
+// 'y' or 'z', either case) into `name` (XModem carries no name), or sends
+// the file `name` by it.
+std::vector<std::string> lrzsz_receiver(char protocol, const std::string& name);
+std::vector<std::string> lrzsz_sender(char protocol, const std::string& name);
+
 // `bytes` telnet coded towards the door: 0xFF doubled.
 std::string telnet_encode(const std::string& bytes);
 

@@ -190,21 +190,8 @@ class DszEveryProtocol : public DszTest, public ::testing::WithParamInterface<Li
   }
 };
 
-std::vector<std::string> receiver_for(char protocol, const std::string& name) {
-  switch (protocol) {
-    case 'x': case 'X': return {"rx", "-q", "-c", name};
-    case 'y': case 'Y': return {"rb", "-q"};
-    default: return {"rz", "-q"};
-  }
-}
-
-std::vector<std::string> sender_for(char protocol, const std::string& name) {
-  switch (protocol) {
-    case 'x': case 'X': return {"sx", "-q", name};
-    case 'y': case 'Y': return {"sb", "-q", "-k", name};
-    default: return {"sz", "-q", name};
-  }
-}
+constexpr auto receiver_for = &support::lrzsz_receiver;
+constexpr auto sender_for = &support::lrzsz_sender;
 
 bool is_xmodem(char protocol) { return protocol == 'x' || protocol == 'X'; }
 

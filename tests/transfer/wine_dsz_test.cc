@@ -49,21 +49,8 @@ bool built(char protocol) {
                                         : dsz::Protocol::kZModem);
 }
 
-std::vector<std::string> receiver_for(char protocol, const std::string& name) {
-  switch (protocol | 0x20) {
-    case 'x': return {"rx", "-q", "-c", name};
-    case 'y': return {"rb", "-q"};
-    default: return {"rz", "-q"};
-  }
-}
-
-std::vector<std::string> sender_for(char protocol, const std::string& name) {
-  switch (protocol | 0x20) {
-    case 'x': return {"sx", "-q", name};
-    case 'y': return {"sb", "-q", "-k", name};
-    default: return {"sz", "-q", name};
-  }
-}
+constexpr auto receiver_for = &support::lrzsz_receiver;
+constexpr auto sender_for = &support::lrzsz_sender;
 
 // What an XModem receiver stores: the data padded with ^Z to whole
 // 128-byte blocks.
