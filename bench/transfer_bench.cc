@@ -127,12 +127,14 @@ PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen
   PairResult r;
   bool door_running = true, caller_running = true;
   auto since_start = [t0] { return static_cast<double>(now_ns() - t0) / 1e9; };
-  long long looked_ns = 0;
+  long long looked_ns = now_ns();
   while (door_running || caller_running) {
     int status;
-    // The peak only grows: the last look before the end is the figure.
+    // The peak only grows after the exec: the last look before the end is
+    // the figure (a look before the exec would see this process's).
     if (door_running && now_ns() - looked_ns > 20000000) {
-      r.door_peak_kib = std::max(r.door_peak_kib, peak_rss_kib_of(d));
+      const long kib = peak_rss_kib_of(d);
+      if (kib > 0) r.door_peak_kib = kib;
       looked_ns = now_ns();
     }
     if (door_running && waitpid(d, &status, WNOHANG) == d) {
