@@ -126,6 +126,14 @@ long long Run::first_byte_ns(int timeout_ms) {
   return first_ns_ < 0 ? -1 : first_ns_ - *exec_ns_;
 }
 
+long long Run::line_end_ns(int timeout_ms) {
+  long long deadline = now_ns() + timeout_ms * 1000000LL;
+  while (!eof_ && now_ns() < deadline) {
+    pump(static_cast<int>((deadline - now_ns()) / 1000000 + 1));
+  }
+  return eof_ ? now_ns() - *exec_ns_ : -1;
+}
+
 void Run::send(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -39,6 +39,11 @@ class Run {
   // came within `timeout_ms`.
   long long first_byte_ns(int timeout_ms = 10000);
 
+  // Nanoseconds from the exec to the end of file on the line: the
+  // program closed it, at the latest by exiting.  -1 when it did not come
+  // within `timeout_ms`.
+  long long line_end_ns(int timeout_ms = 10000);
+
   void send(const std::string& bytes);
 
   // Reads until `text` shows after the mark, and moves the mark past it.

@@ -16,6 +16,8 @@
 #include "bench/session_script.h"
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -58,6 +60,45 @@ void BM_StartUp(benchmark::State& state) {
              ratio <= 2.0 ? Verdict::kMet : Verdict::kMissed);
 }
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The log-on notice with nothing to say, on tables of 50 slots each, every
+// one in use by other callers: from the exec to the end of the line.
+void BM_NoticeNothingToSay(benchmark::State& state) {
+  support::TempDir dir;
+  prepare_door_dir(dir.path());
+  std::vector<SlipRecord> records;
+  for (int i = 0; i < kSlipSlots; ++i) {
+    std::string name = "Caller " + std::to_string(i);
+    records.push_back(support::slip(name.c_str(), "Owner", "FILE.ZIP"));
+  }
+  support::write_file(dir.path() + "/REQUESTS.DAT", support::slip_table(records));
+  support::write_file(dir.path() + "/SLIPS.DAT", support::slip_table(records));
+  support::write_file(dir.path() + "/FILE.ZIP", "here");
+  std::vector<long long> ns;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Launch launch = vnx_launch(dir.path());
+    launch.args.push_back("-notice");
+    Run notice(launch);
+    long long end = notice.line_end_ns();
+    struct rusage ru;
+    int status = notice.finish(&ru);
+    if (end < 0 || status != 0) {
+      state.SkipWithError("the notice did not end by itself with status 0");
+      return;
+    }
+    ns.push_back(end);
+    bytes += notice.received();
+    state.SetIterationTime(double(end) / 1e9);
+  }
+  double d = median(ns);
+  state.counters["notice_us"] = d / 1e3;
+  state.counters["bytes"] = double(bytes);
+  add_figure("Start-up", "log-on notice, nothing to say (50-slot tables): exec to exit",
+             format("%.0f us, %zu bytes sent", d / 1e3, bytes), "< 50 ms, no byte",
+             d < 50e6 && bytes == 0 ? Verdict::kMet : Verdict::kMissed);
+}
+BENCHMARK(BM_NoticeNothingToSay)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_SessionMemory(benchmark::State& state) {
   long peak_kib = 0;

@@ -31,6 +31,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/charset_probe.cc
     toolkit/chat.cc
     toolkit/cmdline.cc
+    toolkit/command_line.cc
     toolkit/console_protocol.cc
     toolkit/console_protocol_posix.cc
     toolkit/console_socket_posix.cc
@@ -39,6 +40,7 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/dropfile.cc
     toolkit/file_names.cc
     toolkit/harmless.cc
+    toolkit/host.cc
     toolkit/host_posix.cc
     toolkit/input.cc
     toolkit/keys.cc
@@ -72,7 +74,9 @@ set(VORNIX_DOOR_SOURCES
     door/list_writer.cc
     door/load.cc
     door/menu.cc
+    door/notice.cc
     door/owner_directory.cc
+    door/report.cc
     door/request_file.cc
     door/slips.cc
     door/slips_file.cc
@@ -102,6 +106,7 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/crc.cc
     transfer/engine.cc
     transfer/exit_reason_posix.cc
+    transfer/line_escapes.cc
     transfer/lrzsz.cc
     transfer/lrzsz_process_posix.cc
     transfer/preflight_posix.cc
@@ -112,4 +117,9 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/standard_fds_posix.cc
     transfer/stop_signals_posix.cc
     transfer/transfer.cc
+    transfer/zdle.cc
+    transfer/zmodem_frames.cc
+    transfer/zmodem_link.cc
+    transfer/zmodem_receive.cc
+    transfer/zmodem_send.cc
 )

@@ -24,6 +24,14 @@ namespace {
 }  // namespace
 
 void Read_Config() {
+  Status s = load_config();
+  if (!s.ok()) {
+    if (!s.not_found()) log_file_failure(kConfigFileName, s);
+    config_missing();
+  }
+}
+
+Status load_config() {
   std::memset(&Config, 0, sizeof Config);
   // A short file leaves the rest of the record zero; a long one is cut.
   // One that cannot be read at all (a directory of that name) is as good
@@ -31,10 +39,7 @@ void Read_Config() {
   // sysop may keep it elsewhere and link it in, as with the screen files.
   std::string bytes;
   Status s = file_system().read(kConfigFileName, sizeof Config, &bytes, Links::kFollow);
-  if (!s.ok()) {
-    if (!s.not_found()) log_file_failure(kConfigFileName, s);
-    config_missing();
-  }
+  if (!s.ok()) return s;
   std::memcpy(&Config, bytes.data(), bytes.size());
 
   od_control.list_title_col = Config.HeaderColour.b[0];
@@ -45,4 +50,5 @@ void Read_Config() {
   od_control.chat_sysop_col = Config.SysopChatColour;
   od_control.chat_user_col = Config.UserChatColour;
   od_control.irq = Config.Irq;
+  return Status();
 }

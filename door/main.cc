@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/file_system.h"
 #include "base/text.h"
 #include "door/display.h"
+#include "door/notice.h"
+#include "door/report.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
 
@@ -53,9 +56,42 @@ bool has_option(int argc, char** argv, const char* name) {
   return false;
 }
 
+// The command line without option `name` (as has_option finds it), for
+// the toolkit, which does not know the door's own modes.
+std::vector<char*> without_option(int argc, char** argv, const char* name) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && is_option(argv[i], name)) continue;
+    rest.push_back(argv[i]);
+    if (i > 0 && takes_value(argv[i]) && i + 1 < argc) rest.push_back(argv[++i]);
+  }
+  rest.push_back(nullptr);
+  return rest;
+}
+
+void name_the_door() {
+  for (int i = 0; i < kLogMessageCount; ++i) od_control.log_messages[i] = kLogTexts[i];
+  std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "Kelvane v1.00");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The log-on notice takes the session's command line; whatever is wrong
+  // with it (a reserved option among it) is the sysop's to read, never
+  // the caller's.
+  if (has_option(argc, argv, "notice")) {
+    name_the_door();
+    std::vector<char*> rest = without_option(argc, argv, "notice");
+    Log_On_Notice(static_cast<int>(rest.size()) - 1, rest.data());
+  }
+  if (has_option(argc, argv, "report")) {
+    if (argc != 2) {
+      std::fprintf(stderr, "vnx: -report takes no other argument; run it in the door's directory\n");
+      return 1;
+    }
+    return Sysop_Report();
+  }
   for (int i = 1; i < argc; ++i) {
     if (reserved_option(argv[i])) {
       std::printf("\nEmpty Option At This Time....\n");
@@ -74,8 +110,7 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!od_parse_cmd_line(argc, argv, &status)) return status;
 
-  for (int i = 0; i < kLogMessageCount; ++i) od_control.log_messages[i] = kLogTexts[i];
-  std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "Kelvane v1.00");
+  name_the_door();
 
   Read_Config();
   od_init();

@@ -79,12 +79,20 @@ void fill_slip(SlipRecord* r, const char* requester, const char* owner, const ch
   set_field_text(r->Requester, sizeof r->Requester, requester);
   set_field_text(r->Owner, sizeof r->Owner, owner);
   set_field_text(r->RequestedFile, sizeof r->RequestedFile, file);
+  int year = 0, month = 0, day = 0;
+  today(&year, &month, &day);
+  r->Year.set(year);
+  r->Month.set(month);
+  r->Day.set(day);
+}
+
+void today(int* year, int* month, int* day) {
   time_t now = time(nullptr);
   struct tm tm;
   localtime_r(&now, &tm);
-  r->Year.set(tm.tm_year + 1900);
-  r->Month.set(tm.tm_mon + 1);
-  r->Day.set(tm.tm_mday);
+  *year = tm.tm_year + 1900;
+  *month = tm.tm_mon + 1;
+  *day = tm.tm_mday;
 }
 
 SlipAdd add_slip(const char* file_name, SlipRecord* table, const SlipRecord& record,

@@ -42,6 +42,9 @@ std::string slip_file(const SlipRecord& r);
 // ignored.
 bool field_is_name(const char* field, std::size_t width, const char* name);
 
+// Today's local date: the year in full, the month and the day from 1.
+void today(int* year, int* month, int* day);
+
 // Sets the three names of `r` (each cut to its field) and the date to today.
 void fill_slip(SlipRecord* r, const char* requester, const char* owner, const char* file);
 

@@ -38,6 +38,17 @@ enum class TableRead {
 // symbolic link is not read (kError).
 TableRead read_table(const char* name, void* image, std::size_t size);
 
+// Reads table file `name` for a reader that changes nothing (the log-on
+// notice, the sysop's report), without its lock: a writer never changes
+// the file where it lies but renames a whole new image over it, so the
+// read sees one whole table, never part of a write, and waits for no
+// writer.  The file must hold exactly `size` bytes, as every write leaves
+// it; any other size is a damaged table.  kMissing when it is not there;
+// kError with the reason in *why ("read NAME: reason", or "NAME: N bytes,
+// not a whole table of SIZE") when it cannot be read or is damaged, the
+// image then all zero.  Nothing is logged.
+TableRead read_whole_table(const char* name, void* image, std::size_t size, Status* why);
+
 // Replaces file `name` with the `size` bytes of `image`, under its lock.
 // False, with the old file untouched, when it cannot be written (no lock
 // to be had, read-only file or directory, disk full).

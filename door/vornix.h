@@ -6,13 +6,18 @@
 
 #include <string>
 
+#include "base/status.h"
 #include "common/records.h"
 
 // The image of VNXCFG.DAT, read once at start-up.
 extern ConfigRecord Config;
 
-// Configuration (config.cc).
+// Configuration (config.cc).  Read_Config fills Config and the toolkit's
+// colours from VNXCFG.DAT, and turns the caller away (errorlevel 20) when
+// it cannot be read; load_config does the same work without a word to
+// the caller and returns why it could not.
 void Read_Config();
+Status load_config();
 
 // Session (main.cc, menu.cc).
 [[noreturn]] void Run_Main();

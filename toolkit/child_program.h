@@ -18,6 +18,7 @@ struct ChildProgram {
   int out = 1;                     // becomes its standard output
   const char* line_word = "local";  // what VNX_LINE says the line is
   bool hosted = false;             // VNX_LINE_HOSTED: the BBS relays the line
+  bool double_ff = false;          // VNX_LINE_DOUBLE_FF: 0xFF out is doubled
 };
 
 // The directory the running program's file lies in, or "" when unknown.

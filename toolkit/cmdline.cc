@@ -143,8 +143,18 @@ bool od_parse_cmd_line(int argc, char** argv, int* exit_status) {
   int status = 0;
   bool go_on = false;
   if (!read_options(argc, argv, &help, &problem)) {
-    std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
-    std::fprintf(stderr, kUsage, program);
+    if (od_control.brief) {
+      // One line for the sysop, in the log named wherever -log stands.
+      for (int i = 1; i + 1 < argc && od_control.log_path[0] == '\0'; ++i) {
+        if (is(argv[i], "log")) {
+          std::snprintf(od_control.log_path, sizeof od_control.log_path, "%s", argv[i + 1]);
+        }
+      }
+      od_tell_sysop(problem.c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+      std::fprintf(stderr, kUsage, program);
+    }
     status = od_control.errorlevel_fatal;
   } else if (help) {
     std::printf(kUsage, program);

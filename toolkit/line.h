@@ -6,8 +6,6 @@
 #ifndef VORNIX_TOOLKIT_LINE_H_
 #define VORNIX_TOOLKIT_LINE_H_
 
-#include <signal.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -21,16 +19,14 @@ class Line {
   virtual ~Line() = default;
 
   // Waits at most `timeout_ms` (-1: no limit) for bytes and reads up to `n`.
-  // Returns the count read, 0 when the time ran out or a signal came
-  // (`sigmask` is the mask in force while waiting), or -1 when the line is
-  // gone (end of file, error).
-  virtual int read(unsigned char* buffer, std::size_t n, int timeout_ms,
-                   const sigset_t* sigmask) = 0;
+  // Returns the count read, 0 when the time ran out or a hang-up or
+  // shutdown came (session_platform.h: they are let in only while
+  // waiting), or -1 when the line is gone (end of file, error).
+  virtual int read(unsigned char* buffer, std::size_t n, int timeout_ms) = 0;
 
-  // Writes all `n` bytes.  False when the line is gone or stayed blocked
-  // for `timeout_ms`.
-  virtual bool write(const unsigned char* data, std::size_t n, int timeout_ms,
-                     const sigset_t* sigmask) = 0;
+  // Writes all `n` bytes.  False when the line is gone, stayed blocked
+  // for `timeout_ms`, or a hang-up or shutdown came while it was blocked.
+  virtual bool write(const unsigned char* data, std::size_t n, int timeout_ms) = 0;
 
   // Drops the caller (shuts a socket down, closes standard input and
   // output, lowers DTR on a serial line).

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "toolkit/line.h"
+#include "toolkit/session_signals_posix.h"
 
 namespace odk {
 
@@ -91,9 +92,9 @@ CarrierState carrier_state(int fd) {
 // wait_for's answer when one of the session's signals came in.
 constexpr int kInterrupted = -2;
 
-// Waits for `events` on `fd`: the events seen, 0 on time-out,
-// kInterrupted, or -1 on error.
-int wait_for(int fd, short events, int timeout_ms, const sigset_t* sigmask) {
+// Waits for `events` on `fd`, the session's signals let in: the events
+// seen, 0 on time-out, kInterrupted, or -1 on error.
+int wait_for(int fd, short events, int timeout_ms) {
   pollfd p{fd, events, 0};
   timespec ts, *tsp = nullptr;
   if (timeout_ms >= 0) {
@@ -101,7 +102,7 @@ int wait_for(int fd, short events, int timeout_ms, const sigset_t* sigmask) {
     ts.tv_nsec = (timeout_ms % 1000) * 1000000L;
     tsp = &ts;
   }
-  int r = ppoll(&p, 1, tsp, sigmask);
+  int r = ppoll(&p, 1, tsp, session_wait_mask());
   if (r < 0) return errno == EINTR ? kInterrupted : -1;
   if (r == 0) return 0;
   return p.revents;
@@ -128,10 +129,9 @@ class FdLine : public Line {
   }
   ~FdLine() override { restore_terminal(); }
 
-  int read(unsigned char* buffer, std::size_t n, int timeout_ms,
-           const sigset_t* sigmask) override {
+  int read(unsigned char* buffer, std::size_t n, int timeout_ms) override {
     if (in_ < 0 || carrier_lost()) return -1;
-    int ev = wait_for(in_, POLLIN, timeout_ms, sigmask);
+    int ev = wait_for(in_, POLLIN, timeout_ms);
     if (ev == 0 || ev == kInterrupted) return 0;
     if (ev < 0) return -1;
     ssize_t got = ::read(in_, buffer, n);
@@ -140,15 +140,14 @@ class FdLine : public Line {
     return -1;  // end of file, EIO from a closed pty, a reset socket
   }
 
-  bool write(const unsigned char* data, std::size_t n, int timeout_ms,
-             const sigset_t* sigmask) override {
+  bool write(const unsigned char* data, std::size_t n, int timeout_ms) override {
     if (out_ < 0 || carrier_lost()) return false;
     std::size_t done = 0;
     while (done < n) {
       // A signal here is a hang-up or a shutdown: the session acts on it
       // as soon as the write gives up.  A line that takes nothing for the
       // whole time-out is as good as gone.
-      int ev = wait_for(out_, POLLOUT, timeout_ms, sigmask);
+      int ev = wait_for(out_, POLLOUT, timeout_ms);
       if (ev <= 0 || (ev & (POLLERR | POLLNVAL))) return false;
       std::size_t chunk = n - done;
       if (chunk > 512) chunk = 512;

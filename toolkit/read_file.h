@@ -33,6 +33,7 @@ class ReadFile {
  private:
   int fd_ = -1;
   long long size_ = 0;
+  long long place_ = 0;  // where read() goes on, where the system keeps no place apart
 };
 
 // Reads at most `limit` bytes of the regular file `path` into *text (a

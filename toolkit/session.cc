@@ -4,6 +4,7 @@
 
 #include "toolkit/session.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,8 @@ struct Session {
   Utf8Decoder utf8_in;
   KeyDecoder keys;
   std::string out;
+  bool double_ff = false;  // 0xFF doubled on a line without telnet coding
+  bool sent_any = false;  // any byte was sent to the caller
   int attr = kAttrUnknown;
 
   long long start_ms = 0;
@@ -64,7 +67,6 @@ struct Session {
   long long last_activity_ms = 0;
   bool idle_warned = false;
 
-  sigset_t wait_mask;  // the mask in force while waiting: our signals let in
   double delay_scale = -1;  // set by a test: overrides VNX_DELAY_SCALE
 
   OutputTap tap = nullptr;
@@ -85,10 +87,10 @@ void copy_text(char* field, std::size_t width, const std::string& text) {
   std::snprintf(field, width, "%s", text.c_str());
 }
 
+const char* program_name() { return od_control.prog_name[0] ? od_control.prog_name : "door"; }
+
 [[noreturn]] void fatal(const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\n", od_control.prog_name[0] ? od_control.prog_name : "door",
-               reason.c_str());
-  std::fflush(stderr);
+  report_to_sysop(reason);
   std::exit(od_control.errorlevel_fatal);
 }
 
@@ -136,17 +138,30 @@ LineChoice choose_line(const DropInfo* drop) {
     if ((drop->comm_type == 1 || drop->comm_type == 2) && drop->comm_handle > 0) {
       // The BBS meant another line than the one the door gets: say so
       // where the sysop looks, and serve the caller on stdio all the same.
-      std::fprintf(stderr,
-                   "%s: %s: comm type %d names handle %ld, which is not an open %s; "
-                   "the caller is taken on standard input and output\n",
-                   od_control.prog_name[0] ? od_control.prog_name : "door", drop->path.c_str(),
-                   drop->comm_type, drop->comm_handle,
-                   drop->comm_type == 2 ? "socket" : "terminal");
-      std::fflush(stderr);
+      report_to_sysop(drop->path + ": comm type " + std::to_string(drop->comm_type) +
+                      " names handle " + std::to_string(drop->comm_handle) +
+                      ", which is not an open " +
+                      (drop->comm_type == 2 ? "socket" : "terminal") +
+                      "; the caller is taken on standard input and output");
     }
   }
   if (drop != nullptr) choice.baud = drop->baud;
   return choice;
+}
+
+// Mystic's node pty: 0xFF doubled on the way out (unless -raw says its
+// server does that itself), and the caller dropped through their own
+// socket.
+void start_mystic_line(const Options& o) {
+  Session& s = S();
+  s.double_ff = o.telnet != 0;
+  std::string why;
+  int fd = find_callers_socket(s.line->in_fd(), s.line->out_fd(), &why);
+  hang_up_through_socket(fd);
+  if (fd < 0) {
+    report_to_sysop("Mystic's caller socket not found (" + why +
+                    "): a hang-up returns the caller to Mystic");
+  }
 }
 
 void start_local_caller() {
@@ -275,11 +290,21 @@ void check_idle() {
 
 void run_checks() {
   check_signals();
+  if (od_control.brief) return;  // a brief visit keeps no time
   check_time();
   check_idle();
 }
 
 bool telnet_line() { return od_control.line_kind == kLineSocket && od_control.telnet; }
+
+// Appends `n` bytes for the caller to *out, coded as the line needs.
+void code_for_line(const unsigned char* p, std::size_t n, std::string* out) {
+  if (telnet_line() || S().double_ff) {
+    telnet_encode(p, n, out);
+  } else {
+    out->append(reinterpret_cast<const char*>(p), n);
+  }
+}
 
 // The caller's data bytes in what came off the line.
 std::string decode_line(const unsigned char* buf, int n) {
@@ -315,12 +340,10 @@ void take_bytes(const unsigned char* buf, int n) { take_data(decode_line(buf, n)
 // when the line is gone.
 bool send_raw_now(const char* text) {
   std::string out;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  std::size_t n = std::strlen(text);
-  if (telnet_line()) telnet_encode(p, n, &out);
-  else out.assign(text, n);
+  S().sent_any = true;
+  code_for_line(reinterpret_cast<const unsigned char*>(text), std::strlen(text), &out);
   return S().line->write(reinterpret_cast<const unsigned char*>(out.data()), out.size(),
-                         kWriteTimeoutMs, &S().wait_mask);
+                         kWriteTimeoutMs);
 }
 
 // Asks the caller's terminal whether it shows UTF-8 (see charset_probe.h):
@@ -338,7 +361,7 @@ void ask_terminal_charset() {
     long long left = end - s.clock->now_ms();
     if (left <= 0) break;
     unsigned char buf[256];
-    int n = s.line->read(buf, sizeof buf, static_cast<int>(left), &s.wait_mask);
+    int n = s.line->read(buf, sizeof buf, static_cast<int>(left));
     if (n < 0) break;
     for (char c : decode_line(buf, n)) scanner.feed(static_cast<unsigned char>(c), &typed);
   }
@@ -358,7 +381,7 @@ bool wait_sources(int ms) {
   fds.push_back(s.line->poll_fd());
   for (const Session::Source& src : s.sources) fds.push_back(src.fd);
   std::vector<bool> is_ready;
-  if (!wait_for_input(fds, ms, &s.wait_mask, &is_ready)) return false;
+  if (!wait_for_input(fds, ms, &is_ready)) return false;
   std::vector<Session::Source> ready;
   for (std::size_t i = 1; i < fds.size(); ++i) {
     if (is_ready[i]) ready.push_back(s.sources[i - 1]);
@@ -375,7 +398,7 @@ void read_line(int ms) {
     ms = 0;
   }
   unsigned char buf[1024];
-  int n = s.line->read(buf, sizeof buf, ms, &s.wait_mask);
+  int n = s.line->read(buf, sizeof buf, ms);
   if (n < 0) end_for_carrier();
   if (n > 0) take_bytes(buf, n);
   s.keys.tick(s.clock->now_ms());
@@ -397,6 +420,7 @@ void send(const char* data, std::size_t n) {
   Session& s = S();
   if (s.line_dead) return;
   if (s.tap != nullptr) s.tap(data, n);
+  if (n > 0) s.sent_any = true;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
   std::string utf8;
   if (od_control.utf8) {
@@ -407,11 +431,7 @@ void send(const char* data, std::size_t n) {
     p = reinterpret_cast<const unsigned char*>(utf8.data());
     n = utf8.size();
   }
-  if (od_control.line_kind == kLineSocket && od_control.telnet) {
-    telnet_encode(p, n, &s.out);
-  } else {
-    s.out.append(reinterpret_cast<const char*>(p), n);
-  }
+  code_for_line(p, n, &s.out);
   if (s.out.size() >= kFlushAt) flush();
 }
 
@@ -425,7 +445,7 @@ void flush() {
   std::string pending;
   pending.swap(s.out);
   if (!s.line->write(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
-                     kWriteTimeoutMs, &s.wait_mask)) {
+                     kWriteTimeoutMs)) {
     end_for_carrier();
   }
 }
@@ -477,6 +497,8 @@ bool g_line_hosted = false;
 bool line_hosted() { return g_line_hosted; }
 void set_line_hosted(bool hosted) { g_line_hosted = hosted; }
 
+bool line_doubles_ff() { return S().double_ff; }
+
 bool stop_signal_pending() { return hangup_signal_noted() || shutdown_signal_noted(); }
 
 void log_event(const char* text) {
@@ -492,12 +514,22 @@ void log_event(const char* text) {
   append_to_log(od_control.log_path, line);
 }
 
+// Whether standard error is the caller's own line, where the sysop's
+// words would show on the caller's screen: the line once it is open;
+// before that, the terminal on standard input or output when the caller
+// is to be on them.
+bool stderr_is_callers_line() {
+  Line* l = S().line.get();
+  if (l != nullptr) return fd_same_file(2, l->out_fd());
+  const Options& o = options();
+  bool stdio_line = !o.local && o.connect_port <= 0 && o.socket_fd < 0 && o.serial.empty();
+  return stdio_line && fd_is_terminal(2) && (fd_same_file(2, 0) || fd_same_file(2, 1));
+}
+
 void report_to_sysop(const std::string& text) {
   log_event(text.c_str());
-  Line* l = S().line.get();
-  if (l != nullptr && fd_same_file(2, l->out_fd())) return;  // the caller would see it
-  std::fprintf(stderr, "%s: %s\n", od_control.prog_name[0] ? od_control.prog_name : "door",
-               text.c_str());
+  if (stderr_is_callers_line()) return;  // the caller would see it
+  std::fprintf(stderr, "%s: %s\n", program_name(), text.c_str());
   std::fflush(stderr);
 }
 
@@ -557,6 +589,8 @@ void reset_for_testing() {
   s.exiting = false;
   s.line_dead = false;
   s.out.clear();
+  s.double_ff = false;
+  s.sent_any = false;
   s.attr = kAttrUnknown;
   s.keys = KeyDecoder();
   s.telnet = TelnetDecoder(TelnetCr::kLineEnd);
@@ -573,6 +607,8 @@ void set_delay_scale_for_testing(double scale) { S().delay_scale = scale; }
 using odk::S;
 
 void od_log_write(const char* text) { odk::log_event(text); }
+
+void od_tell_sysop(const char* text) { odk::report_to_sysop(text != nullptr ? text : ""); }
 
 void od_init() {
   odk::Session& s = S();
@@ -596,6 +632,10 @@ void od_init() {
   s.line = odk::open_line(choice, &error);
   if (!s.line) odk::fatal(error);
   od_control.line_kind = choice.kind;
+  if (have_drop && odk::host_is_mystic(drop) && choice.kind == kLineStdio &&
+      odk::fd_is_terminal(s.line->in_fd())) {
+    odk::start_mystic_line(o);
+  }
   odk::set_line_hosted(choice.kind == kLineStdio || choice.connect_port > 0);
   if (choice.kind == kLineSocket) {
     // The BBS does the telnet work itself when it says so (Synchronet) or
@@ -609,10 +649,10 @@ void od_init() {
   od_control.utf8 =
       static_cast<uint8_t>(o.utf8 >= 0 ? o.utf8 : (choice.kind == kLineLocal && locale_is_utf8()));
 
-  odk::install_session_signals(&S().wait_mask);
+  odk::install_session_signals();
   // A caller's character set that nobody named is asked of an ANSI
-  // terminal; others get CP437.
-  if (o.utf8 < 0 && choice.kind != kLineLocal && odk::uses_ansi()) {
+  // terminal; others get CP437.  A brief visit does not stop to ask.
+  if (o.utf8 < 0 && choice.kind != kLineLocal && odk::uses_ansi() && !od_control.brief) {
     odk::ask_terminal_charset();
   }
   odk::apply_default_colours();
@@ -623,12 +663,16 @@ void od_init() {
     odk::start_local_caller();
     odk::begin_clock();  // the time counts from when the caller is in
   }
+  if (od_control.brief) return;
   odk::log_event(kLogEnter);
   odk::console_start();
 }
 
-void od_sleep(int milliseconds) {
-  odk::ensure_started();
+namespace odk {
+namespace {
+
+// `milliseconds` as VNX_DELAY_SCALE (or a test) scales the fixed pauses.
+long long scaled_ms(int milliseconds) {
   static const double env_scale = [] {
     const char* v = std::getenv("VNX_DELAY_SCALE");
     if (v == nullptr || *v == '\0') return 1.0;
@@ -638,10 +682,18 @@ void od_sleep(int milliseconds) {
     if (end == v || !(d >= 0)) return 1.0;
     return d > 1000 ? 1000.0 : d;
   }();
+  double scale = S().delay_scale >= 0 ? S().delay_scale : env_scale;
+  return static_cast<long long>(milliseconds * scale);
+}
+
+}  // namespace
+}  // namespace odk
+
+void od_sleep(int milliseconds) {
+  odk::ensure_started();
   odk::Session& s = S();
-  double scale = s.delay_scale >= 0 ? s.delay_scale : env_scale;
   odk::flush();
-  long long end = s.clock->now_ms() + static_cast<long long>(milliseconds * scale);
+  long long end = s.clock->now_ms() + odk::scaled_ms(milliseconds);
   for (;;) {
     odk::run_checks();
     long long now = s.clock->now_ms();
@@ -650,6 +702,13 @@ void od_sleep(int milliseconds) {
     if (wait > 1000) wait = 1000;
     odk::read_line(static_cast<int>(wait));  // keys typed now wait for the next read
   }
+}
+
+int od_wait_key(int milliseconds) {
+  odk::ensure_started();
+  long long ms = odk::scaled_ms(milliseconds);
+  if (ms > INT_MAX) ms = INT_MAX;
+  return odk::wait_key(static_cast<int>(ms));
 }
 
 void od_exit(int errorlevel, bool hang_up) {
@@ -664,13 +723,18 @@ void od_exit(int errorlevel, bool hang_up) {
     std::string pending;
     pending.swap(s.out);
     s.line->write(reinterpret_cast<const unsigned char*>(pending.data()), pending.size(),
-                  5000, &s.wait_mask);
-    if (od_control.line_kind == kLineStdio) s.line->drain(odk::kExitDrainMs, odk::kExitSettleMs);
+                  5000);
+    // Nothing to wait for when nothing was ever sent.
+    if (od_control.line_kind == kLineStdio && s.sent_any) {
+      s.line->drain(odk::kExitDrainMs, odk::kExitSettleMs);
+    }
   }
-  odk::log_event(kLogExit);
-  char exit_line[48];
-  std::snprintf(exit_line, sizeof exit_line, "Exit with errorlevel %d", errorlevel);
-  odk::log_event(exit_line);
+  if (!od_control.brief) {
+    odk::log_event(kLogExit);
+    char exit_line[48];
+    std::snprintf(exit_line, sizeof exit_line, "Exit with errorlevel %d", errorlevel);
+    odk::log_event(exit_line);
+  }
   odk::console_stop(errorlevel);
   if (s.line) {
     if (hang_up) {

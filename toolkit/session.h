@@ -61,6 +61,11 @@ Line* line();
 bool line_hosted();
 void set_line_hosted(bool hosted);
 
+// Whether every 0xFF toward the caller is doubled on a line without the
+// telnet coding otherwise: a host that undoes telnet on the caller's bytes
+// but passes the door's on as they are (Mystic).
+bool line_doubles_ff();
+
 // Marks traffic on the line (a transfer counts), so inactivity restarts.
 void note_activity();
 

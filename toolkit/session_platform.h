@@ -6,8 +6,6 @@
 #ifndef VORNIX_TOOLKIT_SESSION_PLATFORM_H_
 #define VORNIX_TOOLKIT_SESSION_PLATFORM_H_
 
-#include <signal.h>
-
 #include <string>
 #include <vector>
 
@@ -18,20 +16,20 @@ namespace odk {
 // a connection that is gone fails instead of ending the program; a crash
 // puts the terminals back before the program dies of it.  The noted
 // signals are held back except while waiting, so a data-file write is
-// never cut off in the middle and no wait can miss one; *wait_mask gets
-// the mask to be in force while waiting.
-void install_session_signals(sigset_t* wait_mask);
+// never cut off in the middle and no wait can miss one: the waits of the
+// session's platform files (its line's, wait_for_input) let them in.
+// Before this is called those waits leave the signals as they are.
+void install_session_signals();
 
 // Whether a hang-up or a shutdown signal has come.
 bool hangup_signal_noted();
 bool shutdown_signal_noted();
 
 // Waits at most `ms` for any of `fds` to have input (or to be closed or
-// broken), with `mask` in force; a negative descriptor is never ready.
-// True when one is: (*ready)[i] then tells whether fds[i] is.  False when
-// the time ran out or a signal came.
-bool wait_for_input(const std::vector<int>& fds, int ms, const sigset_t* mask,
-                    std::vector<bool>* ready);
+// broken); a negative descriptor is never ready.  True when one is:
+// (*ready)[i] then tells whether fds[i] is.  False when the time ran out
+// or a hang-up or shutdown came.
+bool wait_for_input(const std::vector<int>& fds, int ms, std::vector<bool>* ready);
 
 // The local time now as "YYYY-MM-DD HH:MM:SS".
 std::string local_time_stamp();

@@ -14,12 +14,15 @@
 #include "base/write_all.h"
 #include "toolkit/line.h"
 #include "toolkit/session_platform.h"
+#include "toolkit/session_signals_posix.h"
 
 namespace odk {
 namespace {
 
 volatile sig_atomic_t g_hangup_signal = 0;
 volatile sig_atomic_t g_term_signal = 0;
+sigset_t g_wait_mask;
+bool g_wait_mask_set = false;
 
 void on_signal(int sig) {
   if (sig == SIGHUP) g_hangup_signal = 1;
@@ -35,7 +38,7 @@ void on_fatal_signal(int sig) {
 
 }  // namespace
 
-void install_session_signals(sigset_t* wait_mask) {
+void install_session_signals() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_signal;
@@ -57,21 +60,23 @@ void install_session_signals(sigset_t* wait_mask) {
   sigaddset(&block, SIGTERM);
   sigaddset(&block, SIGINT);
   sigprocmask(SIG_BLOCK, &block, &old);
-  *wait_mask = old;
-  sigdelset(wait_mask, SIGHUP);
-  sigdelset(wait_mask, SIGTERM);
-  sigdelset(wait_mask, SIGINT);
+  g_wait_mask = old;
+  sigdelset(&g_wait_mask, SIGHUP);
+  sigdelset(&g_wait_mask, SIGTERM);
+  sigdelset(&g_wait_mask, SIGINT);
+  g_wait_mask_set = true;
 }
+
+const sigset_t* session_wait_mask() { return g_wait_mask_set ? &g_wait_mask : nullptr; }
 
 bool hangup_signal_noted() { return g_hangup_signal != 0; }
 bool shutdown_signal_noted() { return g_term_signal != 0; }
 
-bool wait_for_input(const std::vector<int>& fds, int ms, const sigset_t* mask,
-                    std::vector<bool>* ready) {
+bool wait_for_input(const std::vector<int>& fds, int ms, std::vector<bool>* ready) {
   std::vector<pollfd> polled;
   for (int fd : fds) polled.push_back({fd, POLLIN, 0});
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-  int r = ppoll(polled.data(), polled.size(), &ts, mask);
+  int r = ppoll(polled.data(), polled.size(), &ts, session_wait_mask());
   if (r <= 0) return false;
   ready->assign(fds.size(), false);
   for (std::size_t i = 0; i < polled.size(); ++i) (*ready)[i] = polled[i].revents != 0;

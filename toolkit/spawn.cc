@@ -73,6 +73,7 @@ bool od_spawn(const char* command_line) {
   }
   program.line_word = line_word();
   program.hosted = line != nullptr && odk::line_hosted();
+  program.double_ff = line != nullptr && odk::line_doubles_ff();
 
   odk::flush();
   bool stopped = false;

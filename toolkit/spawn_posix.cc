@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -56,6 +57,7 @@ struct ChildPlan {
   bool keep_stderr = false;
   bool take_terminal = false;  // the line is our controlling terminal
   bool hosted = false;         // the BBS relays the line
+  bool double_ff = false;      // 0xFF toward the caller is doubled
   const char* line_word = "local";
   pid_t parent = 0;
 };
@@ -84,10 +86,14 @@ struct ChildPlan {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 
   setenv("VNX_LINE", plan.line_word, 1);
-  if (plan.hosted) {
-    setenv("VNX_LINE_HOSTED", "1", 1);
-  } else {
-    unsetenv("VNX_LINE_HOSTED");
+  const std::pair<const char*, bool> traits[] = {{"VNX_LINE_HOSTED", plan.hosted},
+                                                 {"VNX_LINE_DOUBLE_FF", plan.double_ff}};
+  for (const auto& trait : traits) {
+    if (trait.second) {
+      setenv(trait.first, "1", 1);
+    } else {
+      unsetenv(trait.first);
+    }
   }
   std::vector<char*> argv;
   for (const std::string& w : plan.words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -175,6 +181,7 @@ bool run_child_program(const ChildProgram& program, bool* stopped) {
   plan.out = program.out;
   plan.line_word = program.line_word;
   plan.hosted = program.hosted;
+  plan.double_ff = program.double_ff;
   plan.keep_stderr = fcntl(2, F_GETFD) >= 0 && !fd_same_file(2, plan.in) && !fd_same_file(2, plan.out);
   plan.take_terminal = isatty(plan.in) && tcgetpgrp(plan.in) == getpgrp();
   plan.parent = getpid();
@@ -211,12 +218,9 @@ bool run_child_program(const ChildProgram& program, bool* stopped) {
 
 void drop_unread_input(Line* line) {
   if (line == nullptr) return;
-  sigset_t outside;
-  sigprocmask(SIG_SETMASK, nullptr, &outside);
-  sigset_t mask = wait_mask_from(outside);
   unsigned char buf[1024];
   for (int i = 0; i < 64; ++i) {
-    if (line->read(buf, sizeof buf, 0, &mask) <= 0) break;
+    if (line->read(buf, sizeof buf, 0) <= 0) break;
   }
 }
 

@@ -74,6 +74,16 @@ struct OdControl {
   uint8_t chat_sysop_col;
   uint8_t chat_user_col;
 
+  // A brief visit rather than a session, such as a notice shown at the
+  // BBS's log-on: od_init neither asks the terminal's character set nor
+  // starts the sysop's console nor logs the caller's entry; the caller's
+  // time and inactivity are not kept; od_exit logs nothing of its own.
+  // Everything that would end a session before it starts (a bad command
+  // line, no drop file, no line) is told only to the sysop, as
+  // od_tell_sysop tells it, in one line and without the usage, and ends
+  // with errorlevel_fatal.  Set before od_parse_cmd_line.
+  uint8_t brief;
+
   // --- Read from the drop file by od_init ----------------------------------
   uint8_t port;                  // serial port number, 0 = COM1
   uint8_t irq;                   // 0 or above 15: 4 on COM1/COM3, else 3
@@ -228,7 +238,9 @@ void od_page();
 // (before od_init, the door's own), standard error only when it is not the
 // line too (else /dev/null), no other descriptor, default signal
 // dispositions with nothing blocked, VNX_LINE naming the line ("telnet",
-// "raw" or "local"), VNX_LINE_HOSTED=1 when a BBS relays the line, and a
+// "raw" or "local"), VNX_LINE_HOSTED=1 when a BBS relays the line,
+// VNX_LINE_DOUBLE_FF=1 when every 0xFF toward the caller must be doubled
+// although the caller's bytes come without telnet coding, and a
 // process group of its own; should the door itself be killed, the child
 // gets SIGTERM (Linux).  While it runs, the session does not read the
 // line; it watches its signals: a hang-up or shutdown sends the whole
@@ -245,6 +257,11 @@ bool od_spawn(const char* command_line);
 // the line.  Keys typed meanwhile wait for the next read.
 void od_sleep(int milliseconds);
 
+// Waits at most `milliseconds` (scaled as od_sleep's pauses are) for a
+// key, watching the line; returns it (as od_get_key does), or 0 when none
+// came in time.
+int od_wait_key(int milliseconds);
+
 // Writes `text` as one line of the session log (od_control.log_path; no
 // log when it is empty), stamped with the date, time, prog_name and node
 // as the toolkit's own events are.  Control bytes in `text` are written as
@@ -253,6 +270,14 @@ void od_sleep(int milliseconds);
 // rotated away between two lines is simply made anew.  Does not start
 // the toolkit, so a door may log before od_init.
 void od_log_write(const char* text);
+
+// Tells the sysop of a problem in one line: in the session log and on
+// standard error (which BBSes put in their own log), but never on a
+// standard error that is the caller's own line: the line's own terminal
+// or socket once od_init has opened it, and before that a terminal that is
+// standard input or output too (the pty some hosts run a door on as all
+// three).  Does not start the toolkit.
+void od_tell_sysop(const char* text);
 
 // Ends the session: sends what is waiting (on standard input and output,
 // waits a moment for it to leave), writes the log, hangs up when asked

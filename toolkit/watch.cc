@@ -14,7 +14,6 @@
 #include "base/cp437.h"
 #include "base/locale.h"
 #include "base/text.h"
-#include "base/write_all.h"
 #include "toolkit/console_protocol.h"
 #include "toolkit/console_socket.h"
 #include "toolkit/directory.h"
@@ -170,7 +169,7 @@ class Watcher {
 void Watcher::send(char type, const std::string& payload) {
   std::string frame;
   console::append_frame(type, payload, &frame);
-  if (!write_all(fd_, frame)) ended_ = true;
+  if (!odk::write_session(fd_, frame)) ended_ = true;
 }
 
 void Watcher::begin_screen() {
@@ -180,7 +179,7 @@ void Watcher::begin_screen() {
   if (rows >= 3) s += "\x1B[1;" + std::to_string(rows - 1) + "r";
   s += "\x1B[H";
   rows_ = rows;
-  write_all(1, s);
+  odk::write_terminal(s);
 }
 
 void Watcher::end_screen(const std::string& message) {
@@ -188,7 +187,7 @@ void Watcher::end_screen(const std::string& message) {
   term_.size(&rows, &cols);
   std::string s = "\x1B[r\x1B[0m\x1B[" + std::to_string(rows) + ";1H\x1B[K\r\n";
   if (!message.empty()) s += message + "\r\n";
-  write_all(1, s);
+  odk::write_terminal(s);
 }
 
 void Watcher::draw_status() {
@@ -196,7 +195,7 @@ void Watcher::draw_status() {
   term_.size(&rows, &cols);
   if (rows != rows_ && rows >= 3) {
     // The terminal was resized: the mirror scrolls above the new last row.
-    write_all(1, "\x1B" "7\x1B[1;" + std::to_string(rows - 1) + "r\x1B" "8");
+    odk::write_terminal("\x1B" "7\x1B[1;" + std::to_string(rows - 1) + "r\x1B" "8");
     screen_touched_ = true;
   }
   rows_ = rows;
@@ -240,7 +239,7 @@ void Watcher::draw_status() {
   drawn_ = s;
   drawn_at_ = now_ms();
   screen_touched_ = false;
-  write_all(1, s);
+  odk::write_terminal(s);
 }
 
 void Watcher::on_frame(char type, const std::string& payload) {
@@ -301,7 +300,7 @@ bool Watcher::drain_frames() {
     on_frame(type, payload);
   }
   if (!screen_out_.empty()) {
-    write_all(1, screen_out_);
+    odk::write_terminal(screen_out_);
     screen_out_.clear();
   }
   return !garbage && !ended_;
@@ -451,7 +450,7 @@ int od_watch_main(int argc, char** argv) {
   bool utf8 = locale_is_utf8();
   std::string dir = console::socket_dir();
   std::string path;
-  if (target.find('/') != std::string::npos) {
+  if (target.find_first_of("/\\") != std::string::npos) {
     path = target;
   } else {
     std::string error;

@@ -28,6 +28,12 @@ class SysopTerminal {
   std::unique_ptr<Saved> saved_;
 };
 
+// Writes all of `bytes` to the sysop's terminal (standard output).
+bool write_terminal(const std::string& bytes);
+
+// Writes all of `bytes` to the session; false when it is gone.
+bool write_session(int fd, const std::string& bytes);
+
 void close_session(int fd);
 
 // Waits at most `ms` for the session to send something.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/write_all.h"
 #include "toolkit/watch_platform.h"
 
 namespace odk {
@@ -49,6 +50,10 @@ void SysopTerminal::size(int* rows, int* cols) const {
     *cols = ws.ws_col;
   }
 }
+
+bool write_terminal(const std::string& bytes) { return write_all(1, bytes); }
+
+bool write_session(int fd, const std::string& bytes) { return write_all(fd, bytes); }
 
 void close_session(int fd) { close(fd); }
 

@@ -14,7 +14,7 @@ Chunk Chunk::quiet(long long ms) {
   return c;
 }
 
-int FakeLine::read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t*) {
+int FakeLine::read(unsigned char* buffer, std::size_t n, int timeout_ms) {
   long long wait = timeout_ms < 0 ? 1000 : timeout_ms;
   if (s_->input.empty()) {
     if (s_->when_used_up) s_->when_used_up();
@@ -48,7 +48,7 @@ int FakeLine::take_keys(unsigned char* buffer, std::size_t n) {
   return static_cast<int>(k);
 }
 
-bool FakeLine::write(const unsigned char* data, std::size_t n, int, const sigset_t*) {
+bool FakeLine::write(const unsigned char* data, std::size_t n, int) {
   if (s_->writes_fail) return false;
   s_->sent += static_cast<long long>(n);
   if (s_->keep_output) s_->output.append(reinterpret_cast<const char*>(data), n);

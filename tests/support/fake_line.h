@@ -66,8 +66,8 @@ struct FakeState {
 class FakeLine : public odk::Line {
  public:
   explicit FakeLine(FakeState* state) : s_(state) {}
-  int read(unsigned char* buffer, std::size_t n, int timeout_ms, const sigset_t*) override;
-  bool write(const unsigned char* data, std::size_t n, int, const sigset_t*) override;
+  int read(unsigned char* buffer, std::size_t n, int timeout_ms) override;
+  bool write(const unsigned char* data, std::size_t n, int) override;
   void hang_up() override { s_->hung_up = true; }
   void release() override { s_->released = true; }
 

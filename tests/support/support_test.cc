@@ -95,7 +95,7 @@ TEST(Files, MissingFileReadsAsTheGivenText) {
 // Reads the line as the toolkit would, `n` bytes at a time.
 std::string read_once(odk::Line& line, std::size_t n, int timeout_ms, int* got) {
   unsigned char buf[64];
-  *got = line.read(buf, n, timeout_ms, nullptr);
+  *got = line.read(buf, n, timeout_ms);
   return *got > 0 ? std::string(reinterpret_cast<char*>(buf), static_cast<std::size_t>(*got))
                   : "";
 }
@@ -111,7 +111,7 @@ TEST(FakeLine, PlaysTheScriptOneChunkAReadAndEndsAsTold) {
   support::FakeLine line(&s);
   int got = 0;
   EXPECT_EQ(read_once(line, 4, 100, &got), "abcd");
-  EXPECT_TRUE(line.write(reinterpret_cast<const unsigned char*>("ok"), 2, 0, nullptr));
+  EXPECT_TRUE(line.write(reinterpret_cast<const unsigned char*>("ok"), 2, 0));
   EXPECT_EQ(read_once(line, 4, 100, &got), "ef") << "the rest of the chunk comes next";
   long long t = s.clock.now;
   EXPECT_EQ(read_once(line, 4, 100, &got), "");
@@ -139,9 +139,9 @@ TEST(FakeLine, KeepsOrCountsOrRefusesWhatIsSent) {
   counted.keep_output = false;
   refused.writes_fail = true;
   support::FakeLine a(&kept), b(&counted), c(&refused);
-  EXPECT_TRUE(a.write(bytes, 5, 0, nullptr));
-  EXPECT_TRUE(b.write(bytes, 5, 0, nullptr));
-  EXPECT_FALSE(c.write(bytes, 5, 0, nullptr));
+  EXPECT_TRUE(a.write(bytes, 5, 0));
+  EXPECT_TRUE(b.write(bytes, 5, 0));
+  EXPECT_FALSE(c.write(bytes, 5, 0));
   EXPECT_EQ(kept.output, "hello");
   EXPECT_EQ(counted.output, "");
   EXPECT_EQ(counted.sent, 5);

@@ -1,0 +1,177 @@
+// The door under Mystic's telnet node as it was measured (mystic_node.h):
+// the call ends where it is to end, 0xFF reaches the caller whole, the
+// door goes raw before anything else and takes the 0x0 window for 80x24,
+// and what the sysop is to read stays off the caller's screen.
+
+#include <termios.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/mystic_node.h"
+#include "tests/e2e/node.h"
+#include "tests/e2e/ways_out.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+
+namespace {
+
+using e2e::MysticNode;
+using e2e::MysticSetup;
+using e2e::WayOut;
+
+struct Node : e2e::Node {
+  Node() { drop("VNXOFF.ASC", "\r\n Leaving Vornix.  Bye!\r\n"); }
+  MysticSetup setup(const std::string& extra_args = "") const {
+    MysticSetup s;
+    s.door_dir = dir.path();
+    s.extra_args = extra_args;
+    s.env = {"VNX_CONSOLE_DIR=" + consoles()};
+    return s;
+  }
+  std::string log() const { return support::read_file(dir.file("vnx.log")); }
+};
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+  return s;
+}
+
+TEST(Mystic, TheCallEndsThroughTheCallersSocketOnlyWhereItIsToEnd) {
+  for (const WayOut& w : e2e::kWaysOut) {
+    SCOPED_TRACE(w.name);
+    Node node;
+    MysticSetup setup = node.setup(joined(w.args));
+    setup.minutes = w.minutes;
+    MysticNode mis(setup);
+    e2e::take(mis, node, w);
+    EXPECT_EQ(mis.wait_exit(), w.errorlevel);
+    EXPECT_EQ(mis.caller_dropped(w.dropped ? 5000 : 500), w.dropped);
+    EXPECT_TRUE(mis.others_untouched()) << "MIS's listening socket and the rest are left alone";
+    EXPECT_TRUE(e2e::same_modes(mis.modes(), mis.modes_at_start()));
+  }
+}
+
+TEST(Mystic, NoSocketIsShutDownThatCannotBeTakenForTheCallers) {
+  const struct {
+    const char* name;
+    std::string bbs;
+    bool second_caller;
+    const char* logged;  // "" nothing
+  } cases[] = {
+      {"another caller's socket leaks in too", "Mystic 1.10 A38", true,
+       "Mystic's caller socket not found (2 connected TCP sockets are inherited)"},
+      {"the drop file names another BBS", "Other BBS 1.0", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    MysticSetup setup = node.setup("-log " + node.dir.file("vnx.log"));
+    setup.bbs = c.bbs;
+    setup.second_caller = c.second_caller;
+    MysticNode mis(setup);
+    ASSERT_TRUE(e2e::to_menu(mis));
+    mis.send("d ");
+    EXPECT_EQ(mis.wait_exit(), 10);
+    EXPECT_FALSE(mis.caller_dropped(500));
+    EXPECT_TRUE(mis.others_untouched());
+    if (*c.logged != '\0') {
+      EXPECT_NE(node.log().find(c.logged), std::string::npos) << node.log();
+    }
+    EXPECT_EQ(mis.screen().find("socket"), std::string::npos) << "nothing of it on the screen";
+  }
+}
+
+TEST(Mystic, AScreenByte0xFFReachesTheCallerWhole) {
+  const struct {
+    const char* name;
+    const char* args;
+    const char* seen;  // on the caller's screen
+  } cases[] = {
+      {"doubled on the way out", "", "[\xFFMARK]"},
+      {"-raw: the host is said to do it", "-raw", "[ARK]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Node node;
+    node.drop("VNX.ASC", "[\xFFMARK]\r\n");
+    MysticNode mis(node.setup(c.args));
+    ASSERT_TRUE(mis.expect("Press Any Key"));
+    EXPECT_NE(mis.screen().find(c.seen), std::string::npos) << mis.screen();
+    mis.send(" ");
+    ASSERT_TRUE(mis.expect("Press any key to continue..."));
+    mis.send(" ");
+    ASSERT_TRUE(mis.expect("Command"));
+    mis.send("g");
+    EXPECT_EQ(mis.wait_exit(), 10);
+  }
+}
+
+TEST(Mystic, TheDoorIsRawBeforeItSendsAnything) {
+  Node node;
+  MysticNode mis(node.setup());
+  ASSERT_TRUE(mis.expect("Press Any Key"));
+  const termios& t = mis.modes_at_first_byte();
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << "a ^C would stop Mystic's node";
+  EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(t.c_oflag & OPOST, 0u);
+  mis.send("\x03");  // in raw mode a key like any other, not a signal
+  ASSERT_TRUE(mis.expect("Press any key to continue..."));
+  mis.send(" ");
+  ASSERT_TRUE(mis.expect("Command"));
+  mis.send("g");
+  EXPECT_EQ(mis.wait_exit(), 10);
+}
+
+TEST(Mystic, TheZeroWindowIsTakenForTwentyFourLines) {
+  Node node;
+  node.drop("VNX.DAT", support::owner_directory({"Bob Owner"}));
+  std::string list = support::list_rule() + support::list_header("Bob Owner");
+  for (int i = 1; i <= 60; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "FILE%02d.ZIP", i);
+    list += support::list_record(name, "100", "a file");
+  }
+  node.drop("LIST1.LST", list);
+  MysticNode mis(node.setup());
+  ASSERT_TRUE(e2e::to_menu(mis));
+  mis.send("t");  // page pausing on
+  ASSERT_TRUE(mis.expect("Command"));
+  mis.send("v1\r");
+  ASSERT_TRUE(mis.expect("Continue? [Y/n/=]"));
+  const std::string& screen = mis.screen();
+  std::size_t prompt = screen.rfind("Continue? [Y/n/=]");
+  int shown = 0;
+  for (int i = 1; i <= 60; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "FILE%02d.ZIP", i);
+    std::size_t at = screen.find(name);
+    if (at != std::string::npos && at < prompt) shown = i;
+  }
+  // A page of 23 lines, the list's own heading among them.
+  EXPECT_GE(shown, 15);
+  EXPECT_LE(shown, 23);
+  mis.send("n");
+  ASSERT_TRUE(mis.expect("Press any key to continue..."));
+  mis.send(" ");
+  ASSERT_TRUE(mis.expect("Command"));
+  mis.send("g");
+  EXPECT_EQ(mis.wait_exit(), 10);
+}
+
+TEST(Mystic, AStartUpFailureGoesToTheLogNotToTheCallersScreen) {
+  Node node;
+  MysticSetup setup = node.setup("-log " + node.dir.file("vnx.log"));
+  setup.drop_file = false;
+  MysticNode mis(setup);
+  EXPECT_EQ(mis.wait_exit(), 0);
+  mis.caller_dropped(300);  // reads what reached the caller
+  EXPECT_EQ(mis.screen().find("drop file"), std::string::npos) << mis.screen();
+  EXPECT_NE(node.log().find("drop file"), std::string::npos) << node.log();
+}
+
+}  // namespace

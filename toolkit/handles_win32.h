@@ -1,0 +1,43 @@
+// What the toolkit's Windows files share: the seams' descriptors as the
+// system's handles, names as the system's wide text, the system's reasons
+// as text, and Winsock started once.  Only *_win32.cc files include it.
+//
+// A descriptor in the toolkit's seams (an int) is a handle's value: 0, 1
+// and 2 are the standard input, output and error, as everywhere; any other
+// value is a handle (or a socket) itself.  The system keeps handle values
+// within 32 bits and never gives 0 to 3, so both fit the one int.
+
+#ifndef VORNIX_TOOLKIT_HANDLES_WIN32_H_
+#define VORNIX_TOOLKIT_HANDLES_WIN32_H_
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+
+namespace odk {
+
+// The handle a descriptor names (INVALID_HANDLE_VALUE for a negative one).
+HANDLE handle_of(int fd);
+
+// A handle as a descriptor.
+int fd_of(HANDLE h);
+
+// `text` (UTF-8, else the ANSI code page when it is not UTF-8) as the
+// system's wide text, and back as UTF-8.
+std::wstring widen(const std::string& text);
+std::string narrow(const std::wstring& text);
+
+// The system's reason for error `code` (GetLastError, WSAGetLastError) in
+// one line.
+std::string error_text(unsigned long code);
+
+// Starts Winsock for this process, once; false when it cannot be had.
+bool start_winsock();
+
+// Whether `fd` is a socket (it answers SO_TYPE).
+bool is_socket_handle(int fd);
+
+}  // namespace odk
+
+#endif  // VORNIX_TOOLKIT_HANDLES_WIN32_H_
