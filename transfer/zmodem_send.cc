@@ -17,6 +17,8 @@ constexpr int kOpenings = 4;
 constexpr std::uint64_t kQueryEvery = 256 * 1024;
 // Output gathered before one write.
 constexpr std::size_t kWriteBatch = 32 * 1024;
+// How long a header the receiver has begun may take to arrive whole.
+constexpr int kHearMs = 1000;
 constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;
 
 class Sender {
@@ -253,7 +255,20 @@ Sender::Step Sender::send_data() {
     }
     if (link_.out()->size() >= kWriteBatch) {
       if (!link_.flush()) return link_.fail_read(ZRead::kEnd, ""), Step::kFailed;
-      if (link_.reader()->attention()) return finish_frame_and_answer();
+      if (link_.reader()->attention()) {
+        // A ZACK of a ZCRCQ only says the receiver keeps up (it arrives
+        // mid-frame whenever this side is the slower one): the frame goes
+        // on.  Anything else closes the frame first.
+        ZHeader h;
+        bool c32 = false;
+        const ZRead r = link_.wait_header(&h, &c32, ZLink::after(kHearMs));
+        if (r == ZRead::kOk && h.type == kZAck) continue;
+        if (r == ZRead::kCancel || r == ZRead::kEnd) return link_.fail_read(r, ""), Step::kFailed;
+        if (r != ZRead::kOk) return finish_frame_and_answer();
+        put_subpacket(data_.data(), 0, kZCrcE, crc32_, &enc_, link_.out());
+        if (!link_.flush()) return link_.fail_read(ZRead::kEnd, ""), Step::kFailed;
+        return answer(h);
+      }
     }
   }
 }
