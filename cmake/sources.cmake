@@ -101,22 +101,33 @@ set(VORNIX_EDITOR_SOURCES
 
 # The transfer program dsz (transfer/main.cc apart).
 set(VORNIX_TRANSFER_SOURCES
+    transfer/byte_queue.cc
+    transfer/caller_line_posix.cc
+    transfer/caller_port_posix.cc
     transfer/caller_watch.cc
     transfer/command_line.cc
     transfer/crc.cc
     transfer/engine.cc
     transfer/exit_reason_posix.cc
+    transfer/file_sink_posix.cc
+    transfer/file_source_posix.cc
     transfer/line_escapes.cc
     transfer/lrzsz.cc
     transfer/lrzsz_process_posix.cc
+    transfer/own_engine.cc
+    transfer/own_protocols.cc
+    transfer/partial_store_posix.cc
     transfer/preflight_posix.cc
     transfer/program_io_posix.cc
+    transfer/progress_report.cc
     transfer/receive_dir_posix.cc
     transfer/relay_posix.cc
     transfer/send_dir_posix.cc
     transfer/standard_fds_posix.cc
+    transfer/status_pipe_posix.cc
     transfer/stop_signals_posix.cc
     transfer/transfer.cc
+    transfer/watchdog.cc
     transfer/zdle.cc
     transfer/zmodem_frames.cc
     transfer/zmodem_link.cc

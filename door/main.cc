@@ -72,6 +72,11 @@ std::vector<char*> without_option(int argc, char** argv, const char* name) {
 void name_the_door() {
   for (int i = 0; i < kLogMessageCount; ++i) od_control.log_messages[i] = kLogTexts[i];
   std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "Kelvane v1.00");
+  od_control.door_usage =
+      "  -notice         the log-on notice: what waits in the door for the caller,\n"
+      "                  or nothing when nothing does\n"
+      "  -report         alone: print every open request and return slip, and\n"
+      "                  the totals\n";
 }
 
 }  // namespace
@@ -107,10 +112,9 @@ int main(int argc, char** argv) {
   if (has_option(argc, argv, "watch")) return od_watch_main(argc, argv);
   // The first argument names the drop file's place; the toolkit takes its
   // own options from the rest.
+  name_the_door();
   int status = 0;
   if (!od_parse_cmd_line(argc, argv, &status)) return status;
-
-  name_the_door();
 
   Read_Config();
   od_init();

@@ -81,6 +81,7 @@ std::string log_line(const std::string& caller, const Tidings& t) {
 Tidings tidings_for(const std::string& caller, const SlipRecord* requests,
                     const SlipRecord* slips) {
   Tidings t;
+  if (caller.empty()) return t;  // a drop file without a name: nobody's records
   for (int slot = 0; slot < kSlipSlots; ++slot) {
     const SlipRecord& r = requests[slot];
     if (slip_in_use(r) && field_is_name(r.Owner, sizeof r.Owner, caller.c_str())) ++t.requests;

@@ -122,10 +122,16 @@ bool report_table(const char* file_name, const char* title, bool slips, long tod
 }  // namespace
 
 int Sysop_Report() {
-  // The configuration names the door's own screens, which are never a
-  // caller's file; without it the report still runs.
-  load_config();
+  // Without the configuration this is not the door's directory, and a
+  // report of nothing waiting would be untrue.
   std::string dir = current_directory();
+  Status config = load_config();
+  if (!config.ok()) {
+    std::fprintf(stderr, "vnx: %s: run the report in the door's directory\n",
+                 config.not_found() ? ("no " + std::string(kConfigFileName) + " in " + dir).c_str()
+                                    : config.to_string().c_str());
+    return 1;
+  }
   int y = 0, m = 0, d = 0;
   today(&y, &m, &d);
   long now = days_from_civil(y, m, d);

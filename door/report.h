@@ -10,7 +10,9 @@
 
 // Prints the report on standard output.  Returns the exit status: 0, or 1
 // when a table could not be read or is damaged (the report says which and
-// why, and shows what it could read).
+// why, and shows what it could read) or VNXCFG.DAT cannot be read, which
+// means this is not the door's directory (a line on standard error, no
+// report).
 int Sysop_Report();
 
 #endif  // VORNIX_DOOR_REPORT_H_

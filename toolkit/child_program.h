@@ -4,6 +4,8 @@
 #ifndef VORNIX_TOOLKIT_CHILD_PROGRAM_H_
 #define VORNIX_TOOLKIT_CHILD_PROGRAM_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,16 +23,31 @@ struct ChildProgram {
   bool double_ff = false;          // VNX_LINE_DOUBLE_FF: 0xFF out is doubled
 };
 
+// What the wait for a child serves while the child runs.
+struct ChildWatch {
+  // Descriptors watched beside the child (asked before every wait), and
+  // what runs for one that can be read.
+  std::function<std::vector<int>()> fds;
+  std::function<void(int fd)> ready;
+  // Each line the child writes on its status pipe, without its end.  The
+  // pipe's number is in the child's VNX_STATUS_FD; a line is at most
+  // kMaxStatusLine bytes (more is cut).
+  std::function<void(const std::string& line)> status;
+};
+
+constexpr std::size_t kMaxStatusLine = 256;
+
 // The directory the running program's file lies in, or "" when unknown.
 std::string executable_directory();
 
 // Runs `program` in a process group of its own, which takes over the
 // terminal when `in` is the session's controlling terminal, and waits for
-// it.  Its standard error stays the door's unless that is the line itself
-// (then it is thrown away).  When a hang-up or shutdown signal comes, its
-// whole group is asked to stop, then killed, and *stopped is set.  True
-// when it exited with status 0 and was not stopped.
-bool run_child_program(const ChildProgram& program, bool* stopped);
+// it, serving `watch` meanwhile.  Its standard error stays the door's
+// unless that is the line itself (then it is thrown away).  When a
+// hang-up or shutdown signal comes, its whole group is asked to stop,
+// then killed, and *stopped is set.  True when it exited with status 0
+// and was not stopped.
+bool run_child_program(const ChildProgram& program, const ChildWatch& watch, bool* stopped);
 
 // Drops what a child left unread on `line` (none: nothing to do): the
 // tail of a transfer must not be taken for keys.

@@ -154,10 +154,12 @@ bool od_parse_cmd_line(int argc, char** argv, int* exit_status) {
     } else {
       std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
       std::fprintf(stderr, kUsage, program);
+      if (od_control.door_usage != nullptr) std::fputs(od_control.door_usage, stderr);
     }
     status = od_control.errorlevel_fatal;
   } else if (help) {
     std::printf(kUsage, program);
+    if (od_control.door_usage != nullptr) std::fputs(od_control.door_usage, stdout);
   } else {
     go_on = true;
   }

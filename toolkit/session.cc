@@ -76,6 +76,7 @@ struct Session {
   };
   std::vector<Source> sources;
   std::deque<int> pushed_keys;
+  ChildStatusHook child_status = nullptr;
 };
 
 Session& S() {
@@ -578,6 +579,27 @@ void remove_wait_source(int fd) {
   for (auto it = v.begin(); it != v.end();) {
     it = it->fd == fd ? v.erase(it) : it + 1;
   }
+}
+
+std::vector<int> wait_source_fds() {
+  std::vector<int> fds;
+  for (const Session::Source& src : S().sources) fds.push_back(src.fd);
+  return fds;
+}
+
+void serve_wait_source(int fd) {
+  // A handler may add or remove sources: the one to run is found first.
+  ReadyHandler ready = nullptr;
+  for (const Session::Source& src : S().sources) {
+    if (src.fd == fd) ready = src.ready;
+  }
+  if (ready != nullptr) ready();
+}
+
+void set_child_status_hook(ChildStatusHook hook) { S().child_status = hook; }
+
+void tell_child_status(bool running, const std::string& text) {
+  if (S().child_status != nullptr) S().child_status(running, text);
 }
 
 void push_key(int key) { S().pushed_keys.push_back(key); }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/line.h"
 
@@ -85,6 +86,20 @@ void set_output_tap(OutputTap tap);
 using ReadyHandler = void (*)();
 void add_wait_source(int fd, ReadyHandler ready);
 void remove_wait_source(int fd);
+
+// The wait sources' descriptors, and running the handler of one that can
+// be read: for a wait that is not the session's own (a child program
+// running in the caller's place).
+std::vector<int> wait_source_fds();
+void serve_wait_source(int fd);
+
+// What a child program running in the caller's place says of itself: its
+// latest status line (`text`, "" before the first), while `running`.  The
+// hook (the sysop's console) is told of every line and of the child's
+// end; null, the default: nobody listens.
+using ChildStatusHook = void (*)(bool running, const std::string& text);
+void set_child_status_hook(ChildStatusHook hook);
+void tell_child_status(bool running, const std::string& text);
 
 // Puts a key in front of the caller's own, as if typed.
 void push_key(int key);

@@ -76,8 +76,16 @@ bool od_spawn(const char* command_line) {
   program.double_ff = line != nullptr && odk::line_doubles_ff();
 
   odk::flush();
+  // The sysop's console stays served while the child runs, and shows what
+  // the child says of itself.
+  odk::ChildWatch watch;
+  watch.fds = odk::wait_source_fds;
+  watch.ready = odk::serve_wait_source;
+  watch.status = [](const std::string& text) { odk::tell_child_status(true, text); };
+  odk::tell_child_status(true, "");
   bool stopped = false;
-  bool ok = odk::run_child_program(program, &stopped);
+  bool ok = odk::run_child_program(program, watch, &stopped);
+  odk::tell_child_status(false, "");
 
   // The child may have left the terminal in any mode and colour.
   if (line != nullptr) line->make_raw();

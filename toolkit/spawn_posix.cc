@@ -39,15 +39,18 @@ void on_child(int) {}
 
 long long now_ms() { return monotonic_ms(); }
 
-// In the child: closes every descriptor from 3 up.
-void close_from_3() {
+// In the child: closes every descriptor from `first` up.
+void close_from(int first) {
 #ifdef SYS_close_range
-  if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
+  if (syscall(SYS_close_range, static_cast<unsigned>(first), ~0U, 0U) == 0) return;
 #endif
   long max = sysconf(_SC_OPEN_MAX);
   if (max < 0 || max > 65536) max = 65536;
-  for (int fd = 3; fd < max; ++fd) close(fd);
+  for (int fd = first; fd < max; ++fd) close(fd);
 }
+
+// The child's status pipe: its writing end becomes this descriptor.
+constexpr int kStatusFd = 3;
 
 struct ChildPlan {
   std::string path;
@@ -59,6 +62,7 @@ struct ChildPlan {
   bool hosted = false;         // the BBS relays the line
   bool double_ff = false;      // 0xFF toward the caller is doubled
   const char* line_word = "local";
+  int status_fd = -1;  // the status pipe's writing end, -1 none
   pid_t parent = 0;
 };
 
@@ -74,9 +78,11 @@ struct ChildPlan {
   int in = fcntl(plan.in, F_DUPFD, 10);
   int out = fcntl(plan.out, F_DUPFD, 10);
   int err = plan.keep_stderr ? fcntl(2, F_DUPFD, 10) : open("/dev/null", O_WRONLY);
+  int status = plan.status_fd >= 0 ? fcntl(plan.status_fd, F_DUPFD, 10) : -1;
   if (in < 0 || out < 0 || err < 0) _exit(127);
   if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-  close_from_3();
+  if (status >= 0 && dup2(status, kStatusFd) < 0) status = -1;
+  close_from(status >= 0 ? kStatusFd + 1 : kStatusFd);
 
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
@@ -86,6 +92,11 @@ struct ChildPlan {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 
   setenv("VNX_LINE", plan.line_word, 1);
+  if (status >= 0) {
+    setenv("VNX_STATUS_FD", "3", 1);
+  } else {
+    unsetenv("VNX_STATUS_FD");
+  }
   const std::pair<const char*, bool> traits[] = {{"VNX_LINE_HOSTED", plan.hosted},
                                                  {"VNX_LINE_DOUBLE_FF", plan.double_ff}};
   for (const auto& trait : traits) {
@@ -130,23 +141,65 @@ void stop_group(pid_t pid, const sigset_t* mask) {
   kill(pid, SIGKILL);
 }
 
-// Waits for the child; true when it exited with status 0.  Ends the
-// session (never returning) when a hang-up or shutdown signal comes.
-bool wait_child(pid_t pid, const sigset_t* mask, bool* stopped) {
+// The child's status lines, read from the pipe as they come.
+class StatusReader {
+ public:
+  explicit StatusReader(int fd) : fd_(fd) {}
+  int fd() const { return fd_; }
+  // Reads what is there and passes on each whole line.
+  void read(const odk::ChildWatch& watch) {
+    char buf[1024];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n == 0) fd_ = -1;  // the child closed it: nothing more comes
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == '\n') {
+        if (watch.status) watch.status(partial_);
+        partial_.clear();
+      } else if (partial_.size() < odk::kMaxStatusLine) {
+        partial_.push_back(buf[i]);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  std::string partial_;
+};
+
+// One wait for the child's end, a signal, a status line or a watched
+// descriptor; serves what is ready.
+void wait_once(const odk::ChildWatch& watch, StatusReader* status, const sigset_t* mask) {
+  std::vector<int> watched = watch.fds ? watch.fds() : std::vector<int>();
+  std::vector<pollfd> fds;
+  fds.push_back({status->fd(), POLLIN, 0});
+  for (int fd : watched) fds.push_back({fd, POLLIN, 0});
+  timespec ts{1, 0};
+  if (ppoll(fds.data(), fds.size(), &ts, mask) <= 0) return;
+  if (fds[0].fd >= 0 && fds[0].revents != 0) status->read(watch);
+  for (std::size_t i = 1; i < fds.size(); ++i) {
+    if (fds[i].revents != 0 && watch.ready) watch.ready(fds[i].fd);
+  }
+}
+
+// Waits for the child, serving `watch`; true when it exited with status
+// 0.  Ends the child's group when a hang-up or shutdown signal comes.
+bool wait_child(pid_t pid, const odk::ChildWatch& watch, int status_fd, const sigset_t* mask,
+                bool* stopped) {
+  StatusReader status(status_fd);
   while (!child_ended(pid)) {
     if (odk::stop_signal_pending()) {
       stop_group(pid, mask);
       *stopped = true;
       break;
     }
-    pause_for_signal(1000, mask);
+    wait_once(watch, &status, mask);
   }
   // Anything the child left behind in its group goes with it.
   kill(-pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  int exit_status = 0;
+  while (waitpid(pid, &exit_status, 0) < 0 && errno == EINTR) {
   }
-  return !*stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return !*stopped && WIFEXITED(exit_status) && WEXITSTATUS(exit_status) == 0;
 }
 
 // The mask in force while waiting: the one outside the waits, SIGTTOU
@@ -173,7 +226,7 @@ std::string executable_directory() {
   return buf[0] == '\0' ? "/" : buf;
 }
 
-bool run_child_program(const ChildProgram& program, bool* stopped) {
+bool run_child_program(const ChildProgram& program, const ChildWatch& watch, bool* stopped) {
   ChildPlan plan;
   plan.path = program.path;
   plan.words = program.words;
@@ -201,15 +254,25 @@ bool run_child_program(const ChildProgram& program, bool* stopped) {
   sigprocmask(SIG_BLOCK, &hold, &old_mask);
   sigset_t wait_mask = wait_mask_from(old_mask);
 
+  // The status pipe: the child writes, the wait reads without waiting.
+  int status_pipe[2] = {-1, -1};
+  if (pipe2(status_pipe, O_CLOEXEC) == 0) {
+    fcntl(status_pipe[0], F_SETFL, fcntl(status_pipe[0], F_GETFL) | O_NONBLOCK);
+    fcntl(status_pipe[1], F_SETFL, fcntl(status_pipe[1], F_GETFL) | O_NONBLOCK);
+    plan.status_fd = status_pipe[1];
+  }
+
   bool ok = false;
   pid_t pid = fork();
   if (pid == 0) run_child(plan);
+  if (status_pipe[1] >= 0) close(status_pipe[1]);
   if (pid > 0) {
     setpgid(pid, pid);
     if (plan.take_terminal) tcsetpgrp(plan.in, pid);
-    ok = wait_child(pid, &wait_mask, stopped);
+    ok = wait_child(pid, watch, status_pipe[0], &wait_mask, stopped);
     if (plan.take_terminal) tcsetpgrp(plan.in, getpgrp());
   }
+  if (status_pipe[0] >= 0) close(status_pipe[0]);
 
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGCHLD, &old_child_action, nullptr);

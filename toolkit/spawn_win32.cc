@@ -20,23 +20,33 @@ constexpr DWORD kWaitStepMs = 1000;
 // What the child's exit code is made when the door ends it.
 constexpr UINT kStoppedExitCode = 1;
 
-// The door's environment with VNX_LINE and VNX_LINE_HOSTED as the child
-// is to have them, as a block for CreateProcessW.
+// The door's environment with VNX_LINE and its companions set as the
+// child is to have them, as a block for CreateProcessW.
 std::wstring child_environment(const ChildProgram& program) {
+  struct Flag {
+    const wchar_t* name;
+    bool set;
+  };
+  const Flag flags[] = {{L"VNX_LINE_HOSTED", program.hosted},
+                        {L"VNX_LINE_DOUBLE_FF", program.double_ff}};
   std::wstring block;
   wchar_t* env = GetEnvironmentStringsW();
   for (const wchar_t* p = env; p != nullptr && *p != L'\0'; p += wcslen(p) + 1) {
-    if (_wcsnicmp(p, L"VNX_LINE=", 9) == 0 || _wcsnicmp(p, L"VNX_LINE_HOSTED=", 16) == 0) {
-      continue;
+    bool ours = _wcsnicmp(p, L"VNX_LINE=", 9) == 0;
+    for (const Flag& f : flags) {
+      std::size_t n = wcslen(f.name);
+      ours = ours || (_wcsnicmp(p, f.name, n) == 0 && p[n] == L'=');
     }
+    if (ours) continue;
     block.append(p);
     block.push_back(L'\0');
   }
   if (env != nullptr) FreeEnvironmentStringsW(env);
   block += L"VNX_LINE=" + widen(program.line_word);
   block.push_back(L'\0');
-  if (program.hosted) {
-    block += L"VNX_LINE_HOSTED=1";
+  for (const Flag& f : flags) {
+    if (!f.set) continue;
+    block += std::wstring(f.name) + L"=1";
     block.push_back(L'\0');
   }
   block.push_back(L'\0');
@@ -158,7 +168,8 @@ std::string executable_directory() {
   }
 }
 
-bool run_child_program(const ChildProgram& program, bool* stopped) {
+bool run_child_program(const ChildProgram& program, const ChildWatch& watch, bool* stopped) {
+  (void)watch;  // no status pipe here yet: the child runs unwatched
   // The child gets the socket as its host left it: blocking, no event.
   let_socket_go(program.in);
   let_socket_go(program.out);

@@ -52,10 +52,15 @@ std::string fit_status_line(const StatusLine& line, std::size_t width) {
 }
 
 StatusLine watching_status_line(const std::string& node, const std::string& user,
-                                const std::string& minutes, bool paging) {
+                                const std::string& minutes, bool paging,
+                                const std::string& activity) {
   StatusLine line;
   line.head = " Node " + node + "  " + user + "  " + minutes + " min left";
   line.short_head = " N" + node + " " + user + " " + minutes + "m";
+  if (!activity.empty()) {
+    line.head += "  " + activity;
+    line.short_head += " " + activity;
+  }
   if (paging) line.keys.push_back({"PAGING YOU: A answers", "PAGE: A", 6});
   line.keys.push_back({"C chat", "C", 3});
   line.keys.push_back({"+/- time", "+/-", 1});

@@ -29,9 +29,12 @@ struct StatusLine {
 };
 
 // The line of a console watching a session: node `node`, caller `user`
-// with `minutes` left, the page key first while the caller is paging.
+// with `minutes` left, the page key first while the caller is paging, and
+// what a program running in the caller's place says of itself
+// (`activity`, "" when none) after the time.
 StatusLine watching_status_line(const std::string& node, const std::string& user,
-                                const std::string& minutes, bool paging);
+                                const std::string& minutes, bool paging,
+                                const std::string& activity = "");
 
 // The line in at most `width` columns (each byte one column).
 std::string fit_status_line(const StatusLine& line, std::size_t width);

@@ -89,6 +89,9 @@ struct Server {
   bool answered = false;
   int chat_owner = 0;  // the console whose chat runs
   bool in_tap = false;
+  bool child_running = false;  // a child program has the caller's line
+  std::string activity;        // what it said of itself last, made harmless
+  long long activity_told_ms = 0;  // when the consoles were last told
 };
 
 Server& V() {
@@ -100,6 +103,8 @@ Server& V() {
 // the asking stops for longer than this, the page is over.
 constexpr long long kPageGoneMs = 1500;
 constexpr long long kBellMs = 3000;
+// Consoles hear of a child's progress at most this often.
+constexpr long long kActivityEveryMs = 1000;
 
 bool ringing_now() {
   const Server& v = V();
@@ -180,6 +185,7 @@ std::string status_text() {
   s += std::string("emulation=") + emulation + "\n";
   s += std::string("line=") + line + "\n";
   s += "pid=" + std::to_string(own_process_id()) + "\n";
+  if (!v.activity.empty()) s += "activity=" + v.activity + "\n";
   return s;
 }
 
@@ -268,7 +274,19 @@ void start_chat(Console* c) {
   broadcast(console::kStatus, status_text());
 }
 
+// Whether `type` would write to the caller's line or end the session.
+bool needs_the_line(char type) {
+  return type == console::kChat || type == console::kChatKeys || type == console::kHangUp ||
+         type == console::kReturn;
+}
+
 void handle(Console* c, char type, const std::string& payload) {
+  if (V().child_running && needs_the_line(type)) {
+    // The program has the line: nothing may write to it or end the
+    // session under it.
+    send_frame(c, console::kNotice, "a program has the caller's line; try again when it ends");
+    return;
+  }
   switch (type) {
     case console::kStatus:
       send_frame(c, console::kStatus, status_text());
@@ -422,6 +440,21 @@ bool answer_page() {
   return true;
 }
 
+// What a child program running in the caller's place says of itself.
+void on_child_status(bool running, const std::string& text) {
+  Server& v = V();
+  v.child_running = running;
+  const std::string shown = running ? od_harmless(text) : "";
+  if (shown == v.activity) return;
+  v.activity = shown;
+  const long long now = monotonic_ms();
+  // Its end and its first word are told at once, the rest at most once a
+  // second.
+  if (running && !shown.empty() && now - v.activity_told_ms < kActivityEveryMs) return;
+  v.activity_told_ms = now;
+  broadcast(console::kStatus, status_text());
+}
+
 // The session goes on without a console; the sysop learns why.
 void no_console(const std::string& why) { report_to_sysop("Sysop console unavailable: " + why); }
 
@@ -431,6 +464,7 @@ void console_start() {
   Server& v = V();
   if (v.running) return;
   set_page_answerer(answer_page);
+  set_child_status_hook(on_child_status);
   std::string dir = console::socket_dir();
   std::string error;
   if (!console::secure_dir(dir, true, &error)) {

@@ -62,6 +62,9 @@ struct OdControl {
   // toolkit's own wording.  kLogEnter's text takes the caller's name as %s.
   const char* log_messages[kLogMessageCount];
   char prog_name[40];            // the program's name, shown in the log
+  // Lines the usage adds for the door's own options, each ending in a
+  // newline; null adds none.
+  const char* door_usage;
 
   // File-list display colours.  0 means the toolkit's default:
   // title 15, name 14, size 13, description 3, offline marker 12.
@@ -236,14 +239,17 @@ void od_page();
 //
 // The child gets the caller's connection as its standard input and output
 // (before od_init, the door's own), standard error only when it is not the
-// line too (else /dev/null), no other descriptor, default signal
+// line too (else /dev/null), one other descriptor: a pipe on which it may
+// tell how far it has come, one line at a time (its number in
+// VNX_STATUS_FD; the sysop's console shows the latest line), default signal
 // dispositions with nothing blocked, VNX_LINE naming the line ("telnet",
 // "raw" or "local"), VNX_LINE_HOSTED=1 when a BBS relays the line,
 // VNX_LINE_DOUBLE_FF=1 when every 0xFF toward the caller must be doubled
 // although the caller's bytes come without telnet coding, and a
 // process group of its own; should the door itself be killed, the child
 // gets SIGTERM (Linux).  While it runs, the session does not read the
-// line; it watches its signals: a hang-up or shutdown sends the whole
+// line; it serves the sysop's consoles (whose commands that would write
+// to the line wait for the child's end) and watches its signals: a hang-up or shutdown sends the whole
 // group SIGTERM and, 0.4 s later, SIGKILL, and ends the session as a lost
 // carrier, never returning.  Afterwards the line is the toolkit's again, what the
 // child left unread on it is dropped, and the next colour is sent in full.

@@ -219,7 +219,8 @@ void Watcher::draw_status() {
     line.short_head = " CHAT " + user + " " + minutes + "m";
     line.keys = {{"ESC ends the chat", "ESC", 1}};
   } else {
-    line = odk::watching_status_line(node, user, minutes, paging);
+    line = odk::watching_status_line(node, user, minutes, paging,
+                                     console::status_value(status_, "activity"));
   }
   if (!notice_.empty() && now_ms() < notice_until_) {
     line.head = " " + notice_ + "  |" + line.head;

@@ -17,6 +17,9 @@ namespace {
 // can overflow.
 constexpr long kMaxSeconds = 7L * 24 * 60 * 60;
 
+// The engine when VNX_DSZ_ENGINE names neither.
+constexpr Engine kDefaultEngine = Engine::kLrzsz;
+
 bool all_digits(const char* s) {
   if (*s == '\0' || std::strlen(s) > 9) return false;
   for (; *s != '\0'; ++s) {
@@ -65,9 +68,18 @@ bool read_environment(const Environment& env, TransferRequest* request, std::str
   }
   const char* hosted = env("VNX_LINE_HOSTED");
   request->line.hosted = hosted != nullptr && std::strcmp(hosted, "1") == 0;
+  const char* double_ff = env("VNX_LINE_DOUBLE_FF");
+  request->line.double_ff = double_ff != nullptr && std::strcmp(double_ff, "1") == 0;
   RelayLimits* limits = &request->limits;
   limits->idle_seconds = seconds_from_env(env, "VNX_DSZ_IDLE", limits->idle_seconds);
   limits->total_seconds = seconds_from_env(env, "VNX_DSZ_LIMIT", limits->total_seconds);
+  const char* engine = env("VNX_DSZ_ENGINE");
+  const std::string engine_name = engine == nullptr ? "" : engine;
+  request->engine = engine_name == "lrzsz" ? Engine::kLrzsz
+                    : engine_name == "own" ? Engine::kOwn
+                                           : kDefaultEngine;
+  const char* status = env("VNX_STATUS_FD");
+  if (status != nullptr && all_digits(status)) request->status_fd = std::atoi(status);
   const char* path = env("PATH");
   request->path = (path != nullptr && *path != '\0') ? path : kDefaultSearchPath;
   return true;

@@ -7,11 +7,15 @@
 // is a number, accepted for the door's command line and otherwise unused.
 // From the environment: VNX_LINE (telnet, raw or local; unset or empty is
 // raw) says whether the line needs the telnet coding, VNX_LINE_HOSTED=1
-// that a BBS relays it and may change bytes on it, VNX_DSZ_IDLE and
+// that a BBS relays it and may change bytes on it, VNX_LINE_DOUBLE_FF=1
+// that every 0xFF toward the caller is to be doubled although the
+// caller's bytes come without telnet coding, VNX_DSZ_IDLE and
 // VNX_DSZ_LIMIT the idle and overall limits in whole seconds (the
-// defaults when unset, not a number or 0; a week at most), PATH where
-// lrzsz's programs are looked for (the system's default when unset or
-// empty).
+// defaults when unset, not a number or 0; a week at most), VNX_DSZ_ENGINE
+// the engine ("lrzsz" or "own"; anything else the default, lrzsz),
+// VNX_STATUS_FD the descriptor of a status pipe for progress lines, PATH
+// where lrzsz's programs are looked for (the system's default when unset
+// or empty).
 
 #ifndef VORNIX_TRANSFER_COMMAND_LINE_H_
 #define VORNIX_TRANSFER_COMMAND_LINE_H_

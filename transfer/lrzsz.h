@@ -31,6 +31,10 @@ extern const char kXModemName[];
 struct LineTraits {
   bool telnet = false;  // dsz does the telnet coding, BINARY mode not sure
   bool hosted = false;  // a BBS relays the line and may change bytes on it
+  // Every 0xFF toward the caller is doubled, the caller's bytes taken as
+  // they come: a host that undoes telnet on the caller's bytes but not on
+  // the door's (Mystic).
+  bool double_ff = false;
 };
 
 // The command line for one transfer, program name first:

@@ -1,34 +1,17 @@
 #include "transfer/transfer.h"
 
+#include "transfer/caller_line.h"
 #include "transfer/lrzsz_process.h"
+#include "transfer/own_engine.h"
 #include "transfer/preflight.h"
 #include "transfer/receive_dir.h"
+#include "transfer/relay.h"
 #include "transfer/send_dir.h"
+#include "transfer/status_pipe.h"
 #include "transfer/stop_signals.h"
 
 namespace dsz {
 namespace {
-
-std::string seconds(int n) { return std::to_string(n) + (n == 1 ? " second" : " seconds"); }
-
-std::string abort_reason(RelayEnd end, const RelayLimits& limits) {
-  switch (end) {
-    case RelayEnd::kIdle:
-      return "nothing came or went for " + seconds(limits.idle_seconds) + "; transfer aborted";
-    case RelayEnd::kTooLong:
-      return "the transfer ran longer than " + seconds(limits.total_seconds) + "; aborted";
-    case RelayEnd::kLineDropped:
-      return "the caller's line dropped; transfer aborted";
-    case RelayEnd::kStopped:
-      return "stopped by signal " + std::to_string(stop_signal()) + "; transfer aborted";
-    case RelayEnd::kCancelled:
-      return "the caller cancelled the transfer";
-    case RelayEnd::kNoBlock:
-    case RelayEnd::kFinished:
-      break;
-  }
-  return "";
-}
 
 // The program's end: false with *reason unless it finished cleanly.
 bool finish_program(LrzszProcess* program, RelayEnd end, Relay* relay, std::string* reason,
@@ -92,7 +75,8 @@ bool valid_target(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-bool receive_file(const TransferRequest& request, Relay* relay, std::string* reason) {
+// Whether a receive may store into request.file; else false with *reason.
+bool target_usable(const TransferRequest& request, std::string* reason) {
   if (!valid_target(request.file)) {
     *reason = "cannot receive into \"" + request.file + "\": not a plain name in this directory";
     return false;
@@ -101,6 +85,10 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
     *reason = request.file + " already exists; it was left as it was";
     return false;
   }
+  return true;
+}
+
+bool receive_file(const TransferRequest& request, Relay* relay, std::string* reason) {
   ReceiveDir dir;
   if (!dir.create(reason)) return false;
   LrzszLog log;
@@ -111,27 +99,44 @@ bool receive_file(const TransferRequest& request, Relay* relay, std::string* rea
 // Whether the program may have the caller's line itself for the file's
 // direction: ZModem, which streams (XModem and YModem wait for an answer
 // to every block, and an XModem receive's start is watched), on a line
-// without telnet coding that can be handed over as it is.
+// without telnet coding either way that can be handed over as it is.
 bool direct_line(const TransferRequest& request) {
-  if (request.protocol != Protocol::kZModem || request.line.telnet) return false;
+  if (request.protocol != Protocol::kZModem || request.line.telnet || request.line.double_ff) {
+    return false;
+  }
   return line_can_be_handed_over(kCallerIn, kCallerOut);
 }
 
-}  // namespace
-
-bool run_transfer(const TransferRequest& request, std::string* reason) {
+// The transfer on lrzsz's programs, through the copy loop.
+bool run_lrzsz(const TransferRequest& request, CallerLine* line, std::string* reason) {
   RelayRole role;
   role.direct = direct_line(request);
   role.send = request.direction == Direction::kSend;
   role.streamed = request.protocol == Protocol::kZModem;
   role.crc_start = !role.send && request.protocol == Protocol::kXModem;
-  Relay relay(kCallerIn, kCallerOut, request.line.telnet, request.limits, role);
-  relay.request_binary();
-  const bool ok = request.direction == Direction::kSend ? send_file(request, &relay, reason)
-                                                        : receive_file(request, &relay, reason);
-  if (!ok) relay.send_cancel();
-  relay.restore_modes();
-  relay.settle();
+  Relay relay(line, request.limits, role);
+  return role.send ? send_file(request, &relay, reason) : receive_file(request, &relay, reason);
+}
+
+}  // namespace
+
+bool run_transfer(const TransferRequest& request, std::string* reason) {
+  TransferRequest checked = request;
+  if (checked.status_fd >= 0 && !status_pipe_usable(checked.status_fd)) checked.status_fd = -1;
+  CallerLine line(kCallerIn, kCallerOut, request.line.telnet, request.line.double_ff);
+  line.request_binary();
+  const bool send = request.direction == Direction::kSend;
+  bool ok;
+  if (!send && !target_usable(request, reason)) {
+    ok = false;
+  } else if (request.engine == Engine::kLrzsz) {
+    ok = run_lrzsz(checked, &line, reason);
+  } else {
+    ok = send ? own_send(checked, &line, reason) : own_receive(checked, &line, reason);
+  }
+  if (!ok) line.send_cancel();
+  line.restore_modes();
+  line.settle();
   return ok;
 }
 

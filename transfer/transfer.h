@@ -1,5 +1,6 @@
-// One transfer, start to end: the checks before it, lrzsz and the copy
-// loop, the result, the cancel after a failure and the settle afterwards.
+// One transfer, start to end: the checks before it, the engine (dsz's own,
+// or lrzsz and the copy loop), the result, the cancel after a failure and
+// the settle afterwards.
 
 #ifndef VORNIX_TRANSFER_TRANSFER_H_
 #define VORNIX_TRANSFER_TRANSFER_H_
@@ -7,13 +8,17 @@
 #include <string>
 
 #include "transfer/lrzsz.h"
-#include "transfer/relay.h"
+#include "transfer/watchdog.h"
 
 namespace dsz {
 
 // The caller's line: dsz's standard input and output.
 constexpr int kCallerIn = 0;
 constexpr int kCallerOut = 1;
+
+// Which engine speaks the protocol: dsz's own code, or lrzsz's programs
+// behind the copy loop.
+enum class Engine { kOwn, kLrzsz };
 
 struct TransferRequest {
   Direction direction = Direction::kSend;
@@ -22,6 +27,8 @@ struct TransferRequest {
   LineTraits line;
   RelayLimits limits;
   std::string path;  // where lrzsz's programs are looked for
+  Engine engine = Engine::kLrzsz;
+  int status_fd = -1;  // the status pipe for progress lines, -1 none
 };
 
 // Runs the transfer over standard input and output, the caller's line.

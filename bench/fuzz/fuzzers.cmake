@@ -10,4 +10,5 @@ set(VORNIX_FUZZERS
     list
     tables
     telnet
+    zmodem
 )

@@ -23,11 +23,15 @@
 
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
+#include "tests/support/console_peer.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using support::frame;
+using support::raw_connect;
 
 // The mirrored screen without the status line, which the client redraws
 // (between ESC 7 and ESC 8) whenever it changes, even inside a word.
@@ -456,21 +460,6 @@ TEST_F(Console, DetachingLeavesTheSessionAsItWas) {
   EXPECT_EQ(door_->wait_exit(), 10);
 }
 
-// Connects to `path` as a raw console; -1 on failure (errno kept).
-int raw_connect(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    int e = errno;
-    close(fd);
-    errno = e;
-    return -1;
-  }
-  return fd;
-}
-
 // Everything the session sends on `fd` until it closes or `ms` pass.
 std::string read_until_closed(int fd, int ms, bool* closed) {
   std::string got;
@@ -599,14 +588,6 @@ TEST_F(Console, ConsoleSendingGarbageIsDroppedAndTheCallerGoesOn) {
   door_->send("k G");
   EXPECT_EQ(door_->wait_exit(), 10);
   EXPECT_NE(log().find("unreadable"), std::string::npos) << log();
-}
-
-// One console frame: type, 16-bit little-endian length, payload.
-std::string frame(char type, const std::string& payload) {
-  std::string f(1, type);
-  f.push_back(static_cast<char>(payload.size() & 0xFF));
-  f.push_back(static_cast<char>(payload.size() >> 8));
-  return f + payload;
 }
 
 // The minutes of the last status frame in what a raw console received.

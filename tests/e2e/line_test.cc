@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "tests/e2e/bbs_port.h"
 #include "tests/e2e/node.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
@@ -205,46 +206,9 @@ TEST(SerialLine, DeviceThatCannotServeEndsWithErrorlevel0AndAReason) {
   }
 }
 
-// A local port as ENiGMA opens it for a session.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 1) != 0) abort();
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~Listener() { close(fd_); }
-  int port() const { return port_; }
-  // The door's connection, or -1 when none came.
-  int accept_door() {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return -1;
-    return accept(fd_, nullptr, nullptr);
-  }
+using e2e::Listener;
 
- private:
-  int fd_;
-  int port_;
-};
-
-std::string read_for(int fd, const std::string& until, int ms = 10000) {
-  std::string got;
-  long long end = monotonic_ms() + ms;
-  while (got.find(until) == std::string::npos && monotonic_ms() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  return got;
-}
+using e2e::read_for;
 
 TEST(Connection, ConnectsToTheBbssLocalPortAndSendsBytesAsTheyAre) {
   Node node;

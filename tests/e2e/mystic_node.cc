@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "base/clock.h"
+#include "tests/support/ansi.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/lrzsz_relay.h"
@@ -250,6 +251,11 @@ void MysticNode::read_caller(int ms) {
   screen_ += undo_telnet(got, &client_state_);
 }
 
+std::string MysticNode::wire_after(const std::string& text) const {
+  std::size_t at = wire_.rfind(text);
+  return at == std::string::npos ? wire_ : wire_.substr(at + text.size());
+}
+
 void MysticNode::send(const std::string& keys) {
   std::string coded = support::telnet_encode(keys);
   send_all(caller_, coded.data(), coded.size());
@@ -257,12 +263,16 @@ void MysticNode::send(const std::string& keys) {
 
 bool MysticNode::expect(const std::string& text, int ms) {
   long long end = monotonic_ms() + ms;
-  while (screen_.find(text, mark_) == std::string::npos) {
+  for (;;) {
+    std::string plain = support::strip_ansi(screen_);
+    std::size_t at = plain.find(text, mark_);
+    if (at != std::string::npos) {
+      mark_ = at + text.size();
+      return true;
+    }
     if (monotonic_ms() > end || caller_closed_) return false;
     read_caller(20);
   }
-  mark_ = screen_.find(text, mark_) + text.size();
-  return true;
 }
 
 int MysticNode::wait_exit(int ms) {

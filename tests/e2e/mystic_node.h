@@ -49,13 +49,16 @@ class MysticNode {
 
   // The caller types `keys` (coded by the caller's telnet client).
   void send(const std::string& keys);
-  // Waits until `text` has reached the caller's screen after the mark;
-  // moves the mark past it.
+  // Waits until `text` has reached the caller's screen (colour and cursor
+  // sequences left out) after the mark; moves the mark past it.
   bool expect(const std::string& text, int ms = 10000);
   // What reached the caller's screen (telnet undone as the caller's client
   // undoes it), and the bytes on the caller's connection.
   const std::string& screen() const { return screen_; }
   const std::string& wire() const { return wire_; }
+  // The bytes on the caller's connection after the last `text` in them
+  // (a transfer program takes what the test read ahead of it).
+  std::string wire_after(const std::string& text) const;
 
   // Waits for the door's end, reading the caller's connection meanwhile:
   // its exit status, or -1 (killed) after `ms`.

@@ -14,8 +14,11 @@
 #include "tests/e2e/mystic_node.h"
 #include "tests/e2e/node.h"
 #include "tests/e2e/ways_out.h"
+#include "common/records.h"
 #include "tests/support/files.h"
+#include "tests/support/lrzsz_relay.h"
 #include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -172,6 +175,57 @@ TEST(Mystic, AStartUpFailureGoesToTheLogNotToTheCallersScreen) {
   mis.caller_dropped(300);  // reads what reached the caller
   EXPECT_EQ(mis.screen().find("drop file"), std::string::npos) << mis.screen();
   EXPECT_NE(node.log().find("drop file"), std::string::npos) << node.log();
+}
+
+// Every byte value, 0xFF more often than any other, 16 KiB (a whole
+// number of XModem blocks).
+std::string file_with_ff() {
+  std::string s;
+  for (int i = 0; i < 16384; ++i) s.push_back(static_cast<char>(i % 3 == 0 ? 0xFF : i / 3 % 256));
+  return s;
+}
+
+TEST(Mystic, DownloadsOfAFileHolding0xFFArriveWhole) {
+  if (!support::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
+  const struct {
+    const char* key;
+    std::vector<std::string> receiver;  // the caller's program
+  } cases[] = {
+      {"z", {"rz", "-q"}},
+      {"y", {"rb", "-q"}},
+      {"x", {"rx", "-q", "-c", "GAME.ZIP"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.receiver[0]);
+    Node node;
+    const std::string content = file_with_ff();
+    node.drop("GAME.ZIP", content);
+    std::string slips = support::bytes_of(support::slip("Jane", "Bob Owner", "GAME.ZIP"));
+    slips.resize(kSlipFileSize, '\0');
+    node.drop("SLIPS.DAT", slips);
+    MysticNode mis(node.setup());
+    ASSERT_TRUE(mis.expect("Press Any Key"));
+    mis.send(" ");
+    ASSERT_TRUE(mis.expect("(D)ownload (C)ontinue :"));
+    mis.send("d");
+    ASSERT_TRUE(mis.expect("Enter Protocol:"));
+    mis.send(c.key);
+    ASSERT_TRUE(mis.expect("to abort\n\r"));
+    support::TempDir mine;
+    support::RelayOptions o;
+    o.telnet = support::Telnet::kBinary;
+    o.hand_line_back = true;
+    o.already = mis.wire_after("to abort\n\r");
+    support::LrzszRelay receiver(c.receiver, mine.path(), mis.caller_fd(), o);
+    EXPECT_EQ(receiver.wait(), 0) << receiver.log();
+    EXPECT_TRUE(support::read_file(mine.file("GAME.ZIP")) == content) << "the file arrives whole";
+    ASSERT_TRUE(mis.expect("Search Completed..."));
+    EXPECT_EQ(mis.screen().find("was not completed"), std::string::npos);
+    mis.send(" ");
+    ASSERT_TRUE(mis.expect("Command"));
+    mis.send("g");
+    EXPECT_EQ(mis.wait_exit(), 10);
+  }
 }
 
 }  // namespace

@@ -6,11 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +19,8 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "tests/e2e/bbs_port.h"
+#include "tests/e2e/mystic_node.h"
 #include "tests/e2e/node.h"
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
@@ -359,38 +358,49 @@ TEST(LogOnNotice, TheCallersKeyOrHangUpEndsTheWaitAtOnceWithStatus0) {
   }
 }
 
-// ENiGMA's socket mode: the BBS listens on a local port for the door.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fd_, 1);
-    socklen_t n = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
+TEST(LogOnNotice, KeepsNoTimeAndNoInactivityOfItsOwn) {
+  // A caller who logs on with no time left, or sits at the notice past the
+  // inactivity limit, is still shown it and let go to the BBS.
+  const struct {
+    const char* name;
+    int minutes;
+    std::vector<std::string> args;
+    const char* scale;  // of the notice's five-second wait
+  } cases[] = {
+      {"no time left", 0, {}, "0"},
+      {"idle past the limit", 60, {"-idle", "1"}, "0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.tables({slip("Bob", kCaller, "A.ZIP")}, {});
+    board.drop(support::door32(2, 3, kCaller, c.minutes, 0));
+    std::vector<std::string> args = {board.dir.path(), "-notice"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Options o;
+    o.delay_scale_zero = false;
+    o.env = {std::string("VNX_DELAY_SCALE=") + c.scale};
+    Caller door(support::program("vnx"), args, board.dir.path(), o);
+    EXPECT_EQ(door.wait_exit(), 0);
+    std::string screen = door.output();
+    EXPECT_NE(screen.find("1 request waits for a file you own."), std::string::npos) << screen;
+    for (const char* never : {"time is up", "minute", "still there", "No key for too long"}) {
+      EXPECT_EQ(screen.find(never), std::string::npos) << screen;
+    }
   }
-  ~Listener() { close(fd_); }
-  int port() const { return port_; }
-  // Everything the door sent until it closed the connection.
-  std::string take_all() {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return "(no connection)";
-    int c = accept(fd_, nullptr, nullptr);
-    std::string got;
-    char buf[4096];
-    for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-    close(c);
-    return got;
-  }
+}
 
- private:
-  int fd_;
-  int port_ = 0;
-};
+// Everything the door sends on ENiGMA's port until it closes the
+// connection.
+std::string take_all(e2e::Listener& bbs) {
+  int c = bbs.accept_door();
+  if (c < 0) return "(no connection)";
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  close(c);
+  return got;
+}
 
 TEST(LogOnNotice, EveryHostsLineCarriesTheNoticeOrNothing) {
   const std::string lf_door32_sync =
@@ -423,14 +433,14 @@ TEST(LogOnNotice, EveryHostsLineCarriesTheNoticeOrNothing) {
         board.drop("B.ZIP", "x");
       }
       board.drop(h.drop);
-      Listener bbs;
+      e2e::Listener bbs;
       std::vector<std::string> args = {board.dir.path(), "-notice"};
       for (const std::string& a : h.args) args.push_back(a == "PORT" ? std::to_string(bbs.port()) : a);
       Options o;
       o.link = h.link;
       o.env = h.env;
       Caller door(support::program("vnx"), args, board.dir.path(), o);
-      std::string line = h.enigma_port ? bbs.take_all() : "";
+      std::string line = h.enigma_port ? take_all(bbs) : "";
       EXPECT_EQ(door.wait_exit(), 0);
       if (!h.enigma_port) line = door.output();
       std::string screen = support::strip_ansi(line);
@@ -444,6 +454,29 @@ TEST(LogOnNotice, EveryHostsLineCarriesTheNoticeOrNothing) {
         EXPECT_EQ(door.output(), "") << "standard output is not the caller's";
       }
     }
+  }
+}
+
+TEST(LogOnNotice, UnderMysticsNodeTheNoticeOrNothingReachesTheCallerWhoStaysOn) {
+  for (bool news : {true, false}) {
+    SCOPED_TRACE(news ? "something waits" : "nothing waits");
+    Board board;
+    // Mystic's DOOR32.SYS gives the handle, "Jane".
+    if (news) board.tables({slip("Bob", "JANE", "A.ZIP")}, {});
+    e2e::MysticSetup setup;
+    setup.door_dir = board.dir.path();
+    setup.extra_args = "-notice -log " + board.dir.file("vnx.log");
+    setup.env = {"VNX_CONSOLE_DIR=" + board.consoles()};
+    e2e::MysticNode mis(setup);
+    EXPECT_EQ(mis.wait_exit(), 0);
+    EXPECT_FALSE(mis.caller_dropped(300)) << "the log-on goes on";
+    if (news) {
+      std::string screen = support::strip_ansi(mis.screen());
+      EXPECT_NE(screen.find("1 request waits for a file you own."), std::string::npos) << screen;
+    } else {
+      EXPECT_EQ(mis.wire(), "");
+    }
+    EXPECT_EQ(lines_in(board.log(), "\n"), 1) << board.log();
   }
 }
 

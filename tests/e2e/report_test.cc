@@ -12,6 +12,7 @@
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -107,6 +108,14 @@ TEST(SysopReport, ListsEveryOpenRecordAndTotalsThem) {
     EXPECT_EQ(support::read_file(node.dir.file("REQUESTS.DAT")), requests);
     EXPECT_EQ(support::read_file(node.dir.file("SLIPS.DAT")), slips);
   }
+}
+
+TEST(SysopReport, OutsideTheDoorsDirectoryItSaysSoRatherThanReportNothingWaiting) {
+  support::TempDir elsewhere;
+  std::string out;
+  EXPECT_EQ(support::run_piped(support::program("vnx"), {"-report"}, elsewhere.path(), "", &out), 1);
+  EXPECT_EQ(out, "vnx: no VNXCFG.DAT in " + elsewhere.path() +
+                     ": run the report in the door's directory\n");
 }
 
 TEST(SysopReport, ACallersNameCannotDriveTheSysopsTerminal) {

@@ -7,6 +7,7 @@
 // the transfer program can be watched.
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "common/records.h"
 #include "tests/support/ansi.h"
 #include "tests/support/caller.h"
+#include "tests/support/console_peer.h"
 #include "tests/support/files.h"
 #include "tests/support/line_drain.h"
 #include "tests/support/lrzsz_relay.h"
@@ -268,6 +270,7 @@ TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
       "printf '%s\\n' \"$in\" \"$out\" > \"$RECORD.fds\"\n"
       "open=\"\"; for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && open=\"$open $fd\"; done\n"
       "printf 'open:%s\\n' \"$open\" > \"$RECORD.list\"\n"
+      "printf '%s %s\\n' \"$VNX_STATUS_FD\" \"$(readlink /proc/$$/fd/3)\" > \"$RECORD.status\"\n"
       "cut -d' ' -f1,5 /proc/$$/stat > \"$RECORD.group\"\n"
       "exit 0");
   NodeOptions o;
@@ -289,8 +292,10 @@ TEST(TransferProgram, GetsFixedWordsTheCallersSocketAndTheLineKind) {
   EXPECT_EQ(0u, fds.find("socket:")) << fds;
   EXPECT_NE(std::string::npos, fds.find("\nsocket:")) << fds;
   // Nothing else of the door's, not even the socket as the BBS gave it
-  // (descriptor 3), reaches the child.
-  EXPECT_EQ("open:\n", support::read_file(fake.record() + ".list"));
+  // (descriptor 3), reaches the child: descriptor 3 is its status pipe.
+  EXPECT_EQ("open: 3\n", support::read_file(fake.record() + ".list"));
+  EXPECT_EQ(0u, support::read_file(fake.record() + ".status").find("3 pipe:"))
+      << support::read_file(fake.record() + ".status");
   std::string group = support::read_file(fake.record() + ".group");
   std::string pid = group.substr(0, group.find(' '));
   EXPECT_EQ(pid + " " + pid + "\n", group) << "a process group of its own";
@@ -329,6 +334,65 @@ TEST(TransferProgram, FailureKeepsTheSlipAndTheFile) {
   ASSERT_TRUE(a.see("Search Completed..."));
   EXPECT_EQ("game data", board.read("GAME.ZIP"));
   EXPECT_EQ(slips, board.read("SLIPS.DAT"));
+}
+
+// A program in the caller's place tells how far it has come on its status
+// pipe, ten times a second here: a console attached meanwhile sees the
+// latest line in the session's status, made harmless, at most once a
+// second, and the line goes when the program ends.  Meanwhile a console
+// cannot end the call under the program.
+TEST(TransferProgram, ConsoleSeesItsProgressAtMostOnceASecond) {
+  Board board;
+  slip_for_alice(board);
+  FakeDsz fake(
+      "i=0; while [ $i -lt 30 ]; do\n"
+      "  printf 'GAME.ZIP %d KiB of 30 KiB\\033[2J\\n' $i >&$VNX_STATUS_FD; i=$((i+1)); sleep 0.1\n"
+      "done; exit 0");
+  support::TempDir consoles;
+  NodeOptions o;
+  o.program = fake.vnx();
+  o.env = {"VNX_CONSOLE_DIR=" + consoles.path()};
+  Node a(board, "Alice Asker", o);
+  ASSERT_TRUE(a.started());
+  int console = support::raw_connect(consoles.file("node1.sock"));
+  ASSERT_GE(console, 0);
+  to_download(a, "z");
+  // The console asks to end the call while the program runs.
+  usleep(500 * 1000);
+  const std::string hang_up = support::frame('H', "");
+  ASSERT_EQ(write(console, hang_up.data(), hang_up.size()), static_cast<ssize_t>(hang_up.size()));
+  const long long start = monotonic_ms();
+  std::string got;
+  int told = 0;  // status frames that carry a progress line
+  bool ended = false;
+  while (!ended && monotonic_ms() - start < 20000) {
+    char buf[4096];
+    const ssize_t n = recv(console, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    } else {
+      usleep(10000);
+    }
+    told = 0;
+    for (std::size_t at = got.find("activity=GAME.ZIP"); at != std::string::npos;
+         at = got.find("activity=GAME.ZIP", at + 1)) {
+      ++told;
+    }
+    // The program's end: a whole status without a progress line after
+    // one with.
+    const std::size_t last_status = got.rfind("node=");
+    const std::size_t pid = got.find("pid=", last_status == std::string::npos ? 0 : last_status);
+    ended = told > 0 && last_status > got.rfind("activity=") && pid != std::string::npos &&
+            got.find('\n', pid) != std::string::npos;
+  }
+  const long long seconds = (monotonic_ms() - start) / 1000 + 1;
+  close(console);
+  EXPECT_TRUE(ended) << got;
+  EXPECT_GE(told, 1) << got;
+  EXPECT_LE(told, seconds + 1) << "at most once a second";
+  EXPECT_EQ(got.find("\x1B[2J"), std::string::npos) << "shown harmless";
+  EXPECT_NE(got.find("a program has the caller's line"), std::string::npos) << got;
+  ASSERT_TRUE(a.see("Transfer of [GAME.ZIP] Completed...")) << "the call went on";
 }
 
 TEST(TransferProgram, HangUpDuringATransferStopsItsWholeGroup) {

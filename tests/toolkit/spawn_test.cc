@@ -114,12 +114,16 @@ TEST_F(SpawnTest, OutputIsFlushedBeforeAndTheAttributeForgottenAfter) {
   EXPECT_EQ(odk::kAttrUnknown, odk::current_attr());
 }
 
-TEST_F(SpawnTest, ChildGetsOnlyTheThreeStandardDescriptors) {
+TEST_F(SpawnTest, ChildGetsOnlyTheThreeStandardDescriptorsAndItsStatusPipe) {
   int stray = open("/dev/null", O_RDONLY);  // inheritable, yet must not reach the child
   ASSERT_GE(stray, 3);
   // ls holds one descriptor of its own for the directory it reads.
   EXPECT_TRUE(od_spawn("ls /proc/self/fd"));
-  EXPECT_EQ("0\n1\n2\n3\n", received());
+  EXPECT_EQ("0\n1\n2\n3\n4\n", received());
+  EXPECT_TRUE(od_spawn("printenv VNX_STATUS_FD"));
+  EXPECT_EQ("3\n", received());
+  EXPECT_TRUE(od_spawn("readlink /proc/self/fd/3"));
+  EXPECT_EQ(0u, received().find("pipe:"));
   close(stray);
 }
 

@@ -54,3 +54,18 @@ TEST(StatusLine, AQuestionKeepsItsAnswerKeysLongest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program running in the caller's place: what it says comes after the
+// time, and stays when the keys give way.
+TEST(StatusLine, ShowsWhatARunningProgramSays) {
+  const odk::StatusLine line =
+      odk::watching_status_line("1", "Jane", "28", false, "GAME.ZIP 1.2 MiB of 4.0 MiB");
+  EXPECT_EQ(odk::fit_status_line(line, 132),
+            " Node 1  Jane  28 min left  GAME.ZIP 1.2 MiB of 4.0 MiB  |  C chat  +/- time  H hang up  "
+            "R return  Q detach");
+  EXPECT_EQ(odk::fit_status_line(line, 40), " N1 Jane 28m GAME.ZIP 1.2 MiB of 4.0 MiB");
+}
+
+}  // namespace

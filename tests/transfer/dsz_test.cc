@@ -1,6 +1,9 @@
 // dsz against the real lrzsz: dsz runs with a socket pair as its standard
 // input and output, and an lrzsz program on the other end plays the
 // caller's terminal program (through a telnet client on telnet lines).
+// What holds for both of dsz's engines runs once for each (DszEngines);
+// what is about lrzsz under dsz runs on that engine alone (DszTest).  A
+// protocol not yet in the own engine skips its cases there.
 
 #include <dirent.h>
 #include <poll.h>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "base/program_path.h"
+#include "transfer/own_protocols.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/line_drain.h"
@@ -81,6 +85,20 @@ bool one_reason_line(const std::string& err) {
   return err.rfind("dsz: ", 0) == 0 && err.find('\n') == err.size() - 1;
 }
 
+bool engine_has_protocols(const std::string& engine, const std::string& letters) {
+  if (engine != "own") return true;
+  for (char c : letters) {
+    const dsz::Protocol p = c == 'x' ? dsz::Protocol::kXModem
+                            : c == 'y' ? dsz::Protocol::kYModem
+                                       : dsz::Protocol::kZModem;
+    if (!dsz::protocol_built(p)) return false;
+  }
+  return true;
+}
+
+#define REQUIRE_PROTOCOLS(letters)                                                        \
+  if (!engine_has(letters)) GTEST_SKIP() << "the own engine has not all of " << (letters)
+
 struct Outcome {
   int dsz = -2;
   int peer = -2;
@@ -100,10 +118,17 @@ class DszTest : public ::testing::Test {
     std::filesystem::create_directory(peer_dir_);
   }
 
-  static support::Options dsz_options(bool telnet, const std::vector<std::string>& env) {
+  // The engine dsz runs on: "lrzsz" or "own".
+  virtual std::string engine() const { return "lrzsz"; }
+
+  // Whether the engine has every protocol in `letters` ("xyz").
+  bool engine_has(const std::string& letters) const { return engine_has_protocols(engine(), letters); }
+
+  support::Options dsz_options(bool telnet, const std::vector<std::string>& env) const {
     support::Options o;
     o.link = support::Link::kStdio;
-    o.env = {std::string("VNX_LINE=") + (telnet ? "telnet" : "raw"), "VNX_DSZ_IDLE=5"};
+    o.env = {std::string("VNX_LINE=") + (telnet ? "telnet" : "raw"), "VNX_DSZ_IDLE=5",
+             "VNX_DSZ_ENGINE=" + engine()};
     o.env.insert(o.env.end(), env.begin(), env.end());
     return o;
   }
@@ -149,6 +174,17 @@ class DszTest : public ::testing::Test {
   const std::string peer_dir_ = root_.file("peer");
 };
 
+// The cases that hold for both engines.
+class DszEngines : public DszTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::string engine() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, DszEngines, ::testing::Values("lrzsz", "own"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param) == "own" ? "Own" : "Lrzsz";
+                         });
+
 // ---------------------------------------------------------------------------
 // Every protocol, both directions, raw and telnet lines.
 
@@ -156,11 +192,20 @@ struct LineCase {
   const char* name;
   char protocol;  // as the door passes it: either case
   bool telnet;
+  const char* engine = "lrzsz";
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.engine << " " << c.name; }
 
-class DszEveryProtocol : public DszTest, public ::testing::WithParamInterface<LineCase> {};
+class DszEveryProtocol : public DszTest, public ::testing::WithParamInterface<LineCase> {
+ protected:
+  std::string engine() const override { return GetParam().engine; }
+  void SetUp() override {
+    DszTest::SetUp();
+    const char p = static_cast<char>(GetParam().protocol | 0x20);
+    if (!engine_has(std::string(1, p))) GTEST_SKIP() << "not yet in the own engine";
+  }
+};
 
 std::vector<std::string> receiver_for(char protocol, const std::string& name) {
   switch (protocol) {
@@ -213,20 +258,32 @@ TEST_P(DszEveryProtocol, ReceiveLandsAsFileByteIdentical) {
   EXPECT_FALSE(out.stray_telnet);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, DszEveryProtocol,
-                         ::testing::Values(LineCase{"XModemRaw", 'x', false},
-                                           LineCase{"XModemTelnet", 'X', true},
-                                           LineCase{"YModemRaw", 'Y', false},
-                                           LineCase{"YModemTelnet", 'y', true},
-                                           LineCase{"ZModemRaw", 'z', false},
-                                           LineCase{"ZModemTelnet", 'Z', true}),
-                         [](const ::testing::TestParamInfo<LineCase>& i) { return i.param.name; });
+std::vector<LineCase> every_line_case() {
+  const LineCase lines[] = {{"XModemRaw", 'x', false},   {"XModemTelnet", 'X', true},
+                            {"YModemRaw", 'Y', false},   {"YModemTelnet", 'y', true},
+                            {"ZModemRaw", 'z', false},   {"ZModemTelnet", 'Z', true}};
+  std::vector<LineCase> cases;
+  for (const char* engine : {"lrzsz", "own"}) {
+    for (LineCase c : lines) {
+      c.engine = engine;
+      cases.push_back(c);
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DszEveryProtocol, ::testing::ValuesIn(every_line_case()),
+                         [](const ::testing::TestParamInfo<LineCase>& i) {
+                           return std::string(i.param.engine) == "own" ? std::string("Own") + i.param.name
+                                                                       : std::string(i.param.name);
+                         });
 
 // ZModem with control characters escaped needs no BINARY mode: through a
 // telnet client that sends CR as CR NUL and takes CR NUL as CR, the file
 // gets through byte for byte both ways; dsz's receiver asks the caller's
 // sender to escape, and a caller's receiver that asks the same is obeyed.
-TEST_F(DszTest, ZModemSurvivesATelnetClientOutOfBinaryMode) {
+TEST_P(DszEngines, ZModemSurvivesATelnetClientOutOfBinaryMode) {
+  REQUIRE_PROTOCOLS("z");
   RelayOptions options;
   options.strip_cr_nul = true;
   const std::string data = binary_content(5000);
@@ -242,7 +299,8 @@ TEST_F(DszTest, ZModemSurvivesATelnetClientOutOfBinaryMode) {
 // A terminal program starts its ZModem receiver when the sender's greeting
 // arrives; lrzsz's rz then sends ZRINIT twice in a row.  The send must
 // still end as a success on either line.
-TEST_F(DszTest, ZModemSendToAReceiverStartedByTheGreeting) {
+TEST_P(DszEngines, ZModemSendToAReceiverStartedByTheGreeting) {
+  REQUIRE_PROTOCOLS("z");
   const std::string data = binary_content(3000);
   support::write_file(work_ + "/DATA.BIN", data);
   for (bool telnet : {false, true}) {
@@ -260,7 +318,8 @@ TEST_F(DszTest, ZModemSendToAReceiverStartedByTheGreeting) {
 // ---------------------------------------------------------------------------
 // What the sender calls the file does not matter.
 
-TEST_F(DszTest, ReceiveStoresUnderTheDoorsNameWhateverTheSenderSends) {
+TEST_P(DszEngines, ReceiveStoresUnderTheDoorsNameWhateverTheSenderSends) {
+  REQUIRE_PROTOCOLS("zy");
   struct Case {
     const char* what;
     std::vector<std::string> sender;
@@ -286,7 +345,8 @@ TEST_F(DszTest, ReceiveStoresUnderTheDoorsNameWhateverTheSenderSends) {
   }
 }
 
-TEST_F(DszTest, ReceiveWritesNothingOutsideForNamesThatLeaveTheDirectory) {
+TEST_P(DszEngines, ReceiveWritesNothingOutsideForNamesThatLeaveTheDirectory) {
+  REQUIRE_PROTOCOLS("zy");
   const std::string evil = root_.file("evil");
   const std::string abs = root_.file("abs.bin");
   struct Case {
@@ -313,7 +373,8 @@ TEST_F(DszTest, ReceiveWritesNothingOutsideForNamesThatLeaveTheDirectory) {
   }
 }
 
-TEST_F(DszTest, ReceiveNeverReplacesAnExistingFile) {
+TEST_P(DszEngines, ReceiveNeverReplacesAnExistingFile) {
+  REQUIRE_PROTOCOLS("z");
   support::write_file(work_ + "/GOT.BIN", "the old contents");
   support::write_file(peer_dir_ + "/GOT.BIN", binary_content(500));
   const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "GOT.BIN"}, false);
@@ -327,7 +388,8 @@ TEST_F(DszTest, ReceiveNeverReplacesAnExistingFile) {
   EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
 }
 
-TEST_F(DszTest, ReceivedFileGetsOrdinaryPermissions) {
+TEST_P(DszEngines, ReceivedFileGetsOrdinaryPermissions) {
+  REQUIRE_PROTOCOLS("zy");
   for (const auto& sender : {std::vector<std::string>{"sz", "-q", "Sent.bin"},
                              std::vector<std::string>{"sb", "-q", "-k", "Sent.bin"}}) {
     SCOPED_TRACE(sender[0]);
@@ -340,16 +402,27 @@ TEST_F(DszTest, ReceivedFileGetsOrdinaryPermissions) {
   }
 }
 
-TEST_F(DszTest, ReceiveOfSeveralFilesFails) {
+// A sender offering several files never gets more than one stored: the
+// lrzsz engine fails the upload, the own engine keeps the first and
+// refuses (ZSKIP) the rest.
+TEST_P(DszEngines, ReceiveOfSeveralFilesStoresOneAtMost) {
+  REQUIRE_PROTOCOLS("z");
   support::write_file(peer_dir_ + "/a.bin", "first");
   support::write_file(peer_dir_ + "/b.bin", "second");
   const Outcome out = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "a.bin", "b.bin"}, false);
+  if (engine() == "own") {
+    EXPECT_EQ(out.dsz, 0) << out.reason;
+    EXPECT_EQ(entries(work_), Names{"GOT.BIN"});
+    EXPECT_EQ(support::read_file(work_ + "/GOT.BIN"), "first");
+    return;
+  }
   EXPECT_EQ(out.dsz, 1);
   EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
   EXPECT_EQ(entries(work_), Names{});
 }
 
-TEST_F(DszTest, SendRefusedByTheCallersProgramFails) {
+TEST_P(DszEngines, SendRefusedByTheCallersProgramFails) {
+  REQUIRE_PROTOCOLS("z");
   support::write_file(work_ + "/DATA.BIN", "ours");
   support::write_file(peer_dir_ + "/DATA.BIN", "the caller's own");
   // rz without -y or -E keeps an existing file and skips the transfer.
@@ -359,7 +432,8 @@ TEST_F(DszTest, SendRefusedByTheCallersProgramFails) {
   EXPECT_EQ(support::read_file(peer_dir_ + "/DATA.BIN"), "the caller's own");
 }
 
-TEST_F(DszTest, NamesBeginningWithADashAreNotOptions) {
+TEST_P(DszEngines, NamesBeginningWithADashAreNotOptions) {
+  REQUIRE_PROTOCOLS("zyx");
   const std::string data = binary_content(400);
   support::write_file(work_ + "/-dash.bin", data);
   for (const auto& receiver : {std::vector<std::string>{"rz", "-q"}, std::vector<std::string>{"rb", "-q"}}) {
@@ -385,7 +459,8 @@ TEST_F(DszTest, NamesBeginningWithADashAreNotOptions) {
 // ---------------------------------------------------------------------------
 // Aborts: nothing is left behind and the caller's program is stopped.
 
-TEST_F(DszTest, TransferCutOffByTheCallerLeavesNothing) {
+TEST_P(DszEngines, TransferCutOffByTheCallerLeavesNothing) {
+  REQUIRE_PROTOCOLS("zxy");
   struct Case {
     const char* what;
     bool receive;
@@ -427,7 +502,8 @@ TEST_F(DszTest, TransferCutOffByTheCallerLeavesNothing) {
   }
 }
 
-TEST_F(DszTest, SilentCallerIsCancelledByTheWatchdog) {
+TEST_P(DszEngines, SilentCallerIsCancelledByTheWatchdog) {
+  REQUIRE_PROTOCOLS("zyx");
   support::write_file(work_ + "/DATA.BIN", binary_content(1000));
   for (const char* command : {"rz", "ry", "rx", "sz", "sy", "sx"}) {
     SCOPED_TRACE(command);
@@ -442,7 +518,8 @@ TEST_F(DszTest, SilentCallerIsCancelledByTheWatchdog) {
   }
 }
 
-TEST_F(DszTest, OverallLimitStopsATransferThatNeverEnds) {
+TEST_P(DszEngines, OverallLimitStopsATransferThatNeverEnds) {
+  REQUIRE_PROTOCOLS("z");
   // Noise from the caller keeps the idle watchdog quiet, never the protocol.
   support::Caller dsz(support::program("dsz"), {"port", "1", "rz", "GOT.BIN"}, work_,
                       dsz_options(false, {"VNX_DSZ_IDLE=60", "VNX_DSZ_LIMIT=1"}));
@@ -452,7 +529,8 @@ TEST_F(DszTest, OverallLimitStopsATransferThatNeverEnds) {
   EXPECT_EQ(entries(work_), Names{});
 }
 
-TEST_F(DszTest, HangUpAndTerminateSignalsAbort) {
+TEST_P(DszEngines, HangUpAndTerminateSignalsAbort) {
+  REQUIRE_PROTOCOLS("z");
   support::write_file(work_ + "/DATA.BIN", binary_content(1000));
   struct Case {
     const char* command;
@@ -558,7 +636,7 @@ TEST_F(DszTest, BadCommandLinesAreRefusedWithoutTouchingTheLine) {
   EXPECT_TRUE(one_reason_line(out.reason)) << out.reason;
 }
 
-TEST_F(DszTest, UnusableFileNamesAreRefused) {
+TEST_P(DszEngines, UnusableFileNamesAreRefused) {
   std::filesystem::create_directory(work_ + "/adir");
   const std::vector<std::vector<std::string>> cases = {
       {"port", "1", "rz", "adir/GOT.BIN"},
@@ -579,7 +657,7 @@ TEST_F(DszTest, UnusableFileNamesAreRefused) {
   }
 }
 
-TEST_F(DszTest, SendOfASymbolicLinkIsRefusedWhereverItPoints) {
+TEST_P(DszEngines, SendOfASymbolicLinkIsRefusedWhereverItPoints) {
   support::write_file(root_.file("secret.txt"), "outside the door's directory\n");
   support::write_file(work_ + "/REAL.BIN", "inside\n");
   struct Case {
@@ -649,8 +727,11 @@ namespace {
 
 // An XModem receiver played by hand that hangs up the moment it has sent
 // its last acknowledgement, as a terminal program that quits at once does.
-TEST(DszHangUp, LastAcknowledgementBeforeTheHangUpStillCounts) {
+class DszHangUp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DszHangUp, LastAcknowledgementBeforeTheHangUpStillCounts) {
   if (!support::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
+  if (!engine_has_protocols(GetParam(), "x")) GTEST_SKIP() << "not yet in the own engine";
   for (int round = 0; round < 5; ++round) {
     support::TempDir dir;
     support::write_file(dir.file("FILE.BIN"), std::string(300, 'x'));
@@ -663,6 +744,7 @@ TEST(DszHangUp, LastAcknowledgementBeforeTheHangUpStillCounts) {
       for (int fd = 3; fd < 256; ++fd) close(fd);
       if (chdir(dir.path().c_str()) != 0) _exit(126);
       setenv("VNX_LINE", "raw", 1);
+      setenv("VNX_DSZ_ENGINE", GetParam(), 1);
       execl(support::program("dsz").c_str(), "dsz", "port", "1", "sx", "FILE.BIN",
             static_cast<char*>(nullptr));
       _exit(127);
@@ -702,12 +784,18 @@ TEST(DszHangUp, LastAcknowledgementBeforeTheHangUpStillCounts) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Engines, DszHangUp, ::testing::Values("lrzsz", "own"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param) == "own" ? "Own" : "Lrzsz";
+                         });
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // The caller's telnet client is asked for BINARY mode before a transfer.
 
-TEST_F(DszTest, TelnetClientIsAskedForBinaryModeAndPutBack) {
+TEST_P(DszEngines, TelnetClientIsAskedForBinaryModeAndPutBack) {
+  REQUIRE_PROTOCOLS("xyz");
   using support::BinaryAnswer;
   struct Case {
     const char* what;
@@ -743,7 +831,8 @@ TEST_F(DszTest, TelnetClientIsAskedForBinaryModeAndPutBack) {
   }
 }
 
-TEST_F(DszTest, BinaryNegotiationOnlyOnTelnetLines) {
+TEST_P(DszEngines, BinaryNegotiationOnlyOnTelnetLines) {
+  REQUIRE_PROTOCOLS("z");
   support::write_file(work_ + "/DATA.BIN", binary_content(1000));
   const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false);
   EXPECT_EQ(out.dsz, 0) << out.reason;
@@ -753,22 +842,24 @@ TEST_F(DszTest, BinaryNegotiationOnlyOnTelnetLines) {
 // ---------------------------------------------------------------------------
 // A short cancel from the caller: 5 CAN, then 5 BS, as web terminals send.
 
-TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
+TEST_P(DszEngines, FiveCansFromTheCallerEndTheTransferAtOnce) {
+  REQUIRE_PROTOCOLS("zyx");
   struct Case {
     const char* command;
     const char* started;  // what dsz's program sends first
     const char* reason;
+    const char* own_reason;  // the same from the own engine
   };
   const Case cases[] = {
       // Streaming: lrzsz's sz alone would carry on.
-      {"sz", "rz\r", "the caller cancelled the transfer"},
-      {"sy", "", "the caller cancelled the transfer"},
-      {"sx", "", "the caller cancelled the transfer"},
+      {"sz", "**\x18" "B00", "the caller cancelled the transfer", "the caller cancelled the transfer"},
+      {"sy", "", "the caller cancelled the transfer", "the caller cancelled the transfer"},
+      {"sx", "", "the caller cancelled the transfer", "the caller cancelled the transfer"},
       // On a raw line rz reads the caller itself, and stops on 5 CAN; rx
       // and rb stop on CANs where a block would begin.
-      {"rz", "**\x18" "B01", "rz failed"},
-      {"rx", "C", "rx failed"},
-      {"ry", "C", "rb failed"},
+      {"rz", "**\x18" "B01", "rz failed", "the caller cancelled the transfer"},
+      {"rx", "C", "rx failed", "cancel"},
+      {"ry", "C", "rb failed", "cancel"},
   };
   const std::string cancel = std::string(5, '\x18') + std::string(5, '\b');
   support::write_file(work_ + "/DATA.BIN", binary_content(24 << 20));
@@ -793,7 +884,8 @@ TEST_F(DszTest, FiveCansFromTheCallerEndTheTransferAtOnce) {
     }
     dsz.send(cancel);
     EXPECT_EQ(dsz.wait_exit(5000), 1);
-    EXPECT_NE(dsz.stderr_text().find(c.reason), std::string::npos) << dsz.stderr_text();
+    const char* reason = engine() == "own" ? c.own_reason : c.reason;
+    EXPECT_NE(dsz.stderr_text().find(reason), std::string::npos) << dsz.stderr_text();
     EXPECT_EQ(entries(work_), Names{"DATA.BIN"});
     EXPECT_EQ(support::processes_in(work_), 0);
   }
@@ -829,7 +921,8 @@ int checksum_only_sender(support::Caller* dsz, const std::string& data) {
   return dsz->expect("\x06", 5000) ? prompts : -1;
 }
 
-TEST_F(DszTest, XModemReceiveFallsBackToTheChecksumMethod) {
+TEST_P(DszEngines, XModemReceiveFallsBackToTheChecksumMethod) {
+  REQUIRE_PROTOCOLS("x");
   const std::string data = binary_content(1024);
   support::Caller dsz(support::program("dsz"), {"port", "1", "rx", "GOT.BIN"}, work_,
                       dsz_options(false, {"VNX_DSZ_IDLE=60"}));
@@ -842,7 +935,8 @@ TEST_F(DszTest, XModemReceiveFallsBackToTheChecksumMethod) {
 // ---------------------------------------------------------------------------
 // ZModem sends through a host that rewrites LF as CR LF.
 
-TEST_F(DszTest, ZModemSendOnAHostedLineSurvivesLfBecomingCrLf) {
+TEST_P(DszEngines, ZModemSendOnAHostedLineSurvivesLfBecomingCrLf) {
+  REQUIRE_PROTOCOLS("z");
   const std::string data = binary_content(300 << 10);
   support::write_file(work_ + "/DATA.BIN", data);
   RelayOptions host;
@@ -861,7 +955,8 @@ TEST_F(DszTest, ZModemSendOnAHostedLineSurvivesLfBecomingCrLf) {
   }
 }
 
-TEST_F(DszTest, SendRefusedOnAHostedLineStillFails) {
+TEST_P(DszEngines, SendRefusedOnAHostedLineStillFails) {
+  REQUIRE_PROTOCOLS("z");
   support::write_file(work_ + "/DATA.BIN", "ours");
   support::write_file(peer_dir_ + "/DATA.BIN", "the caller's own");
   const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q"}, false,

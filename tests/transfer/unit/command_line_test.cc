@@ -87,23 +87,29 @@ TEST(DszCommandLine, LineKindComesFromTheEnvironment) {
     Env env;
     bool telnet;
     bool hosted;
+    bool double_ff;
   };
   const Case cases[] = {
-      {{}, false, false},
-      {{{"VNX_LINE", ""}}, false, false},
-      {{{"VNX_LINE", "raw"}}, false, false},
-      {{{"VNX_LINE", "local"}}, false, false},
-      {{{"VNX_LINE", "telnet"}}, true, false},
-      {{{"VNX_LINE", "telnet"}, {"VNX_LINE_HOSTED", "1"}}, true, true},
-      {{{"VNX_LINE_HOSTED", "1"}}, false, true},
-      {{{"VNX_LINE_HOSTED", "yes"}}, false, false},
-      {{{"VNX_LINE_HOSTED", "0"}}, false, false},
+      {{}, false, false, false},
+      {{{"VNX_LINE", ""}}, false, false, false},
+      {{{"VNX_LINE", "raw"}}, false, false, false},
+      {{{"VNX_LINE", "local"}}, false, false, false},
+      {{{"VNX_LINE", "telnet"}}, true, false, false},
+      {{{"VNX_LINE", "telnet"}, {"VNX_LINE_HOSTED", "1"}}, true, true, false},
+      {{{"VNX_LINE_HOSTED", "1"}}, false, true, false},
+      {{{"VNX_LINE_HOSTED", "yes"}}, false, false, false},
+      {{{"VNX_LINE_HOSTED", "0"}}, false, false, false},
+      {{{"VNX_LINE", "raw"}, {"VNX_LINE_HOSTED", "1"}, {"VNX_LINE_DOUBLE_FF", "1"}},
+       false, true, true},
+      {{{"VNX_LINE_DOUBLE_FF", "yes"}}, false, false, false},
+      {{{"VNX_LINE_DOUBLE_FF", ""}}, false, false, false},
   };
   for (const Case& c : cases) {
     TransferRequest request;
     ASSERT_EQ(read({"port", "1", "sz", "F"}, c.env, &request), "");
     EXPECT_EQ(request.line.telnet, c.telnet);
     EXPECT_EQ(request.line.hosted, c.hosted);
+    EXPECT_EQ(request.line.double_ff, c.double_ff);
   }
 }
 

@@ -52,24 +52,18 @@ struct PeerRun {
   std::string log;
 };
 
-// Our sender on one end of a socket pair, `argv` (the receiver) on the
-// other, in `dir`.
-PeerRun send_to(const std::vector<std::string>& argv, const std::string& dir, const std::string& data,
-            const dsz::ZmodemOptions& options, const support::RelayOptions& relay = {}) {
+// `argv` on one end of a socket pair, in `dir`; `ours` (one end of our
+// engine) on the other, on a port over it.
+template <typename Ours>
+PeerRun with_peer(const std::vector<std::string>& argv, const std::string& dir, const support::RelayOptions& relay,
+                  Ours ours) {
   int sv[2];
   EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   PeerRun run;
   {
     support::LrzszRelay peer(argv, dir, sv[1], relay);
     test_support::FdPort port(sv[0], sv[0]);
-    test_support::MemorySource source(data);
-    dsz::OfferedFile file;
-    file.name = "file.bin";
-    file.size = data.size();
-    file.size_known = true;
-    file.mtime = 1700000000;
-    file.mode = 0100644;
-    run.ok = dsz::zmodem_send(&port, file, &source, nullptr, options, &run.reason);
+    run.ok = ours(&port, &run.reason);
     shutdown(sv[0], SHUT_WR);
     run.status = peer.wait(60000);
     run.log = peer.log();
@@ -79,23 +73,27 @@ PeerRun send_to(const std::vector<std::string>& argv, const std::string& dir, co
   return run;
 }
 
-// `argv` (the sender) on one end, our receiver on the other.
+// Our sender against `argv`, the receiver.
+PeerRun send_to(const std::vector<std::string>& argv, const std::string& dir, const std::string& data,
+                const dsz::ZmodemOptions& options, const support::RelayOptions& relay = {}) {
+  test_support::MemorySource source(data);
+  dsz::OfferedFile file;
+  file.name = "file.bin";
+  file.size = data.size();
+  file.size_known = true;
+  file.mtime = 1700000000;
+  file.mode = 0100644;
+  return with_peer(argv, dir, relay, [&](dsz::LinePort* port, std::string* reason) {
+    return dsz::zmodem_send(port, file, &source, nullptr, options, reason);
+  });
+}
+
+// `argv`, the sender, against our receiver.
 PeerRun receive_from(const std::vector<std::string>& argv, const std::string& dir, MemorySink* sink,
-                 const dsz::ZmodemOptions& options) {
-  int sv[2];
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  PeerRun run;
-  {
-    support::LrzszRelay peer(argv, dir, sv[1]);
-    test_support::FdPort port(sv[0], sv[0]);
-    run.ok = dsz::zmodem_receive(&port, sink, nullptr, options, &run.reason);
-    shutdown(sv[0], SHUT_WR);
-    run.status = peer.wait(60000);
-    run.log = peer.log();
-  }
-  close(sv[0]);
-  close(sv[1]);
-  return run;
+                     const dsz::ZmodemOptions& options) {
+  return with_peer(argv, dir, {}, [&](dsz::LinePort* port, std::string* reason) {
+    return dsz::zmodem_receive(port, sink, nullptr, options, reason);
+  });
 }
 
 class ZmodemLrzsz : public ::testing::Test {
@@ -172,6 +170,20 @@ TEST_F(ZmodemLrzsz, SzToOurReceiver) {
       EXPECT_EQ(sink.offers()[0].name, "file.bin");
     }
   }
+}
+
+// A batch of two: the first is taken, the second skipped.
+TEST_F(ZmodemLrzsz, SecondFileOfABatchIsSkipped) {
+  support::TempDir dir;
+  const std::string first = payload(20000);
+  support::write_file(dir.file("one.bin"), first);
+  support::write_file(dir.file("two.bin"), payload(3000));
+  MemorySink sink;
+  const PeerRun run = receive_from({"sz", "-q", "-b", "one.bin", "two.bin"}, dir.path(), &sink, quick());
+  EXPECT_TRUE(run.ok) << run.reason;
+  EXPECT_TRUE(sink.data() == first);
+  ASSERT_EQ(sink.offers().size(), 1u);
+  EXPECT_EQ(sink.offers()[0].name, "one.bin");
 }
 
 TEST_F(ZmodemLrzsz, RzRefusingAFileItHasIsASkip) {

@@ -583,3 +583,91 @@ TEST(Zmodem, ReceiverAsksForEscctlOnlyWhereTheLineNeedsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string hex_of(const dsz::ZHeader& h) {
+  std::string s;
+  dsz::put_hex_header(h, &s);
+  return s;
+}
+
+std::string binary_of(const dsz::ZHeader& h) {
+  dsz::ZdleEncoder enc;
+  std::string s;
+  dsz::put_binary_header(h, true, &enc, &s);
+  return s;
+}
+
+// Our sender against a receiver's answers written out in advance.
+TEST(Zmodem, SenderAnswersWhatTheReceiverAsks) {
+  const std::string data = random_bytes(3000, 2);
+  dsz::ZHeader zrinit = dsz::ZHeader::flags(dsz::kZRInit, dsz::kCanFdx | dsz::kCanOvio | dsz::kCanFc32);
+  dsz::ZHeader challenge = dsz::ZHeader::at(dsz::kZChallenge, 0x5EED1234u);
+  const std::uint32_t crc_of_100 = dsz::crc32(reinterpret_cast<const unsigned char*>(data.data()), 100);
+  struct Case {
+    const char* what;
+    std::string answers;
+    bool result;
+    std::string reason;
+    std::string sent;  // what the sender must have written
+  };
+  const Case cases[] = {
+      {"a challenge, echoed", hex_of(challenge) + hex_of(zrinit) + hex_of(dsz::ZHeader::at(dsz::kZSkip, 0)), false,
+       "skipped", hex_of(dsz::ZHeader::at(dsz::kZAck, 0x5EED1234u))},
+      {"a CRC of the first bytes",
+       hex_of(zrinit) + hex_of(dsz::ZHeader::at(dsz::kZCrc, 100)) + hex_of(dsz::ZHeader::at(dsz::kZSkip, 0)), false,
+       "skipped", hex_of(dsz::ZHeader::at(dsz::kZCrc, crc_of_100))},
+      {"a place past the end, taken as the end",
+       hex_of(zrinit) + hex_of(dsz::ZHeader::at(dsz::kZRPos, 999999)), false, "the line dropped",
+       binary_of(dsz::ZHeader::at(dsz::kZData, 3000))},
+      {"a resume", hex_of(zrinit) + hex_of(dsz::ZHeader::at(dsz::kZRPos, 2990)), false, "the line dropped",
+       binary_of(dsz::ZHeader::at(dsz::kZData, 2990))},
+      {"an abort", hex_of(zrinit) + hex_of(dsz::ZHeader::at(dsz::kZAbort, 0)), false,
+       "the receiver ended the session", ""},
+      {"the receiver's cancel", hex_of(zrinit) + std::string(8, '\x18'), false, "cancelled by the other side", ""},
+  };
+  for (const Case& c : cases) {
+    test_support::BytesPort port(c.answers, 0, true);
+    MemorySource source(data);
+    dsz::OfferedFile file;
+    file.name = "f.bin";
+    file.size = data.size();
+    file.size_known = true;
+    std::string reason;
+    EXPECT_EQ(dsz::zmodem_send(&port, file, &source, nullptr, quick(), &reason), c.result) << c.what;
+    EXPECT_EQ(reason, c.reason) << c.what;
+    if (!c.sent.empty()) {
+      EXPECT_NE(port.written().find(c.sent), std::string::npos) << c.what;
+    }
+  }
+}
+
+// A receiver that gives a buffer size gets segments of at most that
+// much, each ending in ZCRCW and acknowledged before the next.
+TEST(Zmodem, SegmentsForAReceiverWithABuffer) {
+  const std::string data = random_bytes(50000, 12);
+  MemoryLine line;
+  const std::string ours = hex_of(dsz::ZHeader::flags(dsz::kZRInit, dsz::kCanFdx | dsz::kCanOvio | dsz::kCanFc32));
+  dsz::ZHeader buffered = dsz::ZHeader::flags(dsz::kZRInit, dsz::kCanFdx | dsz::kCanOvio | dsz::kCanFc32);
+  buffered.b[1] = 0x10;  // 4096 bytes
+  const std::string theirs = hex_of(buffered);
+  line.damage_b_to_a([ours, theirs](const std::string& piece, std::uint64_t) {
+    std::string out = piece;
+    for (std::size_t at; (at = out.find(ours)) != std::string::npos;) out.replace(at, ours.size(), theirs);
+    return out;
+  });
+  MemorySink sink;
+  const Outcome o = run(&line, data, &sink, quick(), quick());
+  EXPECT_TRUE(o.sent) << o.send_reason;
+  EXPECT_TRUE(o.received) << o.receive_reason;
+  EXPECT_TRUE(sink.data() == data);
+  // Each segment: a ZDATA header, at most 4096 bytes, ZCRCW (or ZCRCE).
+  const std::string sent = line.written_by_a();
+  const std::string zdata = "*\x18" "C\x0a";
+  std::size_t frames = 0;
+  for (std::size_t at = sent.find(zdata); at != std::string::npos; at = sent.find(zdata, at + 1)) ++frames;
+  EXPECT_GE(frames, data.size() / 4096);
+}
+
+}  // namespace

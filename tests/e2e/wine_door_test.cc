@@ -1,0 +1,264 @@
+// The Windows build of the door, run under wine as a BBS on Linux would
+// run it over a local port (-connect), against the Linux build walking the
+// same keys: the same bytes reach the caller and the same errorlevel comes
+// back.  The Windows build is the directory named by VNX_WIN64_BIN (its
+// vnx.exe); without it, or without wine, the tests are skipped.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/bbs_port.h"
+#include "tests/e2e/node.h"
+#include "tests/support/caller.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
+
+namespace {
+
+using support::Caller;
+using support::Link;
+using support::Options;
+
+// Wine's first start in a fresh prefix takes seconds; every wait allows it.
+constexpr int kWineMs = 60000;
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+bool is_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// wine on PATH, or "".
+std::string wine() {
+  std::string path = env_or_empty("PATH");
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find(':', at);
+    if (end == std::string::npos) end = path.size();
+    std::string candidate = path.substr(at, end - at) + "/wine";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return "";
+}
+
+std::string windows_door() {
+  std::string dir = env_or_empty("VNX_WIN64_BIN");
+  return dir.empty() ? "" : dir + "/vnx.exe";
+}
+
+// The door's prefix: one per Windows build, made by its first run.
+std::string wine_prefix() {
+  std::string p = env_or_empty("WINEPREFIX");
+  return p.empty() ? env_or_empty("VNX_WIN64_BIN") + "/wineprefix" : p;
+}
+
+// What the caller does: wait for `expect` (when not empty), then send
+// `keys`; `hang_up` drops the line instead.
+struct Step {
+  const char* expect;
+  const char* keys;
+  bool hang_up = false;
+};
+
+struct Outcome {
+  std::string bytes;  // everything the caller got
+  int errorlevel = -1;
+  std::string missed;  // the first text that never came
+};
+
+enum class Build { kLinux, kWindows };
+
+// Runs the door of `build` on `node` over a local port and walks `steps`.
+Outcome walk(Build build, const e2e::Node& node, const std::vector<Step>& steps,
+             const std::vector<std::string>& extra_args = {}) {
+  e2e::Listener bbs;
+  std::vector<std::string> args = {node.dir.path(), "-connect", std::to_string(bbs.port())};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  Options o;
+  o.link = Link::kStdio;
+  std::string prog = support::program("vnx");
+  if (build == Build::kWindows) {
+    prog = wine();
+    args.insert(args.begin(), windows_door());
+    o.env = {"WINEPREFIX=" + wine_prefix(), "WINEDEBUG=-all"};
+  }
+  Caller door(prog, args, node.dir.path(), o);
+  Outcome out;
+  int fd = bbs.accept_door(kWineMs);
+  if (fd < 0) {
+    out.missed = "the door's connection";
+    door.wait_exit(kWineMs);
+    return out;
+  }
+  for (const Step& s : steps) {
+    if (s.expect[0] != '\0') {
+      std::string got = e2e::read_for(fd, s.expect, kWineMs);
+      out.bytes += got;
+      if (got.find(s.expect) == std::string::npos) {
+        out.missed = s.expect;
+        break;
+      }
+    }
+    if (s.hang_up) {
+      close(fd);
+      fd = -1;
+      break;
+    }
+    std::string keys = s.keys;
+    if (write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
+  }
+  if (fd >= 0) {
+    out.bytes += e2e::read_for(fd, "\x01never\x01", 3000);
+    close(fd);
+  }
+  out.errorlevel = door.wait_exit(kWineMs);
+  return out;
+}
+
+class WineDoor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (windows_door().empty() || !is_file(windows_door())) {
+      GTEST_SKIP() << "no Windows build: set VNX_WIN64_BIN to the directory of its vnx.exe";
+    }
+    if (wine().empty()) GTEST_SKIP() << "wine is not installed";
+  }
+};
+
+// The demo board: three owners with their lists, some listed files present.
+void fill_demo_board(const e2e::Node& node) {
+  for (const char* name : {"LIST1.LST", "LIST2.LST", "LIST3.LST", "VNX.ANS", "VNX.DAT",
+                           "VNXOFF.ANS", "WELCOME.TXT", "asciiart.txt", "snippets.txt"}) {
+    node.drop(name, support::read_file(std::string(VNX_SOURCE_DIR) + "/demo/" + name));
+  }
+}
+
+struct Walk {
+  const char* name;
+  std::vector<Step> steps;
+  int errorlevel;
+  std::vector<std::string> args;
+};
+
+TEST_F(WineDoor, AnswersTheCallerAsTheLinuxDoorDoes) {
+  const char* kMenu = "Command";
+  const std::vector<Step> kIn = {{"Press Any Key", "\r"}, {"Press any key to continue", " "}};
+  auto with = [&kIn](std::vector<Step> rest) {
+    std::vector<Step> all = kIn;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+  };
+  const Walk walks[] = {
+      {"leaving through the menu", with({{kMenu, "G"}}), 10, {}},
+      {"the caller hangs up at the menu", with({{kMenu, "", true}}), 1, {}},
+      {"disconnecting through the menu", with({{kMenu, "D"}, {"", "Y"}}), 10, {}},
+      {"a listing, a request, help and information",
+       with({{kMenu, "V"},
+             {"Which List", "1\r"},
+             {"Press any key to continue", "\r"},
+             {kMenu, "R"},
+             {"Choose Request", "L"},
+             {"request from", "1\r"},
+             {"view the list", "N"},
+             {"Enter File To Request", "TELIX322.ZIP\r"},
+             {"Press any key to continue", " "},
+             {"Request Another", "n"},
+             {"Press any key to continue", " "},
+             {kMenu, "H"},
+             {"Help Topic", "\r"},
+             {kMenu, "I"},
+             {"Press Any Key", "\r"},
+             {kMenu, "G"}}),
+       10,
+       {}},
+      {"an idle caller", with({{kMenu, ""}}), 4, {"-idle", "3"}},
+  };
+  for (const Walk& w : walks) {
+    SCOPED_TRACE(w.name);
+    e2e::Node node;
+    node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
+    fill_demo_board(node);
+    Outcome linux_door = walk(Build::kLinux, node, w.steps, w.args);
+    ASSERT_EQ(linux_door.missed, "") << linux_door.bytes;
+    EXPECT_EQ(linux_door.errorlevel, w.errorlevel);
+
+    e2e::Node win_node;
+    win_node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
+    fill_demo_board(win_node);
+    Outcome windows_door = walk(Build::kWindows, win_node, w.steps, w.args);
+    EXPECT_EQ(windows_door.missed, "") << windows_door.bytes;
+    EXPECT_EQ(windows_door.errorlevel, w.errorlevel);
+    EXPECT_EQ(windows_door.bytes, linux_door.bytes);
+    // The tables are the same bytes on both systems.
+    for (const char* table : {"VNX.DAT", "REQUESTS.DAT", "SLIPS.DAT"}) {
+      EXPECT_EQ(support::read_file(win_node.dir.file(table), "(none)"),
+                support::read_file(node.dir.file(table), "(none)"))
+          << table;
+    }
+  }
+}
+
+TEST_F(WineDoor, TheSysopsConsoleWatchesAndEndsTheCall) {
+  e2e::Node node;
+  node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
+  fill_demo_board(node);
+  e2e::Listener bbs;
+  Options o;
+  o.link = Link::kStdio;
+  o.env = {"WINEPREFIX=" + wine_prefix(), "WINEDEBUG=-all"};
+  Caller door(wine(), {windows_door(), node.dir.path(), "-connect", std::to_string(bbs.port())},
+              node.dir.path(), o);
+  int fd = bbs.accept_door(kWineMs);
+  ASSERT_GE(fd, 0);
+  std::string caller = e2e::read_for(fd, "Press Any Key", kWineMs);
+  ASSERT_NE(caller.find("Press Any Key"), std::string::npos) << caller;
+
+  // The console on the sysop's terminal (wine gives it a console there).
+  Options w;
+  w.link = Link::kPty;
+  w.env = o.env;
+  Caller console(wine(), {windows_door(), "-watch", "1"}, node.dir.path(), w);
+  EXPECT_TRUE(console.expect("demo board", kWineMs)) << "the caller's screen is replayed";
+  EXPECT_TRUE(console.expect("H hang up", kWineMs)) << console.output();
+  console.send("h");
+  ASSERT_TRUE(console.expect("End the call", kWineMs)) << "the console asks first";
+  console.send("y");
+  caller = e2e::read_for(fd, "ended your call", kWineMs);
+  EXPECT_NE(caller.find("The sysop has ended your call."), std::string::npos) << caller;
+  EXPECT_EQ(door.wait_exit(kWineMs), 2);
+  EXPECT_TRUE(console.expect("ended with errorlevel 2", kWineMs)) << console.output();
+  EXPECT_EQ(console.wait_exit(kWineMs), 0);
+  close(fd);
+}
+
+TEST_F(WineDoor, APortNobodyListensOnEndsWithErrorlevel0) {
+  e2e::Node node;
+  node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
+  int port;
+  {
+    e2e::Listener gone;
+    port = gone.port();
+  }
+  Options o;
+  o.link = Link::kStdio;
+  o.env = {"WINEPREFIX=" + wine_prefix(), "WINEDEBUG=-all"};
+  Caller door(wine(), {windows_door(), node.dir.path(), "-connect", std::to_string(port)},
+              node.dir.path(), o);
+  EXPECT_EQ(door.wait_exit(kWineMs), 0);
+  EXPECT_NE(door.stderr_text().find("cannot connect to local port " + std::to_string(port)),
+            std::string::npos)
+      << door.stderr_text();
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The own engine's files: the sink a receive writes (hostile names, a
+// resumed try), the store that keeps a broken-off receive for the next
+// try, the source a send reads, and the progress line.
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+#include "transfer/file_sink.h"
+#include "transfer/file_source.h"
+#include "transfer/partial_store.h"
+#include "transfer/progress_report.h"
+
+namespace {
+
+using support::InTempDir;
+
+dsz::OfferedFile offered(const std::string& name, std::uint64_t size, bool known = true) {
+  dsz::OfferedFile f;
+  f.name = name;
+  f.size = size;
+  f.size_known = known;
+  return f;
+}
+
+bool sink_write(dsz::FileSink* sink, const std::string& bytes) {
+  std::string reason;
+  return sink->write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &reason);
+}
+
+TEST(FileSink, RefusesNamesThatLeaveTheirDirectory) {
+  struct Case {
+    const char* name;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"plain.bin", false}, {"deep/er/Name.bin", false}, {".hidden", false}, {"..x", false},
+      {"a..b/c", false},    {"../evil", true},           {"/etc/passwd", true}, {"a/../../b", true},
+      {"a/..", true},       {"..", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dsz::leaves_directory(c.name), c.leaves);
+    InTempDir dir;
+    dsz::FileSink sink;
+    std::string reason;
+    ASSERT_TRUE(sink.open("incoming", false, &reason)) << reason;
+    std::uint64_t start = 99;
+    EXPECT_EQ(sink.accept(offered(c.name, 10), &start, &reason), !c.leaves) << reason;
+    EXPECT_EQ(start, 0u);
+  }
+}
+
+TEST(FileSink, ContinuesAnEarlierTryOnlyWhenTheOfferCoversIt) {
+  struct Case {
+    const char* what;
+    dsz::OfferedFile offer;
+    std::uint64_t start_at;
+    std::string stored;  // after "rest" is written
+  };
+  const Case cases[] = {
+      {"a larger offer", offered("F", 100), 5, "earlyrest"},
+      {"the same size", offered("F", 5), 5, "earlyrest"},
+      {"a smaller offer", offered("F", 4), 0, "rest"},
+      {"no size", offered("F", 0, false), 0, "rest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InTempDir dir;
+    support::write_file(dir.file("incoming"), "early");
+    dsz::FileSink sink;
+    std::string reason;
+    ASSERT_TRUE(sink.open("incoming", true, &reason)) << reason;
+    std::uint64_t start = 0;
+    ASSERT_TRUE(sink.accept(c.offer, &start, &reason)) << reason;
+    EXPECT_EQ(start, c.start_at);
+    ASSERT_TRUE(sink_write(&sink, "rest"));
+    EXPECT_EQ(sink.held(), c.stored.size());
+    ASSERT_TRUE(sink.close(&reason));
+    EXPECT_EQ(support::read_file(dir.file("incoming")), c.stored);
+  }
+}
+
+TEST(FileSink, NeverWritesThroughALinkOrOverAFile) {
+  InTempDir dir;
+  support::write_file(dir.file("outside"), "untouched");
+  ASSERT_EQ(symlink(dir.file("outside").c_str(), "incoming"), 0);
+  std::string reason;
+  dsz::FileSink through_link;
+  EXPECT_FALSE(through_link.open("incoming", true, &reason));
+  dsz::FileSink over_file;
+  EXPECT_FALSE(over_file.open("outside", false, &reason));
+  EXPECT_EQ(support::read_file(dir.file("outside")), "untouched");
+}
+
+TEST(PartialStore, KeepsOnePartialPerFileUntilTakenAndDropsWeekOldOnes) {
+  InTempDir dir;
+  support::write_file("try1", "first try");
+  ASSERT_TRUE(dsz::keep_partial("try1", "GOT.BIN"));
+  struct stat st;
+  ASSERT_EQ(stat(dsz::kPartialDir, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  support::write_file("try2", "second try");
+  ASSERT_TRUE(dsz::keep_partial("try2", "GOT.BIN")) << "a newer try replaces the older";
+  EXPECT_FALSE(dsz::take_partial("OTHER.BIN", "taken")) << "each file has its own";
+  ASSERT_TRUE(dsz::take_partial("GOT.BIN", "taken"));
+  EXPECT_EQ(support::read_file("taken"), "second try");
+  EXPECT_FALSE(dsz::take_partial("GOT.BIN", "again")) << "taken once";
+  EXPECT_FALSE(dsz::keep_partial("taken", "../OUT.BIN"));
+  EXPECT_FALSE(dsz::take_partial("../x", "y"));
+
+  // Week-old partials go, and are never taken; younger ones stay.
+  support::write_file("old", "old");
+  support::write_file("young", "young");
+  ASSERT_TRUE(dsz::keep_partial("old", "OLD.BIN"));
+  ASSERT_TRUE(dsz::keep_partial("young", "YOUNG.BIN"));
+  const std::string old_path = std::string(dsz::kPartialDir) + "/OLD.BIN";
+  utimbuf eight_days_ago{time(nullptr) - 8 * 86400, time(nullptr) - 8 * 86400};
+  ASSERT_EQ(utime(old_path.c_str(), &eight_days_ago), 0);
+  EXPECT_FALSE(dsz::take_partial("OLD.BIN", "x"));
+  dsz::drop_stale_partials();
+  EXPECT_FALSE(support::file_exists(old_path));
+  EXPECT_TRUE(support::file_exists(std::string(dsz::kPartialDir) + "/YOUNG.BIN"));
+  dsz::drop_partial("YOUNG.BIN");
+  EXPECT_FALSE(support::file_exists(std::string(dsz::kPartialDir) + "/YOUNG.BIN"));
+}
+
+TEST(FileSource, ReadsTheOpenFileAtAnyOffset) {
+  InTempDir dir;
+  support::write_file("DATA.BIN", "0123456789");
+  chmod("DATA.BIN", 0640);
+  dsz::FileSource source;
+  std::string reason;
+  ASSERT_TRUE(source.open("DATA.BIN", &reason)) << reason;
+  EXPECT_EQ(source.offer().name, "DATA.BIN");
+  EXPECT_EQ(source.offer().size, 10u);
+  EXPECT_EQ(source.offer().mode, 0640u);
+  // The name may change hands after the open: the open file is read.
+  ASSERT_EQ(unlink("DATA.BIN"), 0);
+  support::write_file("DATA.BIN", "somebody else's");
+  unsigned char buf[8];
+  std::size_t got = 0;
+  ASSERT_TRUE(source.read_at(7, buf, sizeof buf, &got, &reason));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), got), "789");
+  ASSERT_TRUE(source.read_at(0, buf, 4, &got, &reason));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), got), "0123");
+  ASSERT_EQ(symlink("DATA.BIN", "LINK.BIN"), 0);
+  dsz::FileSource link;
+  EXPECT_FALSE(link.open("LINK.BIN", &reason));
+  EXPECT_NE(reason.find("symbolic link"), std::string::npos) << reason;
+}
+
+TEST(ProgressLine, SaysFileBytesRateAndTimeLeft) {
+  struct Case {
+    std::string name;
+    std::uint64_t done, total, moved;
+    long long ms;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"GAME.ZIP", 1258291, 4194304, 1258291, 5000, "GAME.ZIP 1.2 MiB of 4.0 MiB, 245.8 KiB/s, 0:12 left\n"},
+      {"A.BIN", 500, 0, 500, 1000, "A.BIN 500 B, 500 B/s\n"},
+      {"A.BIN", 1024, 1024, 1024, 1000, "A.BIN 1.0 KiB of 1.0 KiB, 1.0 KiB/s\n"},
+      // A resumed try: the rate counts only what this try moved.
+      {"R.BIN", 3000, 6000, 1000, 1000, "R.BIN 2.9 KiB of 5.9 KiB, 1000 B/s, 0:03 left\n"},
+      {"SLOW", 0, 7200000, 0, 0, "SLOW 0 B of 6.9 MiB, 0 B/s\n"},
+      {"BIG", 1, 360001, 100, 1000, "BIG 1 B of 351.6 KiB, 100 B/s, 1:00:00 left\n"},
+      {std::string("E\x1B[2J\n", 6), 1, 0, 1, 1000, "E?[2J? 1 B, 1 B/s\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(dsz::progress_line(c.name, c.done, c.total, c.moved, c.ms), c.line);
+  }
+}
+
+}  // namespace

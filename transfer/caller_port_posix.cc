@@ -1,0 +1,170 @@
+#include "transfer/caller_port.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/clock.h"
+#include "transfer/stop_signals.h"
+
+namespace dsz {
+namespace {
+
+// Reads from the caller are this large at most.
+constexpr std::size_t kReadChunk = 64 * 1024;
+// Queued bytes for the caller are written once this many have gathered.
+constexpr std::size_t kGather = 32 * 1024;
+// Bytes read ahead from the caller while writing; past this the port
+// stops reading until the protocol has taken some.
+constexpr std::size_t kMaxReadAhead = 1024 * 1024;
+
+}  // namespace
+
+CallerPort::CallerPort(CallerLine* line, const RelayLimits& limits, bool send, bool streamed)
+    : line_(line), watchdog_(limits, send && streamed), watch_(send, streamed) {
+  watchdog_.start(monotonic_ms());
+  if (!line_->up()) caller_ended_ = true;
+}
+
+bool CallerPort::must_end(long long want_ms, int* wait_ms) {
+  if (end_ != RelayEnd::kFinished) return true;
+  const long long now = monotonic_ms();
+  if (stop_signal() != 0) {
+    end_ = RelayEnd::kStopped;
+  } else if (watch_.cancelled()) {
+    end_ = RelayEnd::kCancelled;
+  } else if (caller_ended_ && from_caller_.empty()) {
+    end_ = RelayEnd::kLineDropped;
+  } else if (watchdog_.total_left(now) <= 0) {
+    end_ = RelayEnd::kTooLong;
+  } else if (watchdog_.idle_left(now) <= 0) {
+    end_ = RelayEnd::kIdle;
+  }
+  if (end_ != RelayEnd::kFinished) {
+    line_->drop_pending();
+    return true;
+  }
+  const long long limit = std::min(watchdog_.idle_left(now), watchdog_.total_left(now));
+  *wait_ms = static_cast<int>(std::max<long long>(0, std::min(want_ms, limit)));
+  return false;
+}
+
+bool CallerPort::read_caller() {
+  std::string raw;
+  const long r = line_->read_raw(&raw, kReadChunk);
+  if (r == kLineEnded || r == kLineFailed) {
+    caller_ended_ = true;
+    line_->mark_dropped();
+    line_->drop_pending();
+    return false;
+  }
+  if (r <= 0) return true;
+  watchdog_.caller_heard(monotonic_ms());
+  std::string* tail = from_caller_.tail();
+  const std::size_t before = tail->size();
+  line_->decode(raw, tail);
+  watch_.take(tail->data() + before, tail->size() - before, false);
+  return true;
+}
+
+void CallerPort::serve(unsigned char* buf, std::size_t max, std::size_t* got) {
+  const std::size_t n = std::min(max, from_caller_.size());
+  std::memcpy(buf, from_caller_.data(), n);
+  from_caller_.consume(n);
+  *got = n;
+}
+
+bool CallerPort::drain(std::size_t keep) {
+  while (line_->pending() > keep || (keep == 0 && line_->pending() > 0)) {
+    int wait = 0;
+    if (must_end(1000, &wait)) return false;
+    if (caller_ended_) {
+      // Nothing more can reach the caller.
+      end_ = RelayEnd::kLineDropped;
+      line_->drop_pending();
+      return false;
+    }
+    pollfd fds[3] = {{line_->out(), POLLOUT, 0}, {signal_wake_fd(), POLLIN, 0}, {-1, POLLIN, 0}};
+    if (from_caller_.size() < kMaxReadAhead) fds[2].fd = line_->in();
+    const int r = poll(fds, 3, wait);
+    if (r < 0 && errno != EINTR) return false;
+    if (r <= 0) continue;
+    if (fds[1].revents != 0) clear_signal_wake();
+    if (fds[2].fd >= 0 && fds[2].revents != 0 && !read_caller()) continue;
+    if (fds[0].revents != 0) {
+      const long w = line_->write_some();
+      if (w == kLineFailed) {
+        caller_ended_ = true;
+        line_->mark_dropped();
+        line_->drop_pending();
+      } else if (w > 0) {
+        watchdog_.sent(static_cast<std::size_t>(w), monotonic_ms());
+      }
+    }
+  }
+  return true;
+}
+
+PortRead CallerPort::read(unsigned char* buf, std::size_t max, int timeout_ms, std::size_t* got) {
+  *got = 0;
+  if (end_ != RelayEnd::kFinished) return PortRead::kEnd;
+  // An answer is awaited: what was written must go first.
+  if (!drain(timeout_ms > 0 ? 0 : kGather)) return PortRead::kEnd;
+  const long long deadline = monotonic_ms() + std::max(timeout_ms, 0);
+  for (;;) {
+    if (!from_caller_.empty() && !watch_.cancelled()) {
+      serve(buf, max, got);
+      return PortRead::kData;
+    }
+    int wait = 0;
+    if (must_end(deadline - monotonic_ms(), &wait)) return PortRead::kEnd;
+    pollfd fds[2] = {{line_->in(), POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const int r = poll(fds, 2, wait);
+    if (r < 0 && errno != EINTR) {
+      caller_ended_ = true;
+      continue;
+    }
+    if (r > 0) {
+      if (fds[1].revents != 0) clear_signal_wake();
+      if (fds[0].revents != 0) read_caller();
+      continue;
+    }
+    if (monotonic_ms() >= deadline) return PortRead::kTimeout;
+  }
+}
+
+bool CallerPort::write(const unsigned char* data, std::size_t n) {
+  if (end_ != RelayEnd::kFinished) return false;
+  line_->queue(reinterpret_cast<const char*>(data), n);
+  return drain(kGather);
+}
+
+bool CallerPort::binary_agreed(int ms) {
+  if (!line_->telnet()) return false;
+  const TelnetDecoder& answers = line_->decoder();
+  const auto pending = [&answers] {
+    return answers.caller_sends_binary() == BinaryAnswer::kPending ||
+           answers.caller_takes_binary() == BinaryAnswer::kPending;
+  };
+  // The request goes out first.
+  if (!drain(0)) return false;
+  const long long deadline = monotonic_ms() + ms;
+  while (pending()) {
+    int wait = 0;
+    if (must_end(deadline - monotonic_ms(), &wait) || wait <= 0) break;
+    pollfd fds[2] = {{line_->in(), POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+    const int r = poll(fds, 2, wait);
+    if (r < 0 && errno != EINTR) break;
+    if (r <= 0) continue;
+    if (fds[1].revents != 0) clear_signal_wake();
+    if (fds[0].revents != 0 && !read_caller()) break;
+  }
+  return answers.caller_sends_binary() == BinaryAnswer::kAgreed &&
+         answers.caller_takes_binary() == BinaryAnswer::kAgreed;
+}
+
+bool CallerPort::flush() { return end_ == RelayEnd::kFinished && drain(0); }
+
+}  // namespace dsz

@@ -1,0 +1,86 @@
+#include "transfer/file_sink.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/write_all.h"
+
+namespace dsz {
+
+bool leaves_directory(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return true;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = name.find('/', start);
+    const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part == "..") return true;
+    if (slash == std::string::npos) return false;
+    start = slash + 1;
+  }
+}
+
+FileSink::~FileSink() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileSink::open(const std::string& path, bool resume, std::string* error) {
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  if (!resume) flags |= O_EXCL;
+  fd_ = ::open(path.c_str(), flags, 0600);
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "cannot make the file to receive into: " + std::string(std::strerror(errno));
+    return false;
+  }
+  held_ = static_cast<std::uint64_t>(st.st_size);
+  if (lseek(fd_, 0, SEEK_END) < 0) {
+    *error = "cannot continue the earlier try: " + std::string(std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool FileSink::accept(const OfferedFile& offer, std::uint64_t* start_at, std::string* reason) {
+  *start_at = 0;
+  if (leaves_directory(offer.name)) {
+    *reason = "the sender named a file outside its directory; refused";
+    return false;
+  }
+  offer_ = offer;
+  if (held_ > 0 && offer.size_known && offer.size >= held_) {
+    *start_at = held_;
+    return true;
+  }
+  if (held_ > 0 && (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0)) {
+    *reason = "cannot start the file afresh: " + std::string(std::strerror(errno));
+    return false;
+  }
+  held_ = 0;
+  return true;
+}
+
+bool FileSink::write(const unsigned char* data, std::size_t n, std::string* reason) {
+  if (!write_all(fd_, reinterpret_cast<const char*>(data), n)) {
+    *reason = "cannot store the received data: " + std::string(std::strerror(errno));
+    return false;
+  }
+  held_ += n;
+  return true;
+}
+
+bool FileSink::close(std::string* error) {
+  if (fd_ < 0) return true;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!closed) {
+    *error = "cannot store the received file: " + std::string(std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace dsz
