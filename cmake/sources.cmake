@@ -128,6 +128,8 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/stop_signals_posix.cc
     transfer/transfer.cc
     transfer/watchdog.cc
+    transfer/xmodem.cc
+    transfer/xmodem_block.cc
     transfer/zdle.cc
     transfer/zmodem_frames.cc
     transfer/zmodem_link.cc

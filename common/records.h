@@ -102,6 +102,12 @@ constexpr const char kOwnerDirectoryFileName[] = "VNX.DAT";
 constexpr const char kRequestFileName[] = "REQUESTS.DAT";
 constexpr const char kSlipFileName[] = "SLIPS.DAT";
 
+// Where the transfer program keeps an upload that broke off, for the next
+// try of the same request: the file FILE as kPartialUploadDir "/" FILE.
+// Hidden, so the door's file traffic never offers, lists or counts it; the
+// door removes it when the request goes.
+constexpr const char kPartialUploadDir[] = ".dsz-partial";
+
 // The list-file names, slot k (from 0) naming the list of owner entry k + 1.
 extern const char UFiles[kOwnerSlots][13];
 

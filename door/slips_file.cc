@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "base/file_system.h"
 #include "base/text.h"
+#include "door/file_rules.h"
 #include "toolkit/toolkit.h"
 
 SlipRecord Requests[kSlipSlots];
@@ -123,15 +125,26 @@ SlipRemove remove_slip_locked(const char* file_name, SlipRecord* table, int slot
   if (got == TableRead::kError) return SlipRemove::kFailed;
   if (shown != nullptr && !same_record(table[slot], *shown)) return SlipRemove::kGone;
   SlipRecord& r = table[slot];
+  char file[sizeof r.RequestedFile + 1];
+  field_text(r.RequestedFile, sizeof r.RequestedFile, file);
   r.Requester[0] = '\0';
   r.Owner[0] = '\0';
   r.RequestedFile[0] = '\0';
   r.Year.set(0);
   r.Month.set(0);
   r.Day.set(0);
-  if (write_table(file_name, table, kSlipFileSize)) return SlipRemove::kRemoved;
+  if (write_table(file_name, table, kSlipFileSize)) {
+    if (std::strcmp(file_name, kRequestFileName) == 0) drop_partial_upload(file);
+    return SlipRemove::kRemoved;
+  }
   read_table(file_name, table, kSlipFileSize);
   return SlipRemove::kFailed;
+}
+
+void drop_partial_upload(const std::string& file) {
+  if (check_traffic_name(file) != NameCheck::kOk) return;
+  const std::string path = std::string(kPartialUploadDir) + "/" + file;
+  if (file_system().exists(path)) file_system().remove(path);
 }
 
 bool slot_still_holds(const char* file_name, int slot, const SlipRecord& shown) {

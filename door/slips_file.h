@@ -98,9 +98,15 @@ enum class SlipRemove {
 // Kill_Notice / Kill_Slip's work without a word to the caller, for a
 // caller that already holds the table's lock.  With `shown` null the slot
 // is cleared whatever it holds.  The image `table` ends as the file is.
+// A request removed takes with it what a broken-off upload of its file
+// kept (drop_partial_upload).
 // REQUIRES: the lock of table file `file_name` is held.
 SlipRemove remove_slip_locked(const char* file_name, SlipRecord* table, int slot,
                               const SlipRecord* shown);
+
+// Removes what a broken-off upload of `file` kept for its next try, if
+// anything; a name that is not a plain file name removes nothing.
+void drop_partial_upload(const std::string& file);
 
 // Tells the caller that the request (`file_name` kRequestFileName) or the
 // return slip (kSlipFileName) they were shown was already answered on

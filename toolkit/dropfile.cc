@@ -190,7 +190,9 @@ bool parse_door32(const DropLines& l, Door32Time time, DropInfo* d, std::string*
   long long type = number_or(l[1], -1);
   d->comm_type = (type >= 0 && type <= 2) ? static_cast<int>(type) : -1;
   long long handle = number_or(l[2], -1);
-  d->comm_handle = handle < 0 ? -1 : static_cast<long>(clamp(handle, 0, kMaxLong32));
+  // No system gives a handle beyond 31 bits: such a value is none, as -1
+  // is (4294967295 is -1 written by a host as an unsigned 32-bit number).
+  d->comm_handle = handle < 0 || handle > kMaxLong32 ? -1 : static_cast<long>(handle);
   d->port = d->comm_type == 1 ? 0 : -1;
   d->baud = read_baud(l[3], 0);
   d->system_name = cut(l[4], kNameFieldBytes);

@@ -16,7 +16,8 @@
 
 namespace dsz {
 
-extern const char kPartialDir[];
+// The store's directory (the name the door shares, kPartialUploadDir).
+extern const char* const kPartialDir;
 
 // Moves the partial of `file` (a bare name) to `to`.  True when there was
 // one; false, with nothing moved, otherwise.

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/records.h"
+
 namespace dsz {
 
-const char kPartialDir[] = ".dsz-partial";
+const char* const kPartialDir = kPartialUploadDir;
 
 namespace {
 

@@ -230,5 +230,31 @@ TEST_F(SlipsFileTest, NodesAddingAtOnceLoseNothing) {
   EXPECT_EQ(static_cast<std::size_t>(kNodes * kEach), files.size());
 }
 
+// What a broken-off upload kept goes with its request, and only with
+// it: never with a return slip, never another request's, and never a path
+// that a request's name in the table could spell.
+TEST_F(SlipsFileTest, ARequestRemovedTakesItsBrokenOffUploadWithIt) {
+  Table t;
+  t.r[0] = slip("Req", "Own", "GAME.ZIP");
+  t.r[1] = slip("Req", "Own", "OTHER.ZIP");
+  t.r[2] = slip("Req", "Own", "../OUT.BIN");
+  save_table(kRequestFileName, t);
+  save_table(kSlipFileName, t);
+  const std::string partials = kPartialUploadDir;
+  ASSERT_EQ(mkdir(partials.c_str(), 0700), 0);
+  for (const char* name : {"GAME.ZIP", "OTHER.ZIP"}) write_file(partials + "/" + name, "part");
+  write_file("OUT.BIN", "outside the store");
+
+  ASSERT_TRUE(run([] { Kill_Slip(0); }));
+  EXPECT_TRUE(support::file_exists(partials + "/GAME.ZIP")) << "a slip is not the request";
+  ASSERT_TRUE(run([] { Kill_Notice(0); }));
+  EXPECT_FALSE(support::file_exists(partials + "/GAME.ZIP"));
+  EXPECT_TRUE(support::file_exists(partials + "/OTHER.ZIP"));
+  ASSERT_TRUE(run([] { Kill_Notice(2); }));
+  EXPECT_EQ(read_file("OUT.BIN"), "outside the store");
+  ASSERT_TRUE(run([] { Kill_Notice(1); }));
+  EXPECT_FALSE(support::file_exists(partials + "/OTHER.ZIP"));
+}
+
 }  // namespace
 }  // namespace door_test

@@ -57,10 +57,11 @@ std::string windows_door() {
   return dir.empty() ? "" : dir + "/vnx.exe";
 }
 
-// The door's prefix: one per Windows build, made by its first run.
+// The Windows build's own wine prefix (its tests' too), made by the
+// first run; WINEPREFIX names another.
 std::string wine_prefix() {
   std::string p = env_or_empty("WINEPREFIX");
-  return p.empty() ? env_or_empty("VNX_WIN64_BIN") + "/wineprefix" : p;
+  return p.empty() ? env_or_empty("VNX_WIN64_BIN") + "/wine" : p;
 }
 
 // What the caller does: wait for `expect` (when not empty), then send
@@ -240,6 +241,27 @@ TEST_F(WineDoor, TheSysopsConsoleWatchesAndEndsTheCall) {
   EXPECT_TRUE(console.expect("ended with errorlevel 2", kWineMs)) << console.output();
   EXPECT_EQ(console.wait_exit(kWineMs), 0);
   close(fd);
+}
+
+TEST_F(WineDoor, ALocalSessionOnTheConsoleTakesSingleKeys) {
+  e2e::Node node;
+  fill_demo_board(node);
+  Options o;
+  o.link = Link::kPty;  // wine gives the door a console there
+  o.env = {"WINEPREFIX=" + wine_prefix(), "WINEDEBUG=-all", "TERM=xterm"};
+  Caller door(wine(), {windows_door(), "-local"}, node.dir.path(), o);
+  ASSERT_TRUE(door.expect("The caller's name", kWineMs)) << door.output();
+  door.send("Sam Sysop\r");
+  // The console shows CP437 as the text it is (wine draws it in UTF-8).
+  EXPECT_TRUE(door.expect("demo board", kWineMs)) << door.output();
+  EXPECT_TRUE(door.expect("Press Any Key", kWineMs));
+  door.send("x");  // one key, no Enter: the console is raw
+  EXPECT_TRUE(door.expect("Sam Sysop", kWineMs)) << door.output();  // no requests for him
+  door.send(" ");
+  EXPECT_TRUE(door.expect("Command", kWineMs));
+  door.send("G");
+  EXPECT_TRUE(door.expect("Thanks for calling", kWineMs)) << door.output();
+  EXPECT_EQ(door.wait_exit(kWineMs), 10);
 }
 
 TEST_F(WineDoor, APortNobodyListensOnEndsWithErrorlevel0) {

@@ -278,6 +278,64 @@ INSTANTIATE_TEST_SUITE_P(Lines, DszEveryProtocol, ::testing::ValuesIn(every_line
                                                                        : std::string(i.param.name);
                          });
 
+// ---------------------------------------------------------------------------
+// What only the own engine does.
+
+class DszOwnEngine : public DszTest {
+ protected:
+  std::string engine() const override { return "own"; }
+};
+
+// A ZModem receiver's hex ZRPOS asking for the file from `offset` on.
+std::string zrpos_hex(std::uint32_t offset) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string h = "**\x18" "B09";
+  for (int i = 0; i < 4; ++i) {
+    const unsigned b = (offset >> (8 * i)) & 0xFF;
+    h += kDigits[b >> 4];
+    h += kDigits[b & 0xF];
+  }
+  return h;
+}
+
+// An upload that broke off keeps its bytes in a hidden place of its own,
+// and the next try of the same file asks the sender to go on from there;
+// a sender offering less than was kept starts afresh.
+TEST_F(DszOwnEngine, ABrokenOffUploadGoesOnFromWhereItStopped) {
+  REQUIRE_PROTOCOLS("z");
+  const std::string data = binary_content(2 << 20);
+  support::write_file(peer_dir_ + "/Sent.bin", data);
+  RelayOptions cut;
+  cut.kill_after = 600 << 10;
+  cut.hang_up_on_kill = true;
+  const Outcome first = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "Sent.bin"}, false, cut);
+  EXPECT_EQ(first.dsz, 1);
+  EXPECT_EQ(entries(work_), Names{".dsz-partial"});
+  EXPECT_EQ(mode_of(work_ + "/.dsz-partial") & 0777, 0700u);
+  const std::string kept = support::read_file(work_ + "/.dsz-partial/GOT.BIN");
+  ASSERT_GT(kept.size(), 0u);
+  ASSERT_LT(kept.size(), data.size());
+  EXPECT_TRUE(data.compare(0, kept.size(), kept) == 0);
+
+  const Outcome second = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "Sent.bin"}, false);
+  EXPECT_EQ(second.dsz, 0) << second.reason;
+  EXPECT_TRUE(support::read_file(work_ + "/GOT.BIN") == data);
+  EXPECT_NE(second.line.find(zrpos_hex(static_cast<std::uint32_t>(kept.size()))), std::string::npos)
+      << "asked to go on from " << kept.size();
+  EXPECT_EQ(entries(work_ + "/.dsz-partial"), Names{}) << "gone once the file is whole";
+
+  // Broken off again, then a smaller file offered under the same request.
+  std::filesystem::remove(work_ + "/GOT.BIN");
+  transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "Sent.bin"}, false, cut);
+  ASSERT_TRUE(support::file_exists(work_ + "/.dsz-partial/GOT.BIN"));
+  const std::string smaller = binary_content(1000);
+  support::write_file(peer_dir_ + "/Sent.bin", smaller);
+  const Outcome third = transfer({"port", "1", "rz", "GOT.BIN"}, {"sz", "-q", "Sent.bin"}, false);
+  EXPECT_EQ(third.dsz, 0) << third.reason;
+  EXPECT_TRUE(support::read_file(work_ + "/GOT.BIN") == smaller);
+  EXPECT_EQ(entries(work_ + "/.dsz-partial"), Names{});
+}
+
 // ZModem with control characters escaped needs no BINARY mode: through a
 // telnet client that sends CR as CR NUL and takes CR NUL as CR, the file
 // gets through byte for byte both ways; dsz's receiver asks the caller's

@@ -1,0 +1,149 @@
+// XModem against programs we did not write, both roles, over a socket
+// pair: lrzsz's rx (asking for CRC-16, or the checksum) and sx (128-byte
+// and 1K blocks), and the python3-xmodem package (128-byte and 1K).  The
+// file comes out byte for byte, padded with 0x1A to whole 128s (to the
+// peer's block where it pads further).
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fd_port.h"
+#include "tests/support/files.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/lrzsz_relay.h"
+#include "tests/support/temp_dir.h"
+#include "tests/transfer/unit/xy_harness.h"
+#include "transfer/xmodem.h"
+
+namespace {
+
+using support::TempDir;
+using test_support::FdPort;
+using test_support::MemorySink;
+using test_support::MemorySource;
+using xy_test::Outcome;
+
+const std::vector<std::size_t> kSizes = {0, 1, 127, 128, 1023, 1024, 1025, 3 * 1024 * 1024 + 5};
+
+struct PeerRun {
+  Outcome ours;
+  int status = -1;
+  std::string errors;
+};
+
+// Runs `ours` on a socket pair to the program `argv`, started in `dir`.
+PeerRun with_peer(const std::vector<std::string>& argv, const std::string& dir,
+                  const std::function<Outcome(dsz::LinePort*)>& ours) {
+  int sv[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  PeerRun run;
+  {
+    support::LrzszRelay peer(argv, dir, sv[1]);
+    FdPort port(sv[0], sv[0]);
+    run.ours = ours(&port);
+    shutdown(sv[0], SHUT_WR);
+    run.status = peer.wait(60000);
+    run.errors = peer.log();
+  }
+  close(sv[0]);
+  close(sv[1]);
+  return run;
+}
+
+Outcome send_ours(dsz::LinePort* port, const std::string& data, bool long_blocks) {
+  MemorySource source(data);
+  dsz::OfferedFile file;
+  file.size = data.size();
+  file.size_known = true;
+  Outcome o;
+  o.ok = dsz::xmodem_send(port, &source, file, xy_test::fast_options(long_blocks), nullptr, &o.reason);
+  return o;
+}
+
+Outcome receive_ours(dsz::LinePort* port, std::string* arrived) {
+  MemorySink sink;
+  Outcome o;
+  o.ok = dsz::xmodem_receive(port, &sink, xy_test::fast_options(), nullptr, &o.reason);
+  *arrived = sink.data();
+  return o;
+}
+
+// `data` padded with 0x1A to whole 128s, or further up to `block`.
+::testing::AssertionResult arrived_padded(const std::string& arrived, const std::string& data, std::size_t block) {
+  if (arrived.size() % 128 != 0 || arrived.size() < data.size() || arrived.size() >= data.size() + block + 128 ||
+      arrived.compare(0, data.size(), data) != 0 ||
+      arrived.find_first_not_of('\x1a', data.size()) != std::string::npos)
+    return ::testing::AssertionFailure() << arrived.size() << " bytes for " << data.size();
+  return ::testing::AssertionSuccess();
+}
+
+// Our sender to a receiving program that writes NAME in its directory.
+void send_to(const std::vector<std::string>& argv, std::size_t peer_pads_to, bool takes_empty = true) {
+  for (bool long_blocks : {false, true}) {
+    for (std::size_t size : kSizes) {
+      if (size == 0 && !takes_empty) continue;
+      SCOPED_TRACE(argv[0] + " " + argv.back() + ", size " + std::to_string(size) + (long_blocks ? ", 1K" : ""));
+      TempDir dir;
+      const std::string data = xy_test::payload(size);
+      PeerRun run = with_peer(argv, dir.path(), [&](dsz::LinePort* port) { return send_ours(port, data, long_blocks); });
+      EXPECT_TRUE(run.ours.ok) << run.ours.reason;
+      EXPECT_EQ(run.status, 0) << run.errors;
+      const std::string got = support::read_file(dir.file("NAME"), "(missing)");
+      if (peer_pads_to == 128) {
+        EXPECT_TRUE(got == xy_test::padded(data)) << got.size();
+      } else {
+        EXPECT_TRUE(arrived_padded(got, data, peer_pads_to));
+      }
+    }
+  }
+}
+
+// A sending program's file FILE (in its directory) to our receiver.
+void receive_from(const std::vector<std::string>& argv, std::size_t block) {
+  for (std::size_t size : kSizes) {
+    SCOPED_TRACE(argv[argv.size() - 2] + ", size " + std::to_string(size));
+    TempDir dir;
+    const std::string data = xy_test::payload(size);
+    ASSERT_TRUE(support::write_file(dir.file("FILE"), data));
+    std::string arrived;
+    PeerRun run = with_peer(argv, dir.path(), [&](dsz::LinePort* port) { return receive_ours(port, &arrived); });
+    EXPECT_TRUE(run.ours.ok) << run.ours.reason;
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(arrived_padded(arrived, data, block));
+  }
+}
+
+class XmodemWithLrzsz : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!support::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
+  }
+};
+
+TEST_F(XmodemWithLrzsz, RxAskingForCrcTakesOurFile) { send_to({"rx", "-q", "-c", "NAME"}, 128); }
+TEST_F(XmodemWithLrzsz, RxAskingForTheChecksumTakesOurFile) { send_to({"rx", "-q", "NAME"}, 128); }
+TEST_F(XmodemWithLrzsz, SxInShortBlocksReachesOurReceiver) { receive_from({"sx", "-q", "FILE"}, 128); }
+TEST_F(XmodemWithLrzsz, SxInLongBlocksReachesOurReceiver) { receive_from({"sx", "-q", "-k", "FILE"}, 128); }
+
+const std::string kPython = "/usr/bin/python3";
+const std::string kPeerScript = std::string(VNX_SOURCE_DIR) + "/tests/transfer/xmodem_peer.py";
+
+// The package's receiver cancels on an EOT before the first block, so
+// it cannot take an empty file from any sender: sizes from 1.
+TEST(XmodemWithPython, ItsReceiverTakesOurFile) {
+  for (const char* crc : {"crc", "checksum"})
+    send_to({kPython, kPeerScript, "recv", "xmodem", "NAME", crc}, 128, false);
+}
+
+TEST(XmodemWithPython, ItsSenderReachesOurReceiver) {
+  receive_from({kPython, kPeerScript, "send", "xmodem", "FILE"}, 128);
+  receive_from({kPython, kPeerScript, "send", "xmodem1k", "FILE"}, 1024);
+}
+
+}  // namespace
