@@ -1,7 +1,6 @@
 #include "base/file_system.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,21 +13,6 @@
 
 namespace {
 
-// Holds an exclusive flock on `fd` from construction to destruction.
-class FlockHold {
- public:
-  explicit FlockHold(int fd) : fd_(fd) {
-    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~FlockHold() { flock(fd_, LOCK_UN); }
-  FlockHold(const FlockHold&) = delete;
-  FlockHold& operator=(const FlockHold&) = delete;
-
- private:
-  int fd_;
-};
-
 class PosixAppendFile : public FileSystem::AppendFile {
  public:
   PosixAppendFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
@@ -37,8 +21,10 @@ class PosixAppendFile : public FileSystem::AppendFile {
   PosixAppendFile& operator=(const PosixAppendFile&) = delete;
 
   Status append(const std::string& bytes) override {
-    // The lock keeps another node's record out of the way of a take-back.
-    FlockHold hold(fd_);
+    // The file's lock keeps another node's record, and a replacement of
+    // the file, out of the way of a take-back.  Without it (no lock file
+    // can be made there) the record still goes on the end.
+    FileLock lock(path_);
     struct stat st;
     if (fstat(fd_, &st) != 0) return Status::from_errno("stat", path_, errno);
     if (write_all(fd_, bytes.data(), bytes.size())) return Status();

@@ -12,8 +12,8 @@ constexpr const char kDefaultSearchPath[] = "/usr/local/bin:/usr/bin:/bin";
 bool is_program(const std::string& path);
 
 // The full name of `program` in the first directory of `search_path` (a
-// colon-separated list, as PATH) that holds it as a program, or "" when
-// none does.  Only absolute directories are searched: an empty or relative
+// list as PATH holds it: separated by ':' on a POSIX system, by ';' on
+// Windows) that holds it as a program, or "" when none does.  Only absolute directories are searched: an empty or relative
 // entry would look in the working directory, where callers' uploads lie.
 std::string find_on_path(const std::string& program, const std::string& search_path);
 

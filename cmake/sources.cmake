@@ -1,23 +1,39 @@
 # The programs' sources, folder by folder, relative to the top of the tree,
 # each main program apart.  A new file is added to its list here; the
 # fuzzers' build (bench/fuzz) compiles the same lists.
+#
+# A file that calls the system has a twin for each system behind one
+# header, NAME_posix.cc and NAME_win32.cc; it is listed once, as
+# NAME_${VORNIX_PLATFORM}.cc, and the build picks the twin.  Nothing else
+# in the tree knows which system it is built for.
+if(WIN32)
+  set(VORNIX_PLATFORM win32)
+else()
+  set(VORNIX_PLATFORM posix)
+endif()
 
 # The base under all three programs.
 set(VORNIX_BASE_SOURCES
-    base/clock_posix.cc
+    base/clock_${VORNIX_PLATFORM}.cc
     base/cp437.cc
-    base/file_lock_posix.cc
+    base/environment_${VORNIX_PLATFORM}.cc
+    base/file_lock.cc
+    base/file_lock_${VORNIX_PLATFORM}.cc
     base/file_system.cc
-    base/file_system_posix.cc
-    base/locale_posix.cc
+    base/file_system_${VORNIX_PLATFORM}.cc
+    base/locale_${VORNIX_PLATFORM}.cc
     base/memory_file_system.cc
-    base/program_path_posix.cc
-    base/replace_file_posix.cc
+    base/program_path_${VORNIX_PLATFORM}.cc
+    base/replace_file_${VORNIX_PLATFORM}.cc
     base/status.cc
     base/telnet_codec.cc
     base/text.cc
-    base/write_all_posix.cc
+    base/write_all_${VORNIX_PLATFORM}.cc
 )
+# What the base's Windows twins share among themselves.
+if(WIN32)
+  list(APPEND VORNIX_BASE_SOURCES base/system_win32.cc)
+endif()
 
 # The record definitions both programs share.
 set(VORNIX_COMMON_SOURCES
@@ -33,33 +49,41 @@ set(VORNIX_TOOLKIT_SOURCES
     toolkit/cmdline.cc
     toolkit/command_line.cc
     toolkit/console_protocol.cc
-    toolkit/console_protocol_posix.cc
-    toolkit/console_socket_posix.cc
+    toolkit/console_protocol_${VORNIX_PLATFORM}.cc
+    toolkit/console_socket_${VORNIX_PLATFORM}.cc
     toolkit/control.cc
-    toolkit/directory_posix.cc
+    toolkit/directory_${VORNIX_PLATFORM}.cc
     toolkit/dropfile.cc
     toolkit/file_names.cc
     toolkit/harmless.cc
     toolkit/host.cc
-    toolkit/host_posix.cc
+    toolkit/host_${VORNIX_PLATFORM}.cc
     toolkit/input.cc
     toolkit/keys.cc
-    toolkit/line_posix.cc
+    toolkit/line_${VORNIX_PLATFORM}.cc
     toolkit/list_display.cc
     toolkit/mirror.cc
     toolkit/output.cc
     toolkit/page.cc
-    toolkit/read_file_posix.cc
+    toolkit/read_file_${VORNIX_PLATFORM}.cc
     toolkit/screen_file.cc
     toolkit/session.cc
-    toolkit/session_posix.cc
+    toolkit/session_${VORNIX_PLATFORM}.cc
     toolkit/spawn.cc
-    toolkit/spawn_posix.cc
+    toolkit/spawn_${VORNIX_PLATFORM}.cc
     toolkit/status_line.cc
     toolkit/sysop_console.cc
     toolkit/watch.cc
-    toolkit/watch_posix.cc
+    toolkit/watch_${VORNIX_PLATFORM}.cc
 )
+# What the toolkit's Windows twins share among themselves.
+if(WIN32)
+  list(APPEND VORNIX_TOOLKIT_SOURCES
+      toolkit/console_keys_win32.cc
+      toolkit/handles_win32.cc
+      toolkit/wait_win32.cc
+  )
+endif()
 
 # The door vnx, its help screens included (door/main.cc apart).
 set(VORNIX_DOOR_SOURCES
@@ -93,9 +117,10 @@ set(VORNIX_DOOR_SOURCES
 # The configuration editor vnxcfg (editor/main.cc apart).
 set(VORNIX_EDITOR_SOURCES
     editor/config_file.cc
-    editor/config_file_posix.cc
+    editor/config_file_${VORNIX_PLATFORM}.cc
     editor/number_text.cc
-    editor/terminal_posix.cc
+    editor/terminal.cc
+    editor/terminal_${VORNIX_PLATFORM}.cc
     editor/vnxcfg.cc
 )
 
@@ -108,24 +133,24 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/command_line.cc
     transfer/crc.cc
     transfer/engine.cc
-    transfer/exit_reason_posix.cc
-    transfer/file_sink_posix.cc
-    transfer/file_source_posix.cc
+    transfer/exit_reason_${VORNIX_PLATFORM}.cc
+    transfer/file_sink_${VORNIX_PLATFORM}.cc
+    transfer/file_source_${VORNIX_PLATFORM}.cc
     transfer/line_escapes.cc
     transfer/lrzsz.cc
-    transfer/lrzsz_process_posix.cc
+    transfer/lrzsz_process_${VORNIX_PLATFORM}.cc
     transfer/own_engine.cc
     transfer/own_protocols.cc
-    transfer/partial_store_posix.cc
-    transfer/preflight_posix.cc
-    transfer/program_io_posix.cc
+    transfer/partial_store_${VORNIX_PLATFORM}.cc
+    transfer/preflight_${VORNIX_PLATFORM}.cc
+    transfer/program_io_${VORNIX_PLATFORM}.cc
     transfer/progress_report.cc
-    transfer/receive_dir_posix.cc
-    transfer/relay_posix.cc
-    transfer/send_dir_posix.cc
-    transfer/standard_fds_posix.cc
-    transfer/status_pipe_posix.cc
-    transfer/stop_signals_posix.cc
+    transfer/receive_dir_${VORNIX_PLATFORM}.cc
+    transfer/relay_${VORNIX_PLATFORM}.cc
+    transfer/send_dir_${VORNIX_PLATFORM}.cc
+    transfer/standard_fds_${VORNIX_PLATFORM}.cc
+    transfer/status_pipe_${VORNIX_PLATFORM}.cc
+    transfer/stop_signals_${VORNIX_PLATFORM}.cc
     transfer/transfer.cc
     transfer/watchdog.cc
     transfer/xmodem.cc

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/clock.h"
+#include "base/environment.h"
 #include "base/file_system.h"
 #include "door/transfer.h"
 #include "toolkit/toolkit.h"
@@ -36,10 +37,10 @@ class ReasonFile {
       path_.clear();
       return;
     }
-    setenv("VNX_DSZ_REASON", path_.c_str(), 1);
+    set_environment("VNX_DSZ_REASON", path_);
   }
   ~ReasonFile() {
-    unsetenv("VNX_DSZ_REASON");
+    unset_environment("VNX_DSZ_REASON");
     if (!path_.empty()) file_system().remove(path_);
   }
   ReasonFile(const ReasonFile&) = delete;

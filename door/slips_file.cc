@@ -1,9 +1,8 @@
 #include "door/slips_file.h"
 
-#include <time.h>
-
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/file_system.h"
 #include "base/text.h"
 #include "door/file_rules.h"
@@ -89,12 +88,10 @@ void fill_slip(SlipRecord* r, const char* requester, const char* owner, const ch
 }
 
 void today(int* year, int* month, int* day) {
-  time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
-  *year = tm.tm_year + 1900;
-  *month = tm.tm_mon + 1;
-  *day = tm.tm_mday;
+  CalendarDate d = local_date();
+  *year = d.year;
+  *month = d.month;
+  *day = d.day;
 }
 
 SlipAdd add_slip(const char* file_name, SlipRecord* table, const SlipRecord& record,

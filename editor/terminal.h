@@ -8,7 +8,9 @@
 // what was asked for is ever taken from it.  On a terminal a key is read in
 // raw mode, and the terminal's modes and colours are put back on every way
 // out: normal exit, end of input, SIGINT, SIGTERM and SIGHUP (the signal
-// then ends the program as it would have without the handler).
+// then ends the program as it would have without the handler); on Windows
+// Ctrl+C, Ctrl+Break and the console's closing, and the console's code
+// page too when the editor set it to CP437 (editor/terminal_platform.h).
 
 #ifndef VORNIX_EDITOR_TERMINAL_H_
 #define VORNIX_EDITOR_TERMINAL_H_

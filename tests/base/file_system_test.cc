@@ -10,10 +10,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 
+#include "base/file_lock.h"
 #include "base/memory_file_system.h"
 #include "tests/base/base_test_dir.h"
 
@@ -170,6 +176,45 @@ TEST(RealFileSystem, AnAppendTheDiskWillNotTakeIsTakenBack) {
   EXPECT_EQ(base_test::read(file), std::string(100, 'h'));
   list.reset();
   EXPECT_EQ(std::system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
+}
+
+// An append goes inside the file's one lock (base/file_lock.h), the lock
+// its replacements are made under: while another process holds it, the
+// record waits, and it goes on the end once the lock is let go.
+TEST(RealFileSystem, AnAppendWaitsForTheFilesLockHeldElsewhere) {
+  support::TempDir dir;
+  const std::string file = dir.file("LIST1.LST");
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);
+    FileLock lock(file);
+    char c = lock.held() ? 'y' : 'n';
+    if (::write(held[1], &c, 1) != 1) _exit(1);
+    if (::read(release[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  std::unique_ptr<FileSystem::AppendFile> list;
+  ASSERT_TRUE(real_file_system().open_append(file, &list).ok());
+  std::atomic<bool> done{false};
+  std::thread appender([&] {
+    EXPECT_TRUE(list->append("record").ok());
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(done) << "the record went in while another process held the file's lock";
+  EXPECT_EQ(base_test::read(file), "");
+  ASSERT_EQ(::write(release[1], "x", 1), 1);
+  appender.join();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(base_test::read(file), "record");
+  for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
 }
 
 // Each failure laid on the in-memory file system comes back with its

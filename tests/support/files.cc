@@ -1,15 +1,10 @@
 #include "tests/support/files.h"
 
-#include <dirent.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace support {
 
@@ -29,41 +24,19 @@ std::string read_file(const std::string& path, const std::string& missing) {
 }
 
 bool file_exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::u8path(path), ec);
 }
 
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(std::filesystem::u8path(dir), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().u8string());
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-int processes_in(const std::string& dir) {
-  char real[PATH_MAX];
-  if (realpath(dir.c_str(), real) == nullptr) return 0;
-  const std::string prefix = real;
-  int count = 0;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return 0;
-  while (dirent* e = readdir(proc)) {
-    const std::string pid = e->d_name;
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    char buf[PATH_MAX];
-    const ssize_t n = readlink(("/proc/" + pid + "/cwd").c_str(), buf, sizeof buf - 1);
-    if (n <= 0) continue;
-    const std::string cwd(buf, static_cast<std::size_t>(n));
-    if (cwd == prefix || cwd.rfind(prefix + "/", 0) == 0) ++count;
-  }
-  closedir(proc);
-  return count;
 }
 
 }  // namespace support
