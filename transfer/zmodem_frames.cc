@@ -1,5 +1,7 @@
 #include "transfer/zmodem_frames.h"
 
+#include <algorithm>
+
 #include "base/clock.h"
 #include "transfer/crc.h"
 
@@ -113,6 +115,7 @@ ZReader::ZReader(LinePort* port) : port_(port), buf_(kReadPiece), packet_(kMaxSu
 void ZReader::drop_controls() { table_ = ZdleDecoderTable(true); }
 
 int ZReader::fill(int quiet_ms) {
+  if (no_fill_) return kNoByte;
   at_ = len_ = 0;
   if (ended_) return kEndByte;
   std::size_t got = 0;
@@ -316,26 +319,28 @@ ZRead ZReader::read_subpacket_part(bool crc32, int quiet_ms) {
   return crc_matches(out, n, part_end_, crc32, part_check_) ? ZRead::kOk : ZRead::kBad;
 }
 
-bool ZReader::attention() {
-  if (at_ == len_) {
-    if (ended_) return true;
-    const int c = fill(0);
-    if (c == kEndByte) return true;
-    if (c == kNoByte) return false;
-    --at_;
+ZRead ZReader::poll_header(ZHeader* h, bool* crc32) {
+  if (at_ > 0) {
+    std::copy(buf_.begin() + static_cast<std::ptrdiff_t>(at_), buf_.begin() + static_cast<std::ptrdiff_t>(len_),
+              buf_.begin());
+    len_ -= at_;
+    at_ = 0;
   }
-  for (; at_ < len_; ++at_) {
-    const unsigned char c = buf_[at_];
-    if ((c & 0x7F) == kZPad || c == kZdle) return true;
+  if (!ended_ && len_ < buf_.size()) {
+    std::size_t got = 0;
+    const PortRead r = port_->read(buf_.data() + len_, buf_.size() - len_, 0, &got);
+    if (r == PortRead::kData) len_ += got;
+    if (r == PortRead::kEnd) ended_ = true;
   }
-  return false;
-}
-
-void ZReader::discard() {
-  at_ = len_ = 0;
-  for (int i = 0; i < 64 && fill(0) >= 0; ++i) {
-  }
-  at_ = len_ = 0;
+  while (at_ < len_ && (buf_[at_] & 0x7F) != kZPad && buf_[at_] != kZdle) ++at_;
+  if (at_ == len_) return ended_ ? ZRead::kEnd : ZRead::kTimeout;
+  const std::size_t start = at_;
+  no_fill_ = true;
+  const ZRead r = read_header(h, crc32, 0);
+  no_fill_ = false;
+  if (r == ZRead::kTimeout) at_ = start;
+  if (r == ZRead::kGarbage) return ZRead::kBad;
+  return r;
 }
 
 bool ZReader::drain_for_oo(int quiet_ms, int max_ms) {

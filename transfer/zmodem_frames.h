@@ -125,14 +125,11 @@ class ZReader {
   const unsigned char* data() const { return packet_.data(); }
   std::size_t size() const { return packet_size_; }
 
-  // Takes what the peer has sent meanwhile without waiting; true when it
-  // holds the start of a header or a CAN (the sender must stop and
-  // read), after dropping any other bytes.
-  bool attention();
-
-  // Drops what has arrived and is buffered (before an answer whose
-  // reply must not be confused with older bytes).
-  void discard();
+  // Takes what the peer has sent meanwhile, without waiting: kOk with
+  // the header when a whole one is there, kCancel, kEnd, or kTimeout
+  // when nothing calls for attention.  Junk is dropped; the start of a
+  // header is kept for the next call; a damaged header is kBad.
+  ZRead poll_header(ZHeader* h, bool* crc32);
 
   // Reads and drops bytes until `quiet_ms` pass without any or `max_ms`
   // have gone; true when "OO" was among them.
@@ -158,6 +155,7 @@ class ZReader {
   std::size_t len_ = 0;
   bool ended_ = false;
   bool after_hex_ = false;
+  bool no_fill_ = false;  // parse only what is buffered
   std::vector<unsigned char> packet_;
   std::size_t packet_size_ = 0;
   // A subpacket cut short by a timeout: its data so far, its frame end

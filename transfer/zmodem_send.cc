@@ -17,8 +17,6 @@ constexpr int kOpenings = 4;
 constexpr std::uint64_t kQueryEvery = 256 * 1024;
 // Output gathered before one write.
 constexpr std::size_t kWriteBatch = 32 * 1024;
-// How long a header the receiver has begun may take to arrive whole.
-constexpr int kHearMs = 1000;
 constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;
 
 class Sender {
@@ -40,7 +38,7 @@ class Sender {
   Step send_data();
   Step after_eof();
   Step answer(const ZHeader& h);
-  Step finish_frame_and_answer();
+  Step hear_back_channel(bool* closed);
   bool finish();
   bool skipped();
   void put_file_info(std::string* out);
@@ -255,34 +253,29 @@ Sender::Step Sender::send_data() {
     }
     if (link_.out()->size() >= kWriteBatch) {
       if (!link_.flush()) return link_.fail_read(ZRead::kEnd, ""), Step::kFailed;
-      if (link_.reader()->attention()) {
-        // A ZACK of a ZCRCQ only says the receiver keeps up (it arrives
-        // mid-frame whenever this side is the slower one): the frame goes
-        // on.  Anything else closes the frame first.
-        ZHeader h;
-        bool c32 = false;
-        const ZRead r = link_.wait_header(&h, &c32, ZLink::after(kHearMs));
-        if (r == ZRead::kOk && h.type == kZAck) continue;
-        if (r == ZRead::kCancel || r == ZRead::kEnd) return link_.fail_read(r, ""), Step::kFailed;
-        if (r != ZRead::kOk) return finish_frame_and_answer();
-        put_subpacket(data_.data(), 0, kZCrcE, crc32_, &enc_, link_.out());
-        if (!link_.flush()) return link_.fail_read(ZRead::kEnd, ""), Step::kFailed;
-        return answer(h);
-      }
+      bool closed = false;
+      const Step heard = hear_back_channel(&closed);
+      if (closed || heard != Step::kData) return heard;
     }
   }
 }
 
-// The receiver spoke mid-frame: close the frame, then hear it out.
-Sender::Step Sender::finish_frame_and_answer() {
-  put_subpacket(data_.data(), 0, kZCrcE, crc32_, &enc_, link_.out());
-  if (!link_.flush()) return link_.fail_read(ZRead::kEnd, ""), Step::kFailed;
-  ZHeader h;
-  bool c32 = false;
-  const ZRead r = link_.wait_header(&h, &c32, ZLink::after(options_.timeout_ms));
-  if (r == ZRead::kTimeout) return Step::kData;
-  if (r != ZRead::kOk) return link_.fail_read(r, ""), Step::kFailed;
-  return answer(h);
+// What the receiver said while the frame goes on: a ZACK (of a ZCRCQ)
+// or a late ZRINIT leaves the frame going (some receivers take nothing
+// but ZEOF after a ZCRCE); anything else closes it and is answered.
+Sender::Step Sender::hear_back_channel(bool* closed) {
+  for (;;) {
+    ZHeader h;
+    bool c32 = false;
+    const ZRead r = link_.reader()->poll_header(&h, &c32);
+    if (r == ZRead::kTimeout) return Step::kData;
+    if (r == ZRead::kCancel || r == ZRead::kEnd) return link_.fail_read(r, ""), Step::kFailed;
+    if (r != ZRead::kOk || h.type == kZAck || h.type == kZRInit) continue;
+    *closed = true;
+    put_subpacket(data_.data(), 0, kZCrcE, crc32_, &enc_, link_.out());
+    if (!link_.flush()) return link_.fail_read(ZRead::kEnd, ""), Step::kFailed;
+    return answer(h);
+  }
 }
 
 // A header the receiver sent while data was going.
