@@ -1,4 +1,4 @@
-// Handles as descriptors, reasons and Winsock for the toolkit's Windows files.
+// Descriptors of handles, and Winsock, for the toolkit's Windows files.
 
 #include "toolkit/handles_win32.h"
 
@@ -10,19 +10,6 @@ namespace odk {
 int fd_of(HANDLE h) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return -1;
   return static_cast<int>(reinterpret_cast<std::uintptr_t>(h) & 0x7FFFFFFFu);
-}
-
-std::string error_text(unsigned long code) {
-  char buf[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           code, 0, buf, sizeof buf, nullptr);
-  std::string text(buf, n);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '.')) {
-    text.pop_back();
-  }
-  if (text.empty()) text = "error " + std::to_string(code);
-  return text;
 }
 
 bool start_winsock() {
