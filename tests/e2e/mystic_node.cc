@@ -205,7 +205,8 @@ void MysticNode::relay() {
     fds[n++] = {master_, static_cast<short>(POLLIN | (round_left > 0 ? POLLOUT : 0)), 0};
     if (poll(fds, n, 50) <= 0) continue;
     if (mis_at >= 0 && fds[mis_at].revents != 0) {
-      ssize_t got = read(mis_, buf, kMisRead);
+      // MIS's buffer holds kMisRead bytes, what a round left included.
+      ssize_t got = read(mis_, buf, kMisRead - pending.size());
       if (got <= 0) {
         caller_open = false;
       } else {

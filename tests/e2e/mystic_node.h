@@ -8,9 +8,9 @@
 //
 // The relay (a thread beside the test) undoes telnet on the caller's
 // bytes (IAC IAC is 0xFF, commands are dropped, CR LF and CR NUL pass as
-// sent), reads at most 16,383 bytes from the caller at a time and hands
-// the pty at most 8,192 of what it holds each time it has read, the rest
-// waiting for the caller's next bytes; the door's bytes go to the caller
+// sent) in a buffer of 16,383 bytes, reading the caller into what is free
+// of it and handing the pty at most 8,192 bytes each time it has read, the
+// rest waiting for the caller's next bytes; the door's bytes go to the caller
 // as they are, 0xFF not doubled.  The test plays the caller's telnet
 // client, which takes IAC and the byte after it as a command.
 

@@ -6,15 +6,18 @@
 #include <termios.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "tests/e2e/mystic_node.h"
 #include "tests/e2e/node.h"
 #include "tests/e2e/ways_out.h"
 #include "common/records.h"
+#include "transfer/own_protocols.h"
 #include "tests/support/files.h"
 #include "tests/support/lrzsz_relay.h"
 #include "tests/support/records.h"
@@ -189,43 +192,100 @@ TEST(Mystic, DownloadsOfAFileHolding0xFFArriveWhole) {
   if (!support::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
   const struct {
     const char* key;
+    dsz::Protocol protocol;
     std::vector<std::string> receiver;  // the caller's program
   } cases[] = {
-      {"z", {"rz", "-q"}},
-      {"y", {"rb", "-q"}},
-      {"x", {"rx", "-q", "-c", "GAME.ZIP"}},
+      {"z", dsz::Protocol::kZModem, {"rz", "-q"}},
+      {"y", dsz::Protocol::kYModem, {"rb", "-q"}},
+      {"x", dsz::Protocol::kXModem, {"rx", "-q", "-c", "GAME.ZIP"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.receiver[0]);
-    Node node;
-    const std::string content = file_with_ff();
-    node.drop("GAME.ZIP", content);
-    std::string slips = support::bytes_of(support::slip("Jane", "Bob Owner", "GAME.ZIP"));
-    slips.resize(kSlipFileSize, '\0');
-    node.drop("SLIPS.DAT", slips);
-    MysticNode mis(node.setup());
-    ASSERT_TRUE(mis.expect("Press Any Key"));
-    mis.send(" ");
-    ASSERT_TRUE(mis.expect("(D)ownload (C)ontinue :"));
-    mis.send("d");
-    ASSERT_TRUE(mis.expect("Enter Protocol:"));
-    mis.send(c.key);
-    ASSERT_TRUE(mis.expect("to abort\n\r"));
-    support::TempDir mine;
-    support::RelayOptions o;
-    o.telnet = support::Telnet::kBinary;
-    o.hand_line_back = true;
-    o.already = mis.wire_after("to abort\n\r");
-    support::LrzszRelay receiver(c.receiver, mine.path(), mis.caller_fd(), o);
-    EXPECT_EQ(receiver.wait(), 0) << receiver.log();
-    EXPECT_TRUE(support::read_file(mine.file("GAME.ZIP")) == content) << "the file arrives whole";
-    ASSERT_TRUE(mis.expect("Search Completed..."));
-    EXPECT_EQ(mis.screen().find("was not completed"), std::string::npos);
-    mis.send(" ");
-    ASSERT_TRUE(mis.expect("Command"));
-    mis.send("g");
-    EXPECT_EQ(mis.wait_exit(), 10);
+  for (const char* engine : {"lrzsz", "own"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(engine) + " engine, " + c.receiver[0]);
+      if (std::strcmp(engine, "own") == 0 && !dsz::protocol_built(c.protocol)) continue;
+      Node node;
+      const std::string content = file_with_ff();
+      node.drop("GAME.ZIP", content);
+      std::string slips = support::bytes_of(support::slip("Jane", "Bob Owner", "GAME.ZIP"));
+      slips.resize(kSlipFileSize, '\0');
+      node.drop("SLIPS.DAT", slips);
+      MysticSetup setup = node.setup();
+      setup.env.push_back(std::string("VNX_DSZ_ENGINE=") + engine);
+      MysticNode mis(setup);
+      ASSERT_TRUE(mis.expect("Press Any Key"));
+      mis.send(" ");
+      ASSERT_TRUE(mis.expect("(D)ownload (C)ontinue :"));
+      mis.send("d");
+      ASSERT_TRUE(mis.expect("Enter Protocol:"));
+      mis.send(c.key);
+      ASSERT_TRUE(mis.expect("to abort\n\r"));
+      support::TempDir mine;
+      support::RelayOptions o;
+      o.telnet = support::Telnet::kBinary;
+      o.hand_line_back = true;
+      o.already = mis.wire_after("to abort\n\r");
+      support::LrzszRelay receiver(c.receiver, mine.path(), mis.caller_fd(), o);
+      EXPECT_EQ(receiver.wait(), 0) << receiver.log();
+      EXPECT_TRUE(support::read_file(mine.file("GAME.ZIP")) == content) << "the file arrives whole";
+      ASSERT_TRUE(mis.expect("Search Completed..."));
+      EXPECT_EQ(mis.screen().find("was not completed"), std::string::npos);
+      mis.send(" ");
+      ASSERT_TRUE(mis.expect("Command"));
+      mis.send("g");
+      EXPECT_EQ(mis.wait_exit(), 10);
+    }
   }
+}
+
+// Mystic hands the door at most 8 KiB of an upload a round, the rest only
+// after the caller's next bytes: dsz's own ZModem receiver asks again
+// after a short silence rather than waiting out its whole time-out (some
+// 10 s), so a 120 KB upload is in well before that.
+TEST(Mystic, AZModemUploadDoesNotStallOnMysticsRounds) {
+  if (!support::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
+  Node node;
+  node.drop("VNX.DAT", support::owner_directory({"Jane"}));
+  std::string requests = support::bytes_of(support::slip("Alice Asker", "Jane", "GAME.ZIP"));
+  requests.resize(kSlipFileSize, '\0');
+  node.drop("REQUESTS.DAT", requests);
+  std::string content;
+  for (int i = 0; i < 120 * 1024; ++i) content.push_back(static_cast<char>((i * 7 + i / 251) % 256));
+  MysticSetup setup = node.setup();
+  setup.env.push_back("VNX_DSZ_ENGINE=own");
+  MysticNode mis(setup);
+  ASSERT_TRUE(mis.expect("Press Any Key"));
+  mis.send(" ");
+  ASSERT_TRUE(mis.expect("Requesting Filename: GAME.ZIP")) << mis.screen();
+  mis.send("c");
+  ASSERT_TRUE(mis.expect("have been filled..."));
+  mis.send(" ");
+  ASSERT_TRUE(mis.expect("Command"));
+  mis.send("f");
+  ASSERT_TRUE(mis.expect("Files (Time"));
+  mis.send("u");
+  ASSERT_TRUE(mis.expect("(U)pload (C)ontinue :"));
+  mis.send("u");
+  ASSERT_TRUE(mis.expect("Enter Protocol:"));
+  mis.send("z");
+  ASSERT_TRUE(mis.expect("to abort\n\r"));
+  support::TempDir mine;
+  support::write_file(mine.file("GAME.ZIP"), content);
+  support::RelayOptions o;
+  o.telnet = support::Telnet::kBinary;
+  o.hand_line_back = true;
+  o.already = mis.wire_after("to abort\n\r");
+  long long start = monotonic_ms();
+  support::LrzszRelay sender({"sz", "-q", "-b", "GAME.ZIP"}, mine.path(), mis.caller_fd(), o);
+  EXPECT_EQ(sender.wait(), 0) << sender.log();
+  long long took = monotonic_ms() - start;
+  RecordProperty("upload_ms", static_cast<int>(took));
+  EXPECT_LT(took, 8000) << "the receiver waited out a stall";
+  ASSERT_TRUE(mis.expect("Press any key to continue...", 20000));
+  EXPECT_TRUE(support::read_file(node.dir.file("GAME.ZIP")) == content) << "received whole";
+  mis.send(" ");
+  ASSERT_TRUE(mis.expect("Command"));
+  mis.send("g");
+  EXPECT_EQ(mis.wait_exit(), 10);
 }
 
 }  // namespace
