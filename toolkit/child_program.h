@@ -37,6 +37,16 @@ struct ChildWatch {
 
 constexpr std::size_t kMaxStatusLine = 256;
 
+// The child's status pipe read as a stream: bytes in as they come, each
+// whole line (cut at kMaxStatusLine) passed to watch.status.
+class StatusLines {
+ public:
+  void feed(const char* data, std::size_t n, const ChildWatch& watch);
+
+ private:
+  std::string partial_;
+};
+
 // The directory the running program's file lies in, or "" when unknown.
 std::string executable_directory();
 
@@ -48,10 +58,6 @@ std::string executable_directory();
 // then killed, and *stopped is set.  True when it exited with status 0
 // and was not stopped.
 bool run_child_program(const ChildProgram& program, const ChildWatch& watch, bool* stopped);
-
-// Drops what a child left unread on `line` (none: nothing to do): the
-// tail of a transfer must not be taken for keys.
-void drop_unread_input(Line* line);
 
 }  // namespace odk
 

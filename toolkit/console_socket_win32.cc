@@ -38,47 +38,41 @@ std::wstring pipe_name(const std::string& path) {
   return L"\\\\.\\pipe\\vornix-console-" + name;
 }
 
-// The user this process runs as, as a SID in text ("S-1-5-21-...").
-std::wstring own_sid() {
-  static const std::wstring sid = [] {
-    std::wstring text;
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return text;
-    unsigned char buf[256];
-    DWORD len = 0;
-    if (GetTokenInformation(token, TokenUser, buf, sizeof buf, &len)) {
-      wchar_t* s = nullptr;
-      if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &s)) {
-        text = s;
-        LocalFree(s);
-      }
+// The user `token` belongs to, as a SID in text ("S-1-5-21-..."), or "".
+std::wstring user_of_token(HANDLE token) {
+  std::wstring text;
+  unsigned char buf[256];
+  DWORD len = 0;
+  if (GetTokenInformation(token, TokenUser, buf, sizeof buf, &len)) {
+    wchar_t* s = nullptr;
+    if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &s)) {
+      text = s;
+      LocalFree(s);
     }
-    CloseHandle(token);
-    return text;
-  }();
+  }
+  return text;
+}
+
+// The user the process `process` runs as ("" when it cannot be told).
+std::wstring user_of_process(HANDLE process) {
+  HANDLE token;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return std::wstring();
+  std::wstring sid = user_of_token(token);
+  CloseHandle(token);
   return sid;
 }
 
-// The user the process `pid` runs as ("" when it cannot be told).
+std::wstring own_sid() {
+  static const std::wstring sid = user_of_process(GetCurrentProcess());
+  return sid;
+}
+
 std::wstring sid_of_process(ULONG pid) {
-  std::wstring text;
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (process == nullptr) return text;
-  HANDLE token;
-  if (OpenProcessToken(process, TOKEN_QUERY, &token)) {
-    unsigned char buf[256];
-    DWORD len = 0;
-    if (GetTokenInformation(token, TokenUser, buf, sizeof buf, &len)) {
-      wchar_t* s = nullptr;
-      if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid, &s)) {
-        text = s;
-        LocalFree(s);
-      }
-    }
-    CloseHandle(token);
-  }
+  if (process == nullptr) return std::wstring();
+  std::wstring sid = user_of_process(process);
   CloseHandle(process);
-  return text;
+  return sid;
 }
 
 // What is_own_user takes for "the same user as this process", and for

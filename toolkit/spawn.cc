@@ -54,7 +54,28 @@ const char* line_word() {
   }
 }
 
+// Drops what a child left unread on `line`: the tail of a transfer must
+// not be taken for keys.
+void drop_unread_input(odk::Line* line) {
+  if (line == nullptr) return;
+  unsigned char buf[1024];
+  for (int i = 0; i < 64; ++i) {
+    if (line->read(buf, sizeof buf, 0) <= 0) break;
+  }
+}
+
 }  // namespace
+
+void odk::StatusLines::feed(const char* data, std::size_t n, const ChildWatch& watch) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (data[i] == '\n') {
+      if (watch.status) watch.status(partial_);
+      partial_.clear();
+    } else if (partial_.size() < kMaxStatusLine) {
+      partial_.push_back(data[i]);
+    }
+  }
+}
 
 bool od_spawn(const char* command_line) {
   odk::ChildProgram program;
@@ -91,7 +112,7 @@ bool od_spawn(const char* command_line) {
   if (line != nullptr) line->make_raw();
   odk::current_attr() = odk::kAttrUnknown;
   if (stopped) odk::poll_line();  // ends the session as a lost carrier
-  odk::drop_unread_input(line);
+  drop_unread_input(line);
   odk::note_activity();
   return ok;
 }

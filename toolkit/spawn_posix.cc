@@ -151,19 +151,12 @@ class StatusReader {
     char buf[1024];
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n == 0) fd_ = -1;  // the child closed it: nothing more comes
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buf[i] == '\n') {
-        if (watch.status) watch.status(partial_);
-        partial_.clear();
-      } else if (partial_.size() < odk::kMaxStatusLine) {
-        partial_.push_back(buf[i]);
-      }
-    }
+    if (n > 0) lines_.feed(buf, static_cast<std::size_t>(n), watch);
   }
 
  private:
   int fd_;
-  std::string partial_;
+  odk::StatusLines lines_;
 };
 
 // One wait for the child's end, a signal, a status line or a watched
@@ -277,14 +270,6 @@ bool run_child_program(const ChildProgram& program, const ChildWatch& watch, boo
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGCHLD, &old_child_action, nullptr);
   return ok;
-}
-
-void drop_unread_input(Line* line) {
-  if (line == nullptr) return;
-  unsigned char buf[1024];
-  for (int i = 0; i < 64; ++i) {
-    if (line->read(buf, sizeof buf, 0) <= 0) break;
-  }
 }
 
 }  // namespace odk

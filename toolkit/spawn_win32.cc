@@ -22,7 +22,7 @@ constexpr UINT kStoppedExitCode = 1;
 
 // The door's environment with VNX_LINE and its companions set as the
 // child is to have them, as a block for CreateProcessW.
-std::wstring child_environment(const ChildProgram& program) {
+std::wstring child_environment(const ChildProgram& program, int status_fd) {
   struct Flag {
     const wchar_t* name;
     bool set;
@@ -32,7 +32,7 @@ std::wstring child_environment(const ChildProgram& program) {
   std::wstring block;
   wchar_t* env = GetEnvironmentStringsW();
   for (const wchar_t* p = env; p != nullptr && *p != L'\0'; p += wcslen(p) + 1) {
-    bool ours = _wcsnicmp(p, L"VNX_LINE=", 9) == 0;
+    bool ours = _wcsnicmp(p, L"VNX_LINE=", 9) == 0 || _wcsnicmp(p, L"VNX_STATUS_FD=", 14) == 0;
     for (const Flag& f : flags) {
       std::size_t n = wcslen(f.name);
       ours = ours || (_wcsnicmp(p, f.name, n) == 0 && p[n] == L'=');
@@ -47,6 +47,11 @@ std::wstring child_environment(const ChildProgram& program) {
   for (const Flag& f : flags) {
     if (!f.set) continue;
     block += std::wstring(f.name) + L"=1";
+    block.push_back(L'\0');
+  }
+  if (status_fd >= 0) {
+    // The status pipe's handle, which the child inherits by that value.
+    block += L"VNX_STATUS_FD=" + std::to_wstring(status_fd);
     block.push_back(L'\0');
   }
   block.push_back(L'\0');
@@ -109,10 +114,10 @@ std::wstring program_file(const std::string& path) {
 // Starts the child suspended with only `handles` inherited (all the
 // inheritable ones where the system cannot limit them).
 bool start_suspended(const ChildProgram& program, HANDLE in, HANDLE out, HANDLE err,
-                     InheritedHandles* handles, PROCESS_INFORMATION* pi) {
+                     int status_fd, InheritedHandles* handles, PROCESS_INFORMATION* pi) {
   std::wstring app = program_file(program.path);
   std::wstring command = widen(quote_command_line(program.words));
-  std::wstring env = child_environment(program);
+  std::wstring env = child_environment(program, status_fd);
 
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
@@ -151,6 +156,52 @@ bool start_suspended(const ChildProgram& program, HANDLE in, HANDLE out, HANDLE 
   return started;
 }
 
+// Takes what the child has written on its status pipe, without waiting.
+// False once the pipe has closed.
+bool read_status(HANDLE pipe, StatusLines* lines, const ChildWatch& watch) {
+  for (;;) {
+    DWORD avail = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr)) return false;
+    if (avail == 0) return true;
+    char buf[1024];
+    DWORD got = 0;
+    if (!ReadFile(pipe, buf, avail < sizeof buf ? avail : sizeof buf, &got, nullptr)) return false;
+    lines->feed(buf, got, watch);
+  }
+}
+
+// Waits for the child to end, serving `watch` and its status lines
+// meanwhile.  A stop request ends the child and all it started.
+void wait_child(HANDLE process, HANDLE job, const ChildWatch& watch, HANDLE status,
+                bool* stopped) {
+  StatusLines lines;
+  int status_fd = fd_of(status);
+  for (;;) {
+    std::vector<int> fds = {fd_of(process), status_fd};
+    std::vector<int> watched = watch.fds ? watch.fds() : std::vector<int>();
+    fds.insert(fds.end(), watched.begin(), watched.end());
+    std::vector<bool> ready;
+    bool any = wait_handles(fds, kWaitStepMs, &ready);
+    if (any && ready[0]) break;
+    if (stop_signal_pending()) {
+      // Nothing asks a Windows program to stop: it and everything it
+      // started are ended.
+      if (job != nullptr) TerminateJobObject(job, kStoppedExitCode);
+      TerminateProcess(process, kStoppedExitCode);
+      WaitForSingleObject(process, INFINITE);
+      *stopped = true;
+      break;
+    }
+    if (!any) continue;
+    if (ready[1] && !read_status(status, &lines, watch)) status_fd = -1;
+    for (std::size_t i = 2; i < fds.size(); ++i) {
+      if (ready[i] && watch.ready) watch.ready(fds[i]);
+    }
+  }
+  // The last words before the end.
+  if (status_fd >= 0) read_status(status, &lines, watch);
+}
+
 }  // namespace
 
 std::string executable_directory() {
@@ -169,7 +220,6 @@ std::string executable_directory() {
 }
 
 bool run_child_program(const ChildProgram& program, const ChildWatch& watch, bool* stopped) {
-  (void)watch;  // no status pipe here yet: the child runs unwatched
   // The child gets the socket as its host left it: blocking, no event.
   let_socket_go(program.in);
   let_socket_go(program.out);
@@ -187,6 +237,12 @@ bool run_child_program(const ChildProgram& program, const ChildWatch& watch, boo
   } else {
     err = handle_of(2);
   }
+  // The status pipe: the child writes, the wait looks without waiting.
+  HANDLE status_read = INVALID_HANDLE_VALUE;
+  HANDLE status_write = INVALID_HANDLE_VALUE;
+  if (!CreatePipe(&status_read, &status_write, nullptr, 0)) {
+    status_read = status_write = INVALID_HANDLE_VALUE;
+  }
 
   bool ok = false;
   {
@@ -194,8 +250,12 @@ bool run_child_program(const ChildProgram& program, const ChildWatch& watch, boo
     handles.add(in);
     handles.add(out);
     handles.add(err);
+    handles.add(status_write);
     PROCESS_INFORMATION pi{};
-    if (start_suspended(program, in, out, err, &handles, &pi)) {
+    bool started = start_suspended(program, in, out, err, fd_of(status_write), &handles, &pi);
+    // The child holds the writing end now: when it ends, the pipe ends.
+    if (status_write != INVALID_HANDLE_VALUE) CloseHandle(status_write);
+    if (started) {
       HANDLE job = make_job();
       if (job != nullptr && !AssignProcessToJobObject(job, pi.hProcess)) {
         // Already in a job that does not nest (before Windows 8): the
@@ -205,20 +265,7 @@ bool run_child_program(const ChildProgram& program, const ChildWatch& watch, boo
       }
       ResumeThread(pi.hThread);
       CloseHandle(pi.hThread);
-      HANDLE waits[2] = {pi.hProcess, stop_event()};
-      for (;;) {
-        DWORD r = WaitForMultipleObjects(2, waits, FALSE, kWaitStepMs);
-        if (r == WAIT_OBJECT_0) break;
-        if (stop_signal_pending() || r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED) {
-          // Nothing asks a Windows program to stop: it and everything it
-          // started are ended.
-          if (job != nullptr) TerminateJobObject(job, kStoppedExitCode);
-          TerminateProcess(pi.hProcess, kStoppedExitCode);
-          WaitForSingleObject(pi.hProcess, INFINITE);
-          *stopped = true;
-          break;
-        }
-      }
+      wait_child(pi.hProcess, job, watch, status_read, stopped);
       DWORD code = 1;
       ok = !*stopped && GetExitCodeProcess(pi.hProcess, &code) && code == 0;
       CloseHandle(pi.hProcess);
@@ -226,16 +273,9 @@ bool run_child_program(const ChildProgram& program, const ChildWatch& watch, boo
       if (job != nullptr) CloseHandle(job);
     }
   }
+  if (status_read != INVALID_HANDLE_VALUE) CloseHandle(status_read);
   if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
   return ok;
-}
-
-void drop_unread_input(Line* line) {
-  if (line == nullptr) return;
-  unsigned char buf[1024];
-  for (int i = 0; i < 64; ++i) {
-    if (line->read(buf, sizeof buf, 0) <= 0) break;
-  }
 }
 
 }  // namespace odk

@@ -187,16 +187,16 @@ TEST_F(WineDoor, AnswersTheCallerAsTheLinuxDoorDoes) {
   };
   for (const Walk& w : walks) {
     SCOPED_TRACE(w.name);
-    e2e::Node node;
-    node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
-    fill_demo_board(node);
+    // A node each, alike.
+    e2e::Node node, win_node;
+    for (const e2e::Node* n : {&node, &win_node}) {
+      n->drop(support::door32(2, -1, "Jane Caller", 60, 1));
+      fill_demo_board(*n);
+    }
     Outcome linux_door = walk(Build::kLinux, node, w.steps, w.args);
     ASSERT_EQ(linux_door.missed, "") << linux_door.bytes;
     EXPECT_EQ(linux_door.errorlevel, w.errorlevel);
 
-    e2e::Node win_node;
-    win_node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
-    fill_demo_board(win_node);
     Outcome windows_door = walk(Build::kWindows, win_node, w.steps, w.args);
     EXPECT_EQ(windows_door.missed, "") << windows_door.bytes;
     EXPECT_EQ(windows_door.errorlevel, w.errorlevel);
