@@ -625,7 +625,7 @@ TEST(RealTransfer, WithoutLrzszTheDownloadFailsAndNothingIsLost) {
   std::string slips = board.read("SLIPS.DAT");
   support::TempDir empty_path;
   NodeOptions o;
-  o.env = {"PATH=" + empty_path.path()};
+  o.env = {"PATH=" + empty_path.path(), "VNX_DSZ_ENGINE=lrzsz"};
   Node a(board, "Alice Asker", o);
   ASSERT_TRUE(a.started());
   to_download(a, "z");
