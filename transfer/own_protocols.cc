@@ -1,5 +1,6 @@
 #include "transfer/own_protocols.h"
 
+#include "transfer/xmodem.h"
 #include "transfer/zmodem.h"
 
 namespace dsz {
@@ -32,12 +33,18 @@ ZmodemOptions zmodem_options(const ProtocolLine& line) {
 
 }  // namespace
 
-bool protocol_built(Protocol protocol) { return protocol == Protocol::kZModem; }
+bool protocol_built(Protocol protocol) {
+  return protocol == Protocol::kZModem || protocol == Protocol::kXModem;
+}
 
 bool protocol_send(Protocol protocol, LinePort* port, SendSource* source, const OfferedFile& offer,
                    const ProtocolLine& line, Progress* progress, std::string* reason) {
   if (protocol == Protocol::kZModem) {
     return zmodem_send(port, offer, source, progress, zmodem_options(line), reason);
+  }
+  if (protocol == Protocol::kXModem) {
+    // 128-byte blocks, which every XModem receiver takes.
+    return xmodem_send(port, source, offer, XyOptions(), progress, reason);
   }
   *reason = not_built(protocol);
   return false;
@@ -48,6 +55,7 @@ bool protocol_receive(Protocol protocol, LinePort* port, ReceiveSink* sink,
   if (protocol == Protocol::kZModem) {
     return zmodem_receive(port, sink, progress, zmodem_options(line), reason);
   }
+  if (protocol == Protocol::kXModem) return xmodem_receive(port, sink, XyOptions(), progress, reason);
   *reason = not_built(protocol);
   return false;
 }
