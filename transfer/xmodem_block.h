@@ -124,7 +124,7 @@ class BlockSender {
 
  private:
   enum class Answer { kAcked, kAgain, kCancelled, kEnded };
-  Answer await_answer();
+  Answer await_answer(bool to_eot);
   bool fail(std::string* reason, const std::string& why);
   bool send_until_acked(int number, const unsigned char* data, std::size_t size, std::string* reason);
 

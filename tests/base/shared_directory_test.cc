@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_lock.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,6 +64,32 @@ TEST(SharedDirectory, ProcessesChangingOneTableLoseNoRecordAndLeaveNoTornFile) {
   EXPECT_EQ(support::names_in(dir.path()),
             (std::vector<std::string>{".LOG.LST.lock", ".TABLE.DAT.lock", "LOG.LST", "TABLE.DAT"}))
       << "only the files and their lock files";
+}
+
+// The table's lock, held here, keeps another process's change waiting;
+// the change goes in once the lock is let go.
+TEST(SharedDirectory, AnotherProcessWaitsForTheTablesLock) {
+  support::TempDir dir;
+  const std::string table = dir.file("TABLE.DAT");
+  int status = -1;
+  std::atomic<bool> done{false};
+  std::thread node;
+  {
+    FileLock lock(table);
+    ASSERT_TRUE(lock.held()) << lock.status().to_string();
+    node = std::thread([&] {
+      std::string command = std::string(VNX_TABLE_WRITER) + " " + dir.path() + " w0 1";
+      status = std::system(command.c_str());
+      done = true;
+    });
+    // Long enough for the process to start and reach the lock, under wine too.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_FALSE(done) << "the other process changed the table under this one's lock";
+    EXPECT_EQ(support::read_file(table, "<none>"), "<none>");
+  }
+  node.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(support::read_file(table, "<none>").substr(0, 5), "w0-0.");
 }
 
 }  // namespace

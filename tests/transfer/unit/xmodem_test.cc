@@ -145,7 +145,8 @@ TEST(XmodemInMemory, RecoversFromDamageLossAndStalls) {
          l->damage_a_to_b([](const std::string& piece, std::uint64_t offset) {
            std::string out = piece;
            for (std::uint64_t at = (offset + 65535) / 65536 * 65536 + 1000; at < offset + piece.size(); at += 65536)
-             out[at - offset] = static_cast<char>(out[at - offset] ^ 0x5A);
+             out[static_cast<std::size_t>(at - offset)] =
+                 static_cast<char>(out[static_cast<std::size_t>(at - offset)] ^ 0x5A);
            return out;
          });
        }},
@@ -154,7 +155,7 @@ TEST(XmodemInMemory, RecoversFromDamageLossAndStalls) {
          l->damage_a_to_b([](const std::string& piece, std::uint64_t offset) {
            std::string out = piece;
            for (std::uint64_t at = offset + piece.size(); at-- > offset;)
-             if (at % 65536 == 4321) out.erase(at - offset, 1);
+             if (at % 65536 == 4321) out.erase(static_cast<std::size_t>(at - offset), 1);
            return out;
          });
        }},
