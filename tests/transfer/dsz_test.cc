@@ -560,7 +560,13 @@ TEST_P(DszEngines, TransferCutOffByTheCallerLeavesNothing) {
       support::write_file(peer_dir_ + "/Sent.bin", data);
       out = transfer({"port", "1", std::string("r") + c.protocol, "GOT.BIN"},
                      sender_for(c.protocol, "Sent.bin"), false, options, {"VNX_DSZ_IDLE=1"});
-      EXPECT_EQ(entries(work_), Names{});
+      if (engine() == "own" && c.protocol == 'z') {
+        // What came is kept privately for the next try, and only that.
+        EXPECT_EQ(entries(work_), Names{".dsz-partial"});
+        EXPECT_EQ(entries(work_ + "/.dsz-partial"), Names{"GOT.BIN"});
+      } else {
+        EXPECT_EQ(entries(work_), Names{});
+      }
     } else {
       support::write_file(work_ + "/DATA.BIN", data);
       out = transfer({"port", "1", std::string("s") + c.protocol, "DATA.BIN"},
