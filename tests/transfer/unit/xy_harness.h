@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/memory_files.h"
+#include "tests/support/memory_port.h"
 
 #include "transfer/crc.h"
 #include "transfer/engine.h"
@@ -103,6 +104,25 @@ class CancellingPort : public dsz::LinePort {
   std::uint64_t after_;
   std::uint64_t written_ = 0;
   bool cancelled_ = false;
+};
+
+// A joined pair of ports in memory whose sender (end a) or receiver (end
+// b) cancels once it has written `after` bytes.
+class CancellingLine {
+ public:
+  CancellingLine(bool sender_cancels, std::uint64_t after)
+      : sender_cancels_(sender_cancels), cancelling_(sender_cancels ? line_.a() : line_.b(), after) {}
+  dsz::LinePort* sender() { return sender_cancels_ ? &cancelling_ : line_.a(); }
+  dsz::LinePort* receiver() { return sender_cancels_ ? line_.b() : &cancelling_; }
+  // Every byte the end that did not cancel has written.
+  std::string written_by_the_other() const {
+    return sender_cancels_ ? line_.written_by_b() : line_.written_by_a();
+  }
+
+ private:
+  bool sender_cancels_;
+  test_support::MemoryLine line_;
+  CancellingPort cancelling_;
 };
 
 // Keeps the last figures it was told and checks they never go back.

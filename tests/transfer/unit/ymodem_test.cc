@@ -183,13 +183,10 @@ TEST(YmodemInMemory, CancelFromEitherEndStopsTheOther) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sender_cancels ? "sender" : "receiver") + " cancels after " +
                  std::to_string(c.after));
-    MemoryLine line;
-    xy_test::CancellingPort cancelling(c.sender_cancels ? line.a() : line.b(), c.after);
-    dsz::LinePort* a = c.sender_cancels ? static_cast<dsz::LinePort*>(&cancelling) : line.a();
-    dsz::LinePort* b = c.sender_cancels ? line.b() : static_cast<dsz::LinePort*>(&cancelling);
+    xy_test::CancellingLine line(c.sender_cancels, c.after);
     MemorySink sink;
     Pair pair;
-    run_pair(a, b, offered("f", 1024), xy_test::payload(1024), xy_test::fast_options(), &pair, &sink);
+    run_pair(line.sender(), line.receiver(), offered("f", 1024), xy_test::payload(1024), xy_test::fast_options(), &pair, &sink);
     EXPECT_FALSE(pair.sent.ok);
     EXPECT_EQ(pair.received.ok, c.whole) << pair.received.reason;
     if (c.whole) {
@@ -198,7 +195,7 @@ TEST(YmodemInMemory, CancelFromEitherEndStopsTheOther) {
       EXPECT_EQ(c.sender_cancels ? pair.received.reason : pair.sent.reason,
                 c.sender_cancels ? "the sender cancelled" : "the receiver cancelled");
     }
-    EXPECT_FALSE(ends_with_cancel(c.sender_cancels ? line.written_by_b() : line.written_by_a()));
+    EXPECT_FALSE(ends_with_cancel(line.written_by_the_other()));
   }
 }
 
