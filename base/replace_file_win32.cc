@@ -33,7 +33,7 @@ Status look_at_old(const std::string& path, bool* exists) {
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND) return Status();
+    if (errno_of(code) == ENOENT) return Status();  // the file, or its directory
     return windows_failure("open", path, code);
   }
   BY_HANDLE_FILE_INFORMATION info;

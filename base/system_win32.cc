@@ -82,10 +82,7 @@ int errno_of(unsigned long code) {
   }
 }
 
-Status windows_failure(const std::string& operation, const std::string& path,
-                       unsigned long code) {
-  int err = errno_of(code);
-  if (err != 0) return Status::from_errno(operation, path, err);
+std::string system_error_text(unsigned long code) {
   char buf[512];
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            code, 0, buf, sizeof buf, nullptr);
@@ -95,5 +92,12 @@ Status windows_failure(const std::string& operation, const std::string& path,
     text.pop_back();
   }
   if (text.empty()) text = "error " + std::to_string(code);
-  return Status::failure(operation + " " + path + ": " + text);
+  return text;
+}
+
+Status windows_failure(const std::string& operation, const std::string& path,
+                       unsigned long code) {
+  int err = errno_of(code);
+  if (err != 0) return Status::from_errno(operation, path, err);
+  return Status::failure(operation + " " + path + ": " + system_error_text(code));
 }

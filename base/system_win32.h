@@ -24,6 +24,10 @@ std::string narrow(const std::wstring& text);
 // The handle a descriptor names (INVALID_HANDLE_VALUE for a negative one).
 HANDLE handle_of(int fd);
 
+// The system's reason for error `code` (GetLastError, WSAGetLastError) in
+// one line.
+std::string system_error_text(unsigned long code);
+
 // The errno value that means what Windows error `code` means (a missing
 // file is ENOENT, a locked or shared one EACCES, a full disk ENOSPC), or
 // 0 when none does.

@@ -175,8 +175,8 @@ int Run::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
   }
 }
 
-long Run::peak_rss_kib() const {
-  std::string path = "/proc/" + std::to_string(pid_) + "/status";
+long peak_rss_kib_of(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/status";
   FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) return -1;
   char line[256];

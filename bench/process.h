@@ -28,6 +28,10 @@ struct Launch {
 // Monotonic nanoseconds.
 long long now_ns();
 
+// The peak resident memory of process `pid` so far, in KiB (VmHWM): its
+// own, since its exec.  -1 when it cannot be read.
+long peak_rss_kib_of(pid_t pid);
+
 class Run {
  public:
   explicit Run(const Launch& launch);
@@ -78,7 +82,7 @@ class Run {
   // since its exec.  (wait4's ru_maxrss would also count the pages of
   // this process that the child had between fork and exec.)  -1 when it
   // cannot be read.
-  long peak_rss_kib() const;
+  long peak_rss_kib() const { return peak_rss_kib_of(pid_); }
 
   const std::string& output() const { return out_; }
   // Forgets the output received so far (for long runs); what is shown

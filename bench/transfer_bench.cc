@@ -1,8 +1,11 @@
-// Transfers: a 20 MiB binary file through dsz, against lrzsz alone over
-// the same kind of socket pair, for each protocol and both directions, on
-// a raw line and on a telnet line, and a ZModem download on a line a BBS
-// relays (escaped), with its bytes on the line.  On a telnet line the caller's side
-// has a telnet relay in front of its lrzsz, as a caller's terminal does.
+// Transfers: a 20 MiB binary file through dsz, on each of its engines
+// (lrzsz behind its copy loop, and its own protocol code), against lrzsz
+// alone over the same kind of socket pair, in one run: each protocol and
+// both directions, on a raw line and on a telnet line, and a ZModem
+// download on a line a BBS relays, with its bytes on the line.  On a
+// telnet line the caller's side has a telnet relay in front of its lrzsz,
+// as a caller's terminal does.  And dsz's peak memory for a 1 GiB ZModem
+// download on its own engine.
 //
 // The time of a transfer runs from the start until the file is whole at
 // the receiving end: the receiving lrzsz has ended (a send to the caller),
@@ -31,6 +34,7 @@
 #include "bench/process.h"
 #include "bench/report.h"
 #include "tests/support/caller.h"
+#include "transfer/own_protocols.h"
 #include "tests/support/files.h"
 #include "tests/support/lrzsz_relay.h"
 #include "tests/support/temp_dir.h"
@@ -89,6 +93,7 @@ struct PairResult {
   int door_status = -1;
   int caller_status = -1;
   unsigned long long toward_caller = 0;  // bytes on the line, through a relay
+  long door_peak_kib = -1;  // the door's side's peak resident memory
 };
 
 // When the file is whole at the receiving end.
@@ -122,8 +127,16 @@ PairResult run_pair(const Side& door, const Side& caller, Front front, WholeWhen
   PairResult r;
   bool door_running = true, caller_running = true;
   auto since_start = [t0] { return static_cast<double>(now_ns() - t0) / 1e9; };
+  long long looked_ns = now_ns();
   while (door_running || caller_running) {
     int status;
+    // The peak only grows after the exec: the last look before the end is
+    // the figure (a look before the exec would see this process's).
+    if (door_running && now_ns() - looked_ns > 20000000) {
+      const long kib = peak_rss_kib_of(d);
+      if (kib > 0) r.door_peak_kib = kib;
+      looked_ns = now_ns();
+    }
     if (door_running && waitpid(d, &status, WNOHANG) == d) {
       r.door_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       if (when == WholeWhen::kDoorEnds) r.whole_s = since_start();
@@ -192,7 +205,7 @@ std::map<Key, unsigned long long>& copied_bytes() {
 // with a plain copying relay in the line), else VNX_LINE for dsz, or
 // "hosted" for a raw line a BBS relays (through a plain copy that counts
 // the bytes on the line).
-PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact) {
+PairResult transfer(int protocol, bool send, std::string dsz_line, bool own, bool* intact) {
   Front front = dsz_line == "telnet"                         ? Front::kTelnet
                 : dsz_line == "copy" || dsz_line == "hosted" ? Front::kCopy
                                                              : Front::kNone;
@@ -220,7 +233,9 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool* intact)
     caller.argv = lrzsz_send(protocol, kName);
     done = dst.file(kName);
   }
-  if (!dsz_line.empty()) door.env = {"VNX_LINE=" + dsz_line};
+  if (!dsz_line.empty()) {
+    door.env = {"VNX_LINE=" + dsz_line, std::string("VNX_DSZ_ENGINE=") + (own ? "own" : "lrzsz")};
+  }
   // A line a BBS relays: ZModem sends escape every control character.
   if (hosted) door.env.push_back("VNX_LINE_HOSTED=1");
   WholeWhen when = send ? WholeWhen::kCallerEnds
@@ -236,12 +251,12 @@ std::string label(int protocol, bool send) {
 
 // The run of median time among the iterations; *intact when all were.
 PairResult median_run(benchmark::State& state, int protocol, bool send, const std::string& line,
-                      bool* intact) {
+                      bool* intact, bool own = false) {
   std::vector<PairResult> runs;
   *intact = true;
   for (auto _ : state) {
     bool ok = false;
-    runs.push_back(transfer(protocol, send, line, &ok));
+    runs.push_back(transfer(protocol, send, line, own, &ok));
     *intact = *intact && ok && runs.back().door_status == 0;
     state.SetIterationTime(runs.back().whole_s);
   }
@@ -282,21 +297,36 @@ void BM_LrzszCopied(benchmark::State& state) {
              format("%.1f MiB/s, ratio %.2f", kFileSize / 1048576.0 / r.whole_s, ratio));
 }
 
+// The target of a figure of dsz against lrzsz alone: the own engine's for
+// every protocol, the lrzsz engine's for ZModem on a raw line alone.
+double target_ratio(bool own, int protocol, bool telnet, bool hosted) {
+  if (own) return telnet || hosted ? 0.95 : 0.97;
+  return protocol == 2 && !telnet && !hosted ? 0.97 : 0;
+}
+
 void BM_Dsz(benchmark::State& state) {
   int protocol = static_cast<int>(state.range(0));
   bool send = state.range(1) != 0;
   bool telnet = state.range(2) == 1;
   bool hosted = state.range(2) == 2;
+  bool own = state.range(3) != 0;
   if (!support::file_exists(support::program("dsz"))) {
     state.SkipWithError("dsz is not built");
     return;
   }
-  bool intact = false;
+  const std::string engine = own ? "own engine" : "lrzsz engine";
   const std::string line = telnet ? "telnet" : hosted ? "hosted" : "raw";
-  PairResult r = median_run(state, protocol, send, line, &intact);
+  const std::string name = label(protocol, send) + ", " + engine + ", " + line;
+  if (own && !dsz::protocol_built(static_cast<dsz::Protocol>(protocol))) {
+    state.SkipWithError("not in the own engine");
+    add_figure("Transfers", name, "not in the own engine yet");
+    return;
+  }
+  bool intact = false;
+  PairResult r = median_run(state, protocol, send, line, &intact, own);
   if (!intact) {
     state.SkipWithError("the file did not arrive intact");
-    add_figure("Transfers", label(protocol, send) + ", " + line,
+    add_figure("Transfers", name,
                format("FAILED (dsz exit %d, lrzsz exit %d)", r.door_status, r.caller_status));
     return;
   }
@@ -307,22 +337,64 @@ void BM_Dsz(benchmark::State& state) {
   if (base == baselines().end()) return;
   double ratio = base->second.whole_s / r.whole_s;
   state.counters["ratio"] = ratio;
-  bool target = protocol == 2 && !telnet && !hosted;
+  const double target = target_ratio(own, protocol, telnet, hosted);
+  bool met = ratio >= target;
   std::string bytes;
-  auto plain = copied_bytes().find(Key{protocol, send});
-  if (hosted && plain != copied_bytes().end() && plain->second > 0) {
+  std::string target_text = target > 0 ? format(">= %.2f", target) : "";
+  if (hosted) {
     state.counters["line_bytes"] = static_cast<double>(r.toward_caller);
     const double on_line = static_cast<double>(r.toward_caller);
-    const double unescaped = static_cast<double>(plain->second);
-    bytes = format(", %.1f MB on the line vs %.1f unescaped (+%.0f %%)", on_line / 1e6,
-                   unescaped / 1e6, 100.0 * on_line / unescaped - 100.0);
+    bytes = format(", %.1f MB on the line for %.1f MB (+%.1f %%)", on_line / 1e6, kFileSize / 1e6,
+                   100.0 * on_line / kFileSize - 100.0);
+    if (own) {
+      met = met && on_line <= 1.03 * kFileSize;
+      target_text += ", <= +3 % bytes";
+    }
   }
-  add_figure("Transfers", label(protocol, send) + ", " + (hosted ? "hosted (escaped)" : line),
+  add_figure("Transfers", name,
              format("%.1f MiB/s vs %.1f alone, ratio %.2f (+%.2f s settle)", mibs,
                     kFileSize / 1048576.0 / base->second.whole_s, ratio, r.end_s - r.whole_s) +
                  bytes,
-             target ? ">= 0.97" : "",
-             !target ? Verdict::kNone : ratio >= 0.97 ? Verdict::kMet : Verdict::kMissed);
+             target_text, target <= 0 ? Verdict::kNone : met ? Verdict::kMet : Verdict::kMissed);
+}
+
+// dsz's peak memory on its own engine for a ZModem download of a 1 GiB
+// file (sparse: it costs no disk to send), to rz.
+void BM_DszPeakMemory(benchmark::State& state) {
+  constexpr off_t kBig = 1LL << 30;
+  if (!dsz::protocol_built(dsz::Protocol::kZModem)) {
+    state.SkipWithError("not in the own engine");
+    return;
+  }
+  PairResult r;
+  for (auto _ : state) {
+    support::TempDir src, dst;
+    const int fd = open(src.file(kName).c_str(), O_WRONLY | O_CREAT, 0644);
+    const bool made = fd >= 0 && ftruncate(fd, kBig) == 0;
+    if (fd >= 0) close(fd);
+    if (!made) {
+      state.SkipWithError("cannot make the file");
+      return;
+    }
+    Side door, caller;
+    door.dir = src.path();
+    door.argv = {support::program("dsz"), "port", "1", "sz", kName};
+    door.env = {"VNX_LINE=raw", "VNX_DSZ_ENGINE=own"};
+    caller.dir = dst.path();
+    caller.argv = lrzsz_receive(2, kName);
+    r = run_pair(door, caller, Front::kNone, WholeWhen::kCallerEnds, "");
+    struct stat st;
+    if (r.door_status != 0 || stat(dst.file(kName).c_str(), &st) != 0 || st.st_size != kBig) {
+      state.SkipWithError("the file did not arrive whole");
+      return;
+    }
+    state.SetIterationTime(r.whole_s);
+  }
+  const double mib = static_cast<double>(r.door_peak_kib) / 1024.0;
+  state.counters["peak_MiB"] = mib;
+  add_figure("Transfers", "dsz's peak resident memory, 1 GiB ZModem download, own engine",
+             format("%.2f MiB (%.0f MiB/s)", mib, 1024.0 / r.whole_s), "<= 2 MiB",
+             r.door_peak_kib > 0 && mib <= 2.0 ? Verdict::kMet : Verdict::kMissed);
 }
 
 int register_transfers() {
@@ -338,18 +410,22 @@ int register_transfers() {
         ->Args({2, send})->Iterations(iterations_for(2))
         ->UseManualTime()->Unit(benchmark::kMillisecond);
   }
-  for (int protocol : {2, 1, 0}) {
-    for (int send : {1, 0}) {
-      for (int telnet : {0, 1}) {
-        benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
-            ->Args({protocol, send, telnet})->Iterations(iterations_for(protocol))
-            ->UseManualTime()->Unit(benchmark::kMillisecond);
+  for (int own : {0, 1}) {
+    for (int protocol : {2, 1, 0}) {
+      for (int send : {1, 0}) {
+        for (int telnet : {0, 1}) {
+          benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
+              ->Args({protocol, send, telnet, own})->Iterations(iterations_for(protocol))
+              ->UseManualTime()->Unit(benchmark::kMillisecond);
+        }
       }
     }
+    benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
+        ->Args({2, 1, 2, own})->Iterations(iterations_for(2))
+        ->UseManualTime()->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
-      ->Args({2, 1, 2})->Iterations(iterations_for(2))
-      ->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_DszPeakMemory", BM_DszPeakMemory)
+      ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   return 0;
 }
 const int registered = register_transfers();

@@ -156,6 +156,7 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/watchdog.cc
     transfer/xmodem.cc
     transfer/xmodem_block.cc
+    transfer/ymodem.cc
     transfer/zdle.cc
     transfer/zmodem_frames.cc
     transfer/zmodem_link.cc

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "base/file_system.h"
@@ -27,6 +28,21 @@ std::string config_base(const char* field, std::size_t width) {
 bool ends_with_nocase(const std::string& s, const char* tail) {
   std::size_t n = std::strlen(tail);
   return s.size() >= n && same_ignoring_case(s.c_str() + s.size() - n, tail);
+}
+
+// Whether Windows takes `name` as a device (with any extension) or as
+// another name (a trailing dot is dropped).
+bool reserved_on_windows(const std::string& name) {
+  if (name.back() == '.') return true;
+  std::string base = base_of(name);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (same(base, device)) return true;
+  }
+  if (base.size() == 4 && std::isdigit(static_cast<unsigned char>(base[3])) &&
+      (same(base.substr(0, 3), "COM") || same(base.substr(0, 3), "LPT"))) {
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -70,9 +86,10 @@ NameCheck check_traffic_name(const std::string& name) {
   if (name.empty()) return NameCheck::kEmpty;
   for (char ch : name) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c <= ' ' || c >= 127 || std::strchr(":\\/*?", c) != nullptr) return NameCheck::kNotPlain;
+    if (c <= ' ' || c >= 127 || std::strchr(":\\/*?~", c) != nullptr) return NameCheck::kNotPlain;
   }
   if (name[0] == '.' || name[0] == '-') return NameCheck::kNotPlain;
+  if (reserved_on_windows(name)) return NameCheck::kReserved;
   if (name.size() > kMaxName) return NameCheck::kTooLong;
   if (door_owns_file(name)) return NameCheck::kDoorFile;
   return NameCheck::kOk;

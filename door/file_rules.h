@@ -4,7 +4,14 @@
 // Such a name is a plain name of a file in the working directory: no
 // drive, no directory part, no wildcard, no blank or control character, not
 // hidden (a leading dot), not starting with "-" (it would read as an
-// option to a transfer program), at most 12 characters.  The door's own
+// option to a transfer program), at most 12 characters.  So that a door
+// directory moves between systems unharmed, a name is also refused on
+// every system where Windows would take it as another: a device name
+// (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, CONIN$, CONOUT$, with
+// any extension, in any letter case), a name ending in a dot (Windows
+// drops it: "SLIPS.DAT." opens SLIPS.DAT), and any name with a '~' (a
+// short alias such as "VNXDAT~1.LOC" reaches a hidden file) or a ':' (a
+// stream of another file).  The door's own
 // files are never part of the traffic: its data and list files, its screen
 // files, its programs, the BBS's drop files, and the kinds of file a door
 // leaves beside them on any node: session logs (*.LOG), lock and temporary
@@ -25,6 +32,7 @@ enum class NameCheck {
   kEmpty,
   kTooLong,    // more than 12 characters
   kNotPlain,   // a path, wildcard, blank, control character, hidden or dash name
+  kReserved,   // a device name on Windows, or a name ending in a dot
   kDoorFile,   // one of the door's own files
 };
 

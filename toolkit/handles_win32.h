@@ -15,22 +15,22 @@
 
 #include <string>
 
+#include "base/system_win32.h"
+
 namespace odk {
 
-// The handle a descriptor names (INVALID_HANDLE_VALUE for a negative one).
-HANDLE handle_of(int fd);
+// The handle a descriptor names, wide text and back, as the base's Windows
+// files have them (base/system_win32.h).
+using ::handle_of;
+using ::narrow;
+using ::widen;
 
 // A handle as a descriptor.
 int fd_of(HANDLE h);
 
-// `text` (UTF-8, else the ANSI code page when it is not UTF-8) as the
-// system's wide text, and back as UTF-8.
-std::wstring widen(const std::string& text);
-std::string narrow(const std::wstring& text);
-
 // The system's reason for error `code` (GetLastError, WSAGetLastError) in
 // one line.
-std::string error_text(unsigned long code);
+inline std::string error_text(unsigned long code) { return system_error_text(code); }
 
 // Starts Winsock for this process, once; false when it cannot be had.
 bool start_winsock();

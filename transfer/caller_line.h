@@ -50,15 +50,21 @@ class CallerLine {
   // Whether 0xFF toward the caller is doubled (a byte may become two).
   bool doubles_ff() const { return double_ff_; }
 
-  // One read of at most `max` raw bytes, appended to *raw: the count, or
-  // kLineEnded, kLineFailed, kNothingReady.  Call it on a descriptor that
-  // is not a socket only once wait() has said it is readable.
+  // One read of at most `max` (<= kMaxRead) raw bytes, appended to *raw:
+  // the count, or kLineEnded, kLineFailed, kNothingReady.  Call it on a
+  // descriptor that is not a socket only once wait() has said it is
+  // readable.
+  static constexpr std::size_t kMaxRead = 64 * 1024;
   long read_raw(std::string* raw, std::size_t max);
 
   // Waits at most `ms` milliseconds until the caller's bytes can be read
   // (when `read`), bytes for the caller can be written (when `write`), or
   // a stop signal comes.  False when the wait itself failed.
   bool wait(bool read, bool write, int ms, LineReady* ready);
+
+  // Whether `out` can be written without waiting for wait() first (a
+  // socket, which takes what it has room for at once).
+  bool out_is_socket() const { return out_is_socket_; }
 
   // Appends the data bytes in `raw` (the telnet coding undone where the
   // line is telnet) to *out.
@@ -130,6 +136,7 @@ class CallerLine {
   bool up_ = true;
   TelnetDecoder decoder_{TelnetCr::kNulOnly};  // the caller's bytes are a byte stream
   ByteQueue to_caller_;   // coded bytes for the caller
+  std::unique_ptr<char[]> read_buf_{new char[kMaxRead]};
   bool odd_iac_ = false;  // the last byte written was the first of a doubled 0xFF
   std::shared_ptr<Io> io_;
 };

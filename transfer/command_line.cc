@@ -6,7 +6,6 @@
 
 #include "base/program_path.h"
 #include "base/text.h"
-#include "transfer/lrzsz_engine.h"
 
 namespace dsz {
 
@@ -17,6 +16,9 @@ namespace {
 // A week at most: far beyond any transfer, and no sum made with it later
 // can overflow.
 constexpr long kMaxSeconds = 7L * 24 * 60 * 60;
+
+// The engine unless VNX_DSZ_ENGINE says "lrzsz".
+constexpr Engine kDefaultEngine = Engine::kOwn;
 
 bool all_digits(const char* s) {
   if (*s == '\0' || std::strlen(s) > 9) return false;
@@ -73,9 +75,7 @@ bool read_environment(const Environment& env, TransferRequest* request, std::str
   limits->total_seconds = seconds_from_env(env, "VNX_DSZ_LIMIT", limits->total_seconds);
   const char* engine = env("VNX_DSZ_ENGINE");
   const std::string engine_name = engine == nullptr ? "" : engine;
-  request->engine = engine_name == "lrzsz" ? Engine::kLrzsz
-                    : engine_name == "own" ? Engine::kOwn
-                                           : default_engine();
+  request->engine = engine_name == "lrzsz" ? Engine::kLrzsz : kDefaultEngine;
   const char* status = env("VNX_STATUS_FD");
   if (status != nullptr && all_digits(status)) request->status_fd = std::atoi(status);
   const char* path = env("PATH");

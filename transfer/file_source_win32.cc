@@ -56,8 +56,12 @@ bool FileSource::open(const std::string& file, std::string* error) {
   offer_.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   offer_.size_known = true;
   offer_.mtime = unix_time(info.ftLastWriteTime);
-  // What a POSIX system would show for the file: read-only or not.
-  offer_.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0644;
+  // What a POSIX system would show for the file: a regular file's type
+  // bits (receivers tell a Unix sender's file by them, and lrzsz's turn an
+  // upper-case name without them into lower case) and its permissions,
+  // read-only or not.
+  constexpr std::uint32_t kRegularFile = 0100000;
+  offer_.mode = kRegularFile | ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0644);
   return true;
 }
 

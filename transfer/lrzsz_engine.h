@@ -16,10 +16,6 @@ namespace dsz {
 // one-line *reason (on a system without lrzsz, always).
 bool run_lrzsz(const TransferRequest& request, CallerLine* line, std::string* reason);
 
-// The engine dsz runs when VNX_DSZ_ENGINE names neither: lrzsz where the
-// system has it, dsz's own engine elsewhere.
-Engine default_engine();
-
 }  // namespace dsz
 
 #endif  // VORNIX_TRANSFER_LRZSZ_ENGINE_H_

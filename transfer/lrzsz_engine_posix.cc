@@ -97,6 +97,4 @@ bool run_lrzsz(const TransferRequest& request, CallerLine* line, std::string* re
   return role.send ? send_file(request, &relay, reason) : receive_file(request, &relay, reason);
 }
 
-Engine default_engine() { return Engine::kLrzsz; }
-
 }  // namespace dsz

@@ -181,7 +181,8 @@ bool BlockSender::wait_start(std::string* reason) {
   return true;
 }
 
-BlockSender::Answer BlockSender::await_answer() {
+// The answer to a block, or with `to_eot` to the end of file.
+BlockSender::Answer BlockSender::await_answer(bool to_eot) {
   const long long deadline = monotonic_ms() + options_.answer_timeout_ms;
   bool after_can = false;
   for (;;) {
@@ -194,6 +195,12 @@ BlockSender::Answer BlockSender::await_answer() {
     after_can = c == kCan;
     if (c == kAck) return Answer::kAcked;
     if (c == kNak) return Answer::kAgain;
+    if (c == kAskCrc && to_eot) {
+      // The receiver took the EOT and asks for what comes next (a YModem
+      // block 0): its ACK was lost.  The ask is left for wait_start().
+      line_.unget(kAskCrc);
+      return Answer::kAcked;
+    }
     if (c == kAskCrc && !acked_) {
       crc_ = true;
       return Answer::kAgain;
@@ -216,7 +223,7 @@ bool BlockSender::send_until_acked(int number, const unsigned char* data, std::s
     const bool sent = data != nullptr
                           ? write_block(&line_, static_cast<unsigned char>(number), data, size, crc_)
                           : line_.put(kEot);
-    Answer answer = sent ? await_answer() : Answer::kEnded;
+    const Answer answer = sent ? await_answer(data == nullptr) : Answer::kEnded;
     switch (answer) {
       case Answer::kAcked:
         acked_ = true;

@@ -10,5 +10,6 @@ set(VORNIX_FUZZERS
     list
     tables
     telnet
+    xymodem
     zmodem
 )

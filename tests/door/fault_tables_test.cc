@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -85,12 +87,21 @@ TEST_F(TableFaults, AWriterKilledAnywhereLeavesTheOldImageOrTheNew) {
   };
   const Table tables[] = {{kOwnerDirectoryFileName, kOwnerDirectoryFileSize},
                           {kSlipFileName, kSlipFileSize}};
+  // The kills must fall on both sides of the renames, so the random wait
+  // before each spans a few of a new child's writes, however long this
+  // machine (an emulated one, say) takes for them; 3 ms at the least.
+  long long write_us = 0;
   for (const Table& t : tables) {
+    auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(in_child(dir_, [&] {
       std::string first = image(t.size, 0);
       return write_table(t.name, first.data(), first.size());
     }));
+    write_us = std::max<long long>(write_us, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - start)
+                                                 .count());
   }
+  const long long wait_span_us = std::max(3000LL, 4 * write_us);
   std::mt19937 random(8);
   int seen[2] = {0, 0};
   const int kRounds = 300;
@@ -110,7 +121,7 @@ TEST_F(TableFaults, AWriterKilledAnywhereLeavesTheOldImageOrTheNew) {
         }
       }
     }
-    usleep(static_cast<useconds_t>(random() % 3000));
+    usleep(static_cast<useconds_t>(static_cast<long long>(random()) % wait_span_us));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -33,7 +33,10 @@ TEST_F(FileRulesTest, NamesForTheTraffic) {
       {"ABCDEFGH.TXT", NameCheck::kOk},
       {"ABCDEFGHI.TXT", NameCheck::kTooLong},
       {"A;B|C&$(X)", NameCheck::kOk},  // no shell ever reads it
-      {"'Q\"`~!#%^", NameCheck::kOk},
+      {"'Q\"`!#%^", NameCheck::kOk},
+      {"LONGFI~1.ZIP", NameCheck::kNotPlain},  // a short alias: it may reach a hidden file
+      {"VNXDAT~1.LOC", NameCheck::kNotPlain},
+      {"FILE:STREAM", NameCheck::kNotPlain},  // another file's stream
       {"C:FILE", NameCheck::kNotPlain},
       {"DIR\\FILE", NameCheck::kNotPlain},
       {"DIR/FILE", NameCheck::kNotPlain},
@@ -80,6 +83,33 @@ TEST_F(FileRulesTest, NamesForTheTraffic) {
       {"LOGS.ZIP", NameCheck::kOk},
       {"LOG", NameCheck::kOk},
       {"VNX2.ZIP", NameCheck::kOk},
+      // Names Windows takes as a device or as another name are refused on
+      // every system, so that a directory moves between systems unharmed;
+      // their near neighbours are ordinary names.
+      {"CON", NameCheck::kReserved},
+      {"con.txt", NameCheck::kReserved},
+      {"Prn.Zip", NameCheck::kReserved},
+      {"AUX.TAR.GZ", NameCheck::kReserved},
+      {"NUL", NameCheck::kReserved},
+      {"nul.", NameCheck::kReserved},
+      {"COM1", NameCheck::kReserved},
+      {"com9.dat", NameCheck::kReserved},
+      {"COM0.ZIP", NameCheck::kReserved},
+      {"LPT1", NameCheck::kReserved},
+      {"lpt5.txt", NameCheck::kReserved},
+      {"CONIN$", NameCheck::kReserved},
+      {"conout$.txt", NameCheck::kReserved},
+      {"REPORT.", NameCheck::kReserved},
+      {"SLIPS.DAT.", NameCheck::kReserved},  // Windows would open SLIPS.DAT
+      {"README..", NameCheck::kReserved},
+      {"CONSOLE.TXT", NameCheck::kOk},
+      {"ICON.ZIP", NameCheck::kOk},
+      {"COM10.ZIP", NameCheck::kOk},
+      {"COMX", NameCheck::kOk},
+      {"LPT", NameCheck::kOk},
+      {"NULL.TXT", NameCheck::kOk},
+      {"AUXFILE", NameCheck::kOk},
+      {"A.B.C", NameCheck::kOk},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<int>(c.want), static_cast<int>(check_traffic_name(c.name))) << c.name;

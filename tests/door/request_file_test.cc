@@ -264,6 +264,10 @@ TEST_F(RequestFileTest, NamesThatAreNotPlainOrTheDoorsOwnAreRefused) {
       {"vnxoff.rip", &door_file},  {"vnxhlp.asc", &door_file},  {"vnx", &door_file},
       {"vnxcfg", &door_file},      {"dsz", &door_file},         {"door32.sys", &door_file},
       {"abcdefghi.zip", &too_long},
+      // What Windows takes as a device or another file, on every system.
+      {"con", &not_plain},         {"nul.txt", &not_plain},     {"Com3.zip", &not_plain},
+      {"lpt1", &not_plain},        {"slips.dat.", &not_plain},  {"report.", &not_plain},
+      {"vnxdat~1.loc", &not_plain},
   };
   save_owners({"Bob Jones"});
   for (const Case& c : cases) {

@@ -33,8 +33,7 @@ using support::TempDir;
 // giving its reason where the door asks for it.
 struct StandInDsz {
   StandInDsz() {
-    support::write_file(bin.file("vnx"), support::read_file(support::program("vnx")));
-    chmod(bin.file("vnx").c_str(), 0755);
+    support::copy_program("vnx", bin.path());
     support::write_file(bin.file("dsz"),
                         "#!/bin/sh\n"
                         "[ \"$FAIL\" = say ] && echo 'the caller cancelled' > \"$VNX_DSZ_REASON\"\n"

@@ -253,6 +253,8 @@ TEST(Hostile, AddFilesRefusesWhatARequestWouldRefuse) {
       {"a;b c", "no drive, path, wildcard or blank allowed"},
       {"-rf", "no drive, path, wildcard or blank allowed"},
       {".hidden", "no drive, path, wildcard or blank allowed"},
+      {"aux.zip", "no drive, path, wildcard or blank allowed"},
+      {"requests.dat.", "no drive, path, wildcard or blank allowed"},
       {"list2.lst", "that file belongs to the door"},
       {"node1.log", "that file belongs to the door"},
       {"a;b|c.zip", ""},  // odd but plain: a request takes it

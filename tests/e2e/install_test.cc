@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
@@ -20,6 +21,14 @@ int sh(const std::string& command, std::string* out) {
 bool have(const char* program) {
   std::string out;
   return sh(std::string("command -v ") + program, &out) == 0;
+}
+
+// Makes the package into `dir`: its path, or "" with cpack's words in *out.
+std::string make_package(const TempDir& dir, std::string* out) {
+  if (sh("cpack -G DEB -B " + dir.path(), out) != 0) return "";
+  std::string deb;
+  if (sh("ls " + dir.path() + "/vornix_*.deb", &deb) != 0) return "";
+  return deb.substr(0, deb.find('\n'));
 }
 
 TEST(Install, PutsTheProgramsAndManualPagesWhereASysopLooks) {
@@ -45,7 +54,9 @@ TEST(Install, PutsTheProgramsAndManualPagesWhereASysopLooks) {
   if (support::file_exists(support::program("dsz"))) {
     EXPECT_TRUE(support::file_exists(prefix.file("bin/dsz")));
   }
-  EXPECT_EQ(support::run_piped(prefix.file("bin/vnx"), {"-help"}, prefix.path(), "", &out), 0);
+  std::vector<std::string> vnx = support::run_words(prefix.file("bin/vnx"));
+  vnx.push_back("-help");
+  EXPECT_EQ(support::run_piped(vnx[0], {vnx.begin() + 1, vnx.end()}, prefix.path(), "", &out), 0);
   EXPECT_NE(out.find("-watch"), std::string::npos) << out;
 }
 
@@ -53,10 +64,8 @@ TEST(Install, DebianPackageDependsOnLrzsz) {
   if (!have("cpack") || !have("dpkg-deb")) GTEST_SKIP() << "no cpack or dpkg-deb";
   TempDir out_dir;
   std::string out;
-  ASSERT_EQ(sh("cpack -G DEB -B " + out_dir.path(), &out), 0) << out;
-  std::string deb;
-  ASSERT_EQ(sh("ls " + out_dir.path() + "/vornix_*.deb", &deb), 0) << deb;
-  deb = deb.substr(0, deb.find('\n'));
+  const std::string deb = make_package(out_dir, &out);
+  ASSERT_NE(deb, "") << out;
   std::string depends;
   ASSERT_EQ(sh("dpkg-deb -f " + deb + " Depends", &depends), 0);
   EXPECT_NE(depends.find("lrzsz"), std::string::npos) << depends;
@@ -71,6 +80,53 @@ TEST(Install, DebianPackageDependsOnLrzsz) {
   if (support::file_exists(support::program("dsz"))) {
     EXPECT_NE(contents.find("./usr/bin/dsz"), std::string::npos) << contents;
   }
+}
+
+// The package says the machine its programs are built for (a cross
+// build's is not the build machine's), and depends on the libraries under
+// the names that machine's packages have.
+TEST(Install, DebianPackageIsForTheMachineItsProgramsRunOn) {
+  if (!have("cpack") || !have("dpkg-deb") || !have("readelf")) {
+    GTEST_SKIP() << "no cpack, dpkg-deb or readelf";
+  }
+  TempDir out_dir;
+  std::string out;
+  const std::string deb = make_package(out_dir, &out);
+  ASSERT_NE(deb, "") << out;
+  std::string arch;
+  ASSERT_EQ(sh("dpkg-deb -f " + deb + " Architecture", &arch), 0);
+  EXPECT_EQ(arch, std::string(VNX_PACKAGE_ARCH) + "\n");
+  EXPECT_NE(deb.find(std::string("_") + VNX_PACKAGE_ARCH + ".deb"), std::string::npos) << deb;
+
+  // What readelf says of a program built for each architecture.
+  struct Machine {
+    const char* arch;
+    std::vector<const char*> says;
+  };
+  const Machine machines[] = {
+      {"amd64", {"Advanced Micro Devices X86-64"}},
+      {"arm64", {"AArch64"}},
+      {"armhf", {"ARM", "hard-float ABI"}},  // not armel's soft float
+  };
+  const TempDir root;
+  ASSERT_EQ(sh("dpkg-deb -x " + deb + " " + root.path(), &out), 0) << out;
+  bool known = false;
+  for (const Machine& m : machines) {
+    if (arch != std::string(m.arch) + "\n") continue;
+    known = true;
+    for (const char* p : {"vnx", "vnxcfg", "dsz"}) {
+      std::string header;
+      ASSERT_EQ(sh("readelf -h " + root.file(std::string("usr/bin/") + p), &header), 0) << p;
+      for (const char* said : m.says) EXPECT_NE(header.find(said), std::string::npos) << p << "\n" << header;
+    }
+  }
+  EXPECT_TRUE(known) << arch;
+
+  std::string depends;
+  ASSERT_EQ(sh("dpkg-deb -f " + deb + " Depends", &depends), 0);
+  EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
+  EXPECT_EQ(depends.find("-cross"), std::string::npos) << depends;
+  EXPECT_EQ(depends.find(':'), std::string::npos) << depends;
 }
 
 // The package as lintian judges it, pedantic tags and all: no error, no

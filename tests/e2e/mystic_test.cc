@@ -47,6 +47,20 @@ std::string joined(const std::vector<std::string>& words) {
   return s;
 }
 
+// From the main menu's prompt, G: errorlevel 10.
+void leave(MysticNode& mis) {
+  ASSERT_TRUE(mis.expect("Command"));
+  mis.send("g");
+  EXPECT_EQ(mis.wait_exit(), 10);
+}
+
+// Past a "Press any key" to the main menu, and out.
+void continue_and_leave(MysticNode& mis) {
+  ASSERT_TRUE(mis.expect("Press any key to continue..."));
+  mis.send(" ");
+  leave(mis);
+}
+
 TEST(Mystic, TheCallEndsThroughTheCallersSocketOnlyWhereItIsToEnd) {
   for (const WayOut& w : e2e::kWaysOut) {
     SCOPED_TRACE(w.name);
@@ -57,6 +71,10 @@ TEST(Mystic, TheCallEndsThroughTheCallersSocketOnlyWhereItIsToEnd) {
     e2e::take(mis, node, w);
     EXPECT_EQ(mis.wait_exit(), w.errorlevel);
     EXPECT_EQ(mis.caller_dropped(w.dropped ? 5000 : 500), w.dropped);
+    if (w.action == WayOut::kKeys) {
+      EXPECT_NE(mis.screen().find("Leaving Vornix.  Bye!"), std::string::npos)
+          << "the exit screen comes before the line drops";
+    }
     EXPECT_TRUE(mis.others_untouched()) << "MIS's listening socket and the rest are left alone";
     EXPECT_TRUE(e2e::same_modes(mis.modes(), mis.modes_at_start()));
   }
@@ -92,7 +110,9 @@ TEST(Mystic, NoSocketIsShutDownThatCannotBeTakenForTheCallers) {
   }
 }
 
-TEST(Mystic, AScreenByte0xFFReachesTheCallerWhole) {
+// The door doubles 0xFF on its way out and only out: the caller's 0xFF
+// comes from Mystic already undone, and the key after it is a key.
+TEST(Mystic, A0xFFReachesTheCallerWholeAndComesInAsTyped) {
   const struct {
     const char* name;
     const char* args;
@@ -112,8 +132,8 @@ TEST(Mystic, AScreenByte0xFFReachesTheCallerWhole) {
     ASSERT_TRUE(mis.expect("Press any key to continue..."));
     mis.send(" ");
     ASSERT_TRUE(mis.expect("Command"));
-    mis.send("g");
-    EXPECT_EQ(mis.wait_exit(), 10);
+    mis.send("\xFFg");
+    EXPECT_EQ(mis.wait_exit(5000), 10) << "the G after the 0xFF left the door";
   }
 }
 
@@ -126,11 +146,7 @@ TEST(Mystic, TheDoorIsRawBeforeItSendsAnything) {
   EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u);
   EXPECT_EQ(t.c_oflag & OPOST, 0u);
   mis.send("\x03");  // in raw mode a key like any other, not a signal
-  ASSERT_TRUE(mis.expect("Press any key to continue..."));
-  mis.send(" ");
-  ASSERT_TRUE(mis.expect("Command"));
-  mis.send("g");
-  EXPECT_EQ(mis.wait_exit(), 10);
+  continue_and_leave(mis);
 }
 
 TEST(Mystic, TheZeroWindowIsTakenForTwentyFourLines) {
@@ -162,11 +178,7 @@ TEST(Mystic, TheZeroWindowIsTakenForTwentyFourLines) {
   EXPECT_GE(shown, 15);
   EXPECT_LE(shown, 23);
   mis.send("n");
-  ASSERT_TRUE(mis.expect("Press any key to continue..."));
-  mis.send(" ");
-  ASSERT_TRUE(mis.expect("Command"));
-  mis.send("g");
-  EXPECT_EQ(mis.wait_exit(), 10);
+  continue_and_leave(mis);
 }
 
 TEST(Mystic, AStartUpFailureGoesToTheLogNotToTheCallersScreen) {
@@ -230,9 +242,7 @@ TEST(Mystic, DownloadsOfAFileHolding0xFFArriveWhole) {
       ASSERT_TRUE(mis.expect("Search Completed..."));
       EXPECT_EQ(mis.screen().find("was not completed"), std::string::npos);
       mis.send(" ");
-      ASSERT_TRUE(mis.expect("Command"));
-      mis.send("g");
-      EXPECT_EQ(mis.wait_exit(), 10);
+      leave(mis);
     }
   }
 }
@@ -283,9 +293,7 @@ TEST(Mystic, AZModemUploadDoesNotStallOnMysticsRounds) {
   ASSERT_TRUE(mis.expect("Press any key to continue...", 20000));
   EXPECT_TRUE(support::read_file(node.dir.file("GAME.ZIP")) == content) << "received whole";
   mis.send(" ");
-  ASSERT_TRUE(mis.expect("Command"));
-  mis.send("g");
-  EXPECT_EQ(mis.wait_exit(), 10);
+  leave(mis);
 }
 
 }  // namespace

@@ -216,9 +216,7 @@ bool have_dsz() { return support::file_exists(support::program("dsz")); }
 // vnx copied into a directory of its own with a shell script as its dsz.
 struct FakeDsz {
   explicit FakeDsz(const std::string& script) {
-    std::string vnx = support::read_file(support::program("vnx"));
-    support::write_file(bin.file("vnx"), vnx);
-    chmod(bin.file("vnx").c_str(), 0755);
+    support::copy_program("vnx", bin.path());
     support::write_file(bin.file("dsz"), "#!/bin/sh\n" + script + "\n");
     chmod(bin.file("dsz").c_str(), 0755);
   }
@@ -625,7 +623,7 @@ TEST(RealTransfer, WithoutLrzszTheDownloadFailsAndNothingIsLost) {
   std::string slips = board.read("SLIPS.DAT");
   support::TempDir empty_path;
   NodeOptions o;
-  o.env = {"PATH=" + empty_path.path()};
+  o.env = {"PATH=" + empty_path.path(), "VNX_DSZ_ENGINE=lrzsz"};
   Node a(board, "Alice Asker", o);
   ASSERT_TRUE(a.started());
   to_download(a, "z");

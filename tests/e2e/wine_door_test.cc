@@ -1,11 +1,16 @@
 // The Windows build of the door, run under wine as a BBS on Linux would
-// run it over a local port (-connect), against the Linux build walking the
-// same keys: the same bytes reach the caller and the same errorlevel comes
-// back.  The Windows build is the directory named by VNX_WIN64_BIN (its
+// run it over a local port (-connect) or a serial line, against the Linux
+// build walking the same keys: the same bytes reach the caller and the
+// same errorlevel comes back.  The Windows build is the directory named by VNX_WIN64_BIN (its
 // vnx.exe); without it, or without wine, the tests are skipped.
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,11 +53,62 @@ struct Outcome {
 
 enum class Build { kLinux, kWindows };
 
-// Runs the door of `build` on `node` over a local port and walks `steps`.
-Outcome walk(Build build, const e2e::Node& node, const std::vector<Step>& steps,
+// How the caller reaches the door: a local port the door connects to, or
+// a serial line (a pty; under wine the COM port its dosdevices name).
+enum class Wire { kPort, kComPort };
+
+// The caller's end of a serial line: a pty whose other end the door
+// opens.  The test holds that end open too, as a modem would be there.
+class SerialLine {
+ public:
+  SerialLine() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) abort();
+    device_ = ptsname(master_);
+    held_ = open(device_.c_str(), O_RDWR | O_NOCTTY);
+  }
+  ~SerialLine() {
+    if (!com_link_.empty()) unlink(com_link_.c_str());
+    if (held_ >= 0) close(held_);
+    if (master_ >= 0) close(master_);
+  }
+  // The name the door of `build` opens it by.
+  std::string name_for(Build build) {
+    if (build == Build::kLinux) return device_;
+    // A COM number of this process's own: tests run side by side.
+    std::string number = std::to_string(20 + getpid() % 200);
+    com_link_ = wine_prefix() + "/dosdevices/com" + number;
+    unlink(com_link_.c_str());
+    if (symlink(device_.c_str(), com_link_.c_str()) != 0) return "";
+    return "COM" + number;
+  }
+  // The caller's end, handed over.
+  int take() {
+    int fd = master_;
+    master_ = -1;
+    return fd;
+  }
+
+ private:
+  int master_ = -1;
+  int held_ = -1;
+  std::string device_;
+  std::string com_link_;
+};
+
+// Runs the door of `build` on `node` reached over `wire` and walks `steps`.
+Outcome walk(Build build, Wire wire, const e2e::Node& node, const std::vector<Step>& steps,
              const std::vector<std::string>& extra_args = {}) {
-  e2e::Listener bbs;
-  std::vector<std::string> args = {node.dir.path(), "-connect", std::to_string(bbs.port())};
+  std::unique_ptr<e2e::Listener> bbs;
+  std::unique_ptr<SerialLine> serial;
+  std::vector<std::string> args = {node.dir.path()};
+  if (wire == Wire::kPort) {
+    bbs = std::make_unique<e2e::Listener>();
+    args.insert(args.end(), {"-connect", std::to_string(bbs->port())});
+  } else {
+    serial = std::make_unique<SerialLine>();
+    args.insert(args.end(), {"-serial", serial->name_for(build)});
+  }
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   Options o;
   o.link = Link::kStdio;
@@ -64,7 +120,7 @@ Outcome walk(Build build, const e2e::Node& node, const std::vector<Step>& steps,
   }
   Caller door(prog, args, node.dir.path(), o);
   Outcome out;
-  int fd = bbs.accept_door(kWineMs);
+  int fd = bbs ? bbs->accept_door(kWineMs) : serial->take();
   if (fd < 0) {
     out.missed = "the door's connection";
     door.wait_exit(kWineMs);
@@ -100,6 +156,15 @@ class WineDoor : public ::testing::Test {
   void SetUp() override {
     const std::string missing = support::windows_build_missing("vnx");
     if (!missing.empty()) GTEST_SKIP() << missing;
+    // A fresh prefix is made by wine's first run, its COM ports with it.
+    struct stat st;
+    if (stat((wine_prefix() + "/dosdevices").c_str(), &st) != 0) {
+      Options o;
+      o.link = Link::kStdio;
+      o.env = {"WINEPREFIX=" + wine_prefix(), "WINEDEBUG=-all"};
+      Caller first(wine(), {windows_door(), "-version"}, "/", o);
+      first.wait_exit(kWineMs);
+    }
   }
 };
 
@@ -116,6 +181,10 @@ struct Walk {
   std::vector<Step> steps;
   int errorlevel;
   std::vector<std::string> args;
+  // Also over a COM port.  Not where the door ends the call on its own:
+  // a pty behind wine's COM port has no carrier, so wine never tells the
+  // door the caller is gone, and the test cannot tell when the door is.
+  bool com_port = true;
 };
 
 TEST_F(WineDoor, AnswersTheCallerAsTheLinuxDoorDoes) {
@@ -128,7 +197,7 @@ TEST_F(WineDoor, AnswersTheCallerAsTheLinuxDoorDoes) {
   };
   const Walk walks[] = {
       {"leaving through the menu", with({{kMenu, "G"}}), 10, {}},
-      {"the caller hangs up at the menu", with({{kMenu, "", true}}), 1, {}},
+      {"the caller hangs up at the menu", with({{kMenu, "", true}}), 1, {}, false},
       {"disconnecting through the menu", with({{kMenu, "D"}, {"", "Y"}}), 10, {}},
       {"a listing, a request, help and information",
        with({{kMenu, "V"},
@@ -149,29 +218,32 @@ TEST_F(WineDoor, AnswersTheCallerAsTheLinuxDoorDoes) {
              {kMenu, "G"}}),
        10,
        {}},
-      {"an idle caller", with({{kMenu, ""}}), 4, {"-idle", "3"}},
+      {"an idle caller", with({{kMenu, ""}}), 4, {"-idle", "3"}, false},
   };
   for (const Walk& w : walks) {
-    SCOPED_TRACE(w.name);
-    // A node each, alike.
-    e2e::Node node, win_node;
-    for (const e2e::Node* n : {&node, &win_node}) {
-      n->drop(support::door32(2, -1, "Jane Caller", 60, 1));
-      fill_demo_board(*n);
-    }
-    Outcome linux_door = walk(Build::kLinux, node, w.steps, w.args);
-    ASSERT_EQ(linux_door.missed, "") << linux_door.bytes;
-    EXPECT_EQ(linux_door.errorlevel, w.errorlevel);
+    for (Wire wire : {Wire::kPort, Wire::kComPort}) {
+      if (wire == Wire::kComPort && !w.com_port) continue;
+      SCOPED_TRACE(std::string(w.name) + (wire == Wire::kPort ? ", local port" : ", COM port"));
+      // A node each, alike.
+      e2e::Node node, win_node;
+      for (const e2e::Node* n : {&node, &win_node}) {
+        n->drop(support::door32(2, -1, "Jane Caller", 60, 1));
+        fill_demo_board(*n);
+      }
+      Outcome linux_door = walk(Build::kLinux, wire, node, w.steps, w.args);
+      ASSERT_EQ(linux_door.missed, "") << linux_door.bytes;
+      EXPECT_EQ(linux_door.errorlevel, w.errorlevel);
 
-    Outcome windows_door = walk(Build::kWindows, win_node, w.steps, w.args);
-    EXPECT_EQ(windows_door.missed, "") << windows_door.bytes;
-    EXPECT_EQ(windows_door.errorlevel, w.errorlevel);
-    EXPECT_EQ(windows_door.bytes, linux_door.bytes);
-    // The tables are the same bytes on both systems.
-    for (const char* table : {"VNX.DAT", "REQUESTS.DAT", "SLIPS.DAT"}) {
-      EXPECT_EQ(support::read_file(win_node.dir.file(table), "(none)"),
-                support::read_file(node.dir.file(table), "(none)"))
-          << table;
+      Outcome windows_door = walk(Build::kWindows, wire, win_node, w.steps, w.args);
+      EXPECT_EQ(windows_door.missed, "") << windows_door.bytes;
+      EXPECT_EQ(windows_door.errorlevel, w.errorlevel);
+      EXPECT_EQ(windows_door.bytes, linux_door.bytes);
+      // The tables are the same bytes on both systems.
+      for (const char* table : {"VNX.DAT", "REQUESTS.DAT", "SLIPS.DAT"}) {
+        EXPECT_EQ(support::read_file(win_node.dir.file(table), "(none)"),
+                  support::read_file(node.dir.file(table), "(none)"))
+            << table;
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "base/clock.h"
 #include "base/write_all.h"
+#include "tests/support/files.h"
 
 namespace support {
 namespace {
@@ -39,7 +41,55 @@ namespace {
 
 }  // namespace
 
-std::string program(const std::string& name) { return std::string(VNX_BIN_DIR) + "/" + name; }
+#ifndef VNX_PROGRAM_DIR
+#define VNX_PROGRAM_DIR VNX_BIN_DIR
+#endif
+
+std::string program(const std::string& name) { return std::string(VNX_PROGRAM_DIR) + "/" + name; }
+
+#ifndef VNX_EMULATOR
+std::vector<std::string> run_words(const std::string& path) { return {path}; }
+
+std::string copy_program(const std::string& name, const std::string& dir) {
+  const std::string copy = dir + "/" + name;
+  write_file(copy, read_file(program(name)));
+  chmod(copy.c_str(), 0755);
+  return copy;
+}
+#else
+std::vector<std::string> run_words(const std::string& path) {
+  std::vector<std::string> words;
+  std::string line = VNX_EMULATOR;
+  for (std::string::size_type at = 0; at < line.size();) {
+    std::string::size_type space = line.find(' ', at);
+    if (space == std::string::npos) space = line.size();
+    if (space > at) words.push_back(line.substr(at, space - at));
+    at = space + 1;
+  }
+  words.push_back(path);
+  return words;
+}
+
+// The program runs under the emulator, which names it as the running
+// program, so the copy lies in a directory of its own whose dsz is the one
+// beside the launcher (emulated_programs.cmake lays out the build's so).
+std::string copy_program(const std::string& name, const std::string& dir) {
+  const std::string target = dir + "/.target";
+  mkdir(target.c_str(), 0755);
+  write_file(target + "/" + name, read_file(std::string(VNX_BIN_DIR) + "/" + name));
+  chmod((target + "/" + name).c_str(), 0755);
+  symlink("../dsz", (target + "/dsz").c_str());
+  // The emulator gives the program the launcher's name as its own.
+  std::vector<std::string> words = run_words(target + "/" + name);
+  words.insert(words.end() - 1, {"-0", "\"$0\""});
+  std::string line = "exec";
+  for (const std::string& w : words) line += " " + w;
+  const std::string launcher = dir + "/" + name;
+  write_file(launcher, "#!/bin/sh\n" + line + " \"$@\"\n");
+  chmod(launcher.c_str(), 0755);
+  return launcher;
+}
+#endif
 
 Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
                const std::string& dir, const Options& options)

@@ -21,8 +21,19 @@
 
 namespace support {
 
-// Path of a built program ("vnx", "vnxcfg", "dsz").
+// Path of a built program ("vnx", "vnxcfg", "dsz").  Built for another
+// machine, it is a launcher that runs the program under the emulator.
 std::string program(const std::string& name);
+
+// The words that run the program file `path` built here (an installed
+// copy, say): the file itself, or the emulator's words and the file when
+// the build is for another machine.
+std::vector<std::string> run_words(const std::string& path);
+
+// Copies the built program `name` into the directory `dir`, where it finds
+// the programs it starts beside it (a stand-in dsz, say, written there
+// before or after).  The copy is run as `dir`/`name`, which it returns.
+std::string copy_program(const std::string& name, const std::string& dir);
 
 enum class Link {
   kSocket,  // a socket pair; the child's end is descriptor 3

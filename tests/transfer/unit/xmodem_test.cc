@@ -145,7 +145,8 @@ TEST(XmodemInMemory, RecoversFromDamageLossAndStalls) {
          l->damage_a_to_b([](const std::string& piece, std::uint64_t offset) {
            std::string out = piece;
            for (std::uint64_t at = (offset + 65535) / 65536 * 65536 + 1000; at < offset + piece.size(); at += 65536)
-             out[at - offset] = static_cast<char>(out[at - offset] ^ 0x5A);
+             out[static_cast<std::size_t>(at - offset)] =
+                 static_cast<char>(out[static_cast<std::size_t>(at - offset)] ^ 0x5A);
            return out;
          });
        }},
@@ -154,7 +155,7 @@ TEST(XmodemInMemory, RecoversFromDamageLossAndStalls) {
          l->damage_a_to_b([](const std::string& piece, std::uint64_t offset) {
            std::string out = piece;
            for (std::uint64_t at = offset + piece.size(); at-- > offset;)
-             if (at % 65536 == 4321) out.erase(at - offset, 1);
+             if (at % 65536 == 4321) out.erase(static_cast<std::size_t>(at - offset), 1);
            return out;
          });
        }},
@@ -207,18 +208,14 @@ TEST(XmodemInMemory, CancelFromEitherEndStopsTheOther) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sender_cancels ? "sender" : "receiver") + " cancels after " +
                  std::to_string(c.after));
-    MemoryLine line;
-    xy_test::CancellingPort cancelling(c.sender_cancels ? line.a() : line.b(), c.after);
-    dsz::LinePort* a = c.sender_cancels ? static_cast<dsz::LinePort*>(&cancelling) : line.a();
-    dsz::LinePort* b = c.sender_cancels ? line.b() : static_cast<dsz::LinePort*>(&cancelling);
+    xy_test::CancellingLine line(c.sender_cancels, c.after);
     Pair pair;
-    run_pair(a, b, xy_test::payload(1024), xy_test::fast_options(), &pair);
+    run_pair(line.sender(), line.receiver(), xy_test::payload(1024), xy_test::fast_options(), &pair);
     EXPECT_FALSE(pair.sent.ok);
     EXPECT_EQ(pair.received.ok, c.whole);
     const Outcome& other = c.sender_cancels ? pair.received : pair.sent;
     EXPECT_EQ(other.reason, c.sender_cancels ? "the sender cancelled" : "the receiver cancelled");
-    const std::string other_wrote = c.sender_cancels ? line.written_by_b() : line.written_by_a();
-    EXPECT_FALSE(ends_with_cancel(other_wrote));
+    EXPECT_FALSE(ends_with_cancel(line.written_by_the_other()));
   }
 }
 
@@ -405,6 +402,8 @@ TEST(XmodemSender, FollowsTheReceiversAnswers) {
        block(1, one) + block(1, one) + block(2, two) + eot},
       {"a NAK to the EOT has it again", {"C", "\x06", "\x06", "\x15", "\x06"}, true, "",
        block(1, one) + block(2, two) + eot + eot},
+      {"an ask after the EOT means it was taken (its ACK lost)", {"C", "\x06", "\x06", "C"}, true, "",
+       block(1, one) + block(2, two) + eot},
       {"noise and a lone CAN before the answer", {"C", "x\x18\x06", "\x06", "\x06"}, true, "",
        block(1, one) + block(2, two) + eot},
       {"CAN CAN while it waits to start", {"\x18\x18"}, false, "the receiver cancelled", ""},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/memory_files.h"
+#include "tests/support/memory_port.h"
 
 #include "transfer/crc.h"
 #include "transfer/engine.h"
@@ -105,6 +106,25 @@ class CancellingPort : public dsz::LinePort {
   bool cancelled_ = false;
 };
 
+// A joined pair of ports in memory whose sender (end a) or receiver (end
+// b) cancels once it has written `after` bytes.
+class CancellingLine {
+ public:
+  CancellingLine(bool sender_cancels, std::uint64_t after)
+      : sender_cancels_(sender_cancels), cancelling_(sender_cancels ? line_.a() : line_.b(), after) {}
+  dsz::LinePort* sender() { return sender_cancels_ ? &cancelling_ : line_.a(); }
+  dsz::LinePort* receiver() { return sender_cancels_ ? line_.b() : &cancelling_; }
+  // Every byte the end that did not cancel has written.
+  std::string written_by_the_other() const {
+    return sender_cancels_ ? line_.written_by_b() : line_.written_by_a();
+  }
+
+ private:
+  bool sender_cancels_;
+  test_support::MemoryLine line_;
+  CancellingPort cancelling_;
+};
+
 // Keeps the last figures it was told and checks they never go back.
 class SeenProgress : public dsz::Progress {
  public:
@@ -158,8 +178,9 @@ int next_byte(dsz::LinePort* port, int timeout_ms) {
 }
 
 // Plays a sender from a script: waits for the receiver's first ask, then
-// sends each piece and waits for one answer byte after it.  Returns the
-// answers, stopping at the receiver's cancel.
+// sends each piece and takes the answer to it (what comes until the line
+// has been quiet a while).  Returns the answers, stopping at the
+// receiver's cancel.
 inline std::string play_sender(dsz::LinePort* port, const std::vector<std::string>& pieces) {
   std::string answers;
   int c = next_byte(port, 5000);
@@ -167,10 +188,10 @@ inline std::string play_sender(dsz::LinePort* port, const std::vector<std::strin
   answers.push_back(static_cast<char>(c));
   for (const std::string& piece : pieces) {
     port->write(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
-    c = next_byte(port, 2500);
-    if (c < 0) break;
-    answers.push_back(static_cast<char>(c));
-    if (c == 0x18) break;
+    for (int wait = 2500; (c = next_byte(port, wait)) >= 0; wait = 80) {
+      answers.push_back(static_cast<char>(c));
+      if (c == 0x18) return answers;
+    }
   }
   return answers;
 }
@@ -193,11 +214,14 @@ class FailingSink : public test_support::MemorySink {
 
 // One answer of a scripted receiver: sent once the sender has written
 // something since the last one (or at once for the first), or, when it
-// does not wait, straight after the one before.
+// does not wait, `pause_ms` after the one before; what the sender wrote
+// in that pause is kept, then a '|' where the answer went.
 struct Reply {
-  Reply(const char* text, bool wait = true) : bytes(text), waits(wait) {}  // NOLINT: a script reads as its texts
+  Reply(const char* text, bool wait = true, int pause = 0)  // NOLINT: a script reads as its texts
+      : bytes(text), waits(wait), pause_ms(pause) {}
   std::string bytes;
   bool waits;
+  int pause_ms;
 };
 
 // Plays a receiver from a script of answers; returns all the sender wrote.
@@ -213,6 +237,11 @@ inline std::string play_receiver(dsz::LinePort* port, const std::vector<Reply>& 
       // The rest of what it sent at once.
       while (port->read(buf, sizeof buf, 100, &got) == dsz::PortRead::kData)
         heard.append(reinterpret_cast<char*>(buf), got);
+    } else if (!first) {
+      std::size_t got = 0;
+      while (port->read(buf, sizeof buf, reply.pause_ms, &got) == dsz::PortRead::kData)
+        heard.append(reinterpret_cast<char*>(buf), got);
+      heard.push_back('|');
     }
     first = false;
     port->write(reinterpret_cast<const unsigned char*>(reply.bytes.data()), reply.bytes.size());

@@ -44,6 +44,17 @@ class Moves : public dsz::Progress {
   bool went_back = false;
 };
 
+// The offer of `data` as "file.bin", dated and with the usual mode.
+dsz::OfferedFile offer_of(const std::string& data) {
+  dsz::OfferedFile file;
+  file.name = "file.bin";
+  file.size = data.size();
+  file.size_known = true;
+  file.mtime = 1700000000;
+  file.mode = 0100644;
+  return file;
+}
+
 struct Outcome {
   bool sent = false;
   std::string send_reason;
@@ -53,18 +64,16 @@ struct Outcome {
 
 // Runs our sender on `line.a()` and our receiver on `line.b()`; each end
 // hangs up when its side is done, so a side left waiting sees the end.
+// The sender reads `data`, through `source` when one is given.
 Outcome run(MemoryLine* line, const std::string& data, MemorySink* sink, const dsz::ZmodemOptions& send_opts,
-            const dsz::ZmodemOptions& receive_opts, dsz::Progress* progress = nullptr) {
+            const dsz::ZmodemOptions& receive_opts, dsz::Progress* progress = nullptr,
+            dsz::SendSource* source = nullptr) {
   Outcome out;
-  MemorySource source(data);
-  dsz::OfferedFile file;
-  file.name = "file.bin";
-  file.size = data.size();
-  file.size_known = true;
-  file.mtime = 1700000000;
-  file.mode = 0100644;
+  MemorySource memory(data);
+  if (source == nullptr) source = &memory;
+  const dsz::OfferedFile file = offer_of(data);
   std::thread sender([&] {
-    out.sent = dsz::zmodem_send(line->a(), file, &source, nullptr, send_opts, &out.send_reason);
+    out.sent = dsz::zmodem_send(line->a(), file, source, nullptr, send_opts, &out.send_reason);
     line->hang_up_a();
   });
   out.received = dsz::zmodem_receive(line->b(), sink, progress, receive_opts, &out.receive_reason);
@@ -185,6 +194,37 @@ TEST(Zmodem, SeveralMebibytesWholeAndNoMoreOnTheLineThanNeeded) {
   EXPECT_LT(line.written_by_a().size(), data.size() + data.size() / 25);
 }
 
+// A sender slower than its receiver (a small ARM board's, say) hears the
+// receiver's ZACKs to its ZCRCQs while it still streams: they only say the
+// receiver keeps up, so the one frame goes on to the file's end (a
+// receiver such as zmodem.js takes no new ZDATA frame after a frame end).
+TEST(Zmodem, ASlowSenderStreamsOnThroughTheReceiversAcknowledgements) {
+  class SlowSource : public MemorySource {
+   public:
+    using MemorySource::MemorySource;
+    bool read_at(std::uint64_t offset, unsigned char* buf, std::size_t n, std::size_t* got,
+                 std::string* reason) override {
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      return MemorySource::read_at(offset, buf, n, got, reason);
+    }
+  };
+  const std::string data = random_bytes(1024 * 1024 + 3, 9);
+  SlowSource slow(data);
+  MemoryLine line;
+  MemorySink sink;
+  const Outcome o = run(&line, data, &sink, quick(), quick(), nullptr, &slow);
+  EXPECT_TRUE(o.sent) << o.send_reason;
+  EXPECT_TRUE(o.received) << o.receive_reason;
+  EXPECT_TRUE(sink.data() == data);
+  // ZDLE 'h' (ZCRCE) ends a frame; data never makes those two bytes.
+  const std::string& sent = line.written_by_a();
+  std::size_t frame_ends = 0;
+  for (std::size_t at = sent.find("\x18h"); at != std::string::npos; at = sent.find("\x18h", at + 2)) {
+    ++frame_ends;
+  }
+  EXPECT_EQ(frame_ends, 1u);
+}
+
 // A line that damages one byte in every 64 KiB, and one that stalls:
 // the receiver asks again (ZRPOS) and the file comes whole.
 TEST(Zmodem, RecoversFromDamageAndStalls) {
@@ -241,10 +281,7 @@ TEST(Zmodem, ReceiverAsksAgainWhenAHostHoldsBytesBack) {
   MemoryLine line;
   HoldingPort host(line.a());
   MemorySource source(data);
-  dsz::OfferedFile file;
-  file.name = "up.bin";
-  file.size = data.size();
-  file.size_known = true;
+  const dsz::OfferedFile file = offer_of(data);
   dsz::ZmodemOptions s;  // the sender's own time-out: 10 s
   bool sent = false;
   std::string send_reason, receive_reason;
@@ -596,12 +633,8 @@ TEST(Zmodem, SenderAnswersWhatTheReceiverAsks) {
   for (const Case& c : cases) {
     test_support::BytesPort port(c.answers, 0, true);
     MemorySource source(data);
-    dsz::OfferedFile file;
-    file.name = "f.bin";
-    file.size = data.size();
-    file.size_known = true;
     std::string reason;
-    EXPECT_EQ(dsz::zmodem_send(&port, file, &source, nullptr, quick(), &reason), c.result) << c.what;
+    EXPECT_EQ(dsz::zmodem_send(&port, offer_of(data), &source, nullptr, quick(), &reason), c.result) << c.what;
     EXPECT_EQ(reason, c.reason) << c.what;
     if (!c.sent.empty()) {
       EXPECT_NE(port.written().find(c.sent), std::string::npos) << c.what;

@@ -1,8 +1,11 @@
-// XModem against programs we did not write, both roles, over a socket
-// pair: lrzsz's rx (asking for CRC-16, or the checksum) and sx (128-byte
-// and 1K blocks), and the python3-xmodem package (128-byte and 1K).  The
-// file comes out byte for byte, padded with 0x1A to whole 128s (to the
-// peer's block where it pads further).
+// XModem and YModem against programs we did not write, both roles, over
+// a socket pair.  XModem: lrzsz's rx (asking for CRC-16, or the
+// checksum) and sx (128-byte and 1K blocks), and the python3-xmodem
+// package (128-byte and 1K); the file comes out byte for byte, padded
+// with 0x1A to whole 128s (to the peer's block where it pads further).
+// YModem: lrzsz's rb and sb (128-byte and 1K blocks); the file comes out
+// exactly, under the name it was sent by.  (The python package of this
+// Debian release has no YModem.)
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/transfer/unit/xy_harness.h"
 #include "transfer/xmodem.h"
+#include "transfer/ymodem.h"
 
 namespace {
 
@@ -119,29 +123,85 @@ void receive_from(const std::vector<std::string>& argv, std::size_t block) {
   }
 }
 
-class XmodemWithLrzsz : public ::testing::Test {
+class XyWithLrzsz : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!support::lrzsz_installed()) GTEST_SKIP() << "lrzsz is not installed";
   }
 };
 
-TEST_F(XmodemWithLrzsz, RxAskingForCrcTakesOurFile) { send_to({"rx", "-q", "-c", "NAME"}, 128); }
-TEST_F(XmodemWithLrzsz, RxAskingForTheChecksumTakesOurFile) { send_to({"rx", "-q", "NAME"}, 128); }
-TEST_F(XmodemWithLrzsz, SxInShortBlocksReachesOurReceiver) { receive_from({"sx", "-q", "FILE"}, 128); }
-TEST_F(XmodemWithLrzsz, SxInLongBlocksReachesOurReceiver) { receive_from({"sx", "-q", "-k", "FILE"}, 128); }
+TEST_F(XyWithLrzsz, RxAskingForCrcTakesOurFile) { send_to({"rx", "-q", "-c", "NAME"}, 128); }
+TEST_F(XyWithLrzsz, RxAskingForTheChecksumTakesOurFile) { send_to({"rx", "-q", "NAME"}, 128); }
+TEST_F(XyWithLrzsz, SxInShortBlocksReachesOurReceiver) { receive_from({"sx", "-q", "FILE"}, 128); }
+TEST_F(XyWithLrzsz, SxInLongBlocksReachesOurReceiver) { receive_from({"sx", "-q", "-k", "FILE"}, 128); }
+
+// Our YModem sender to rb, which stores the file under the name sent.
+void send_to_rb(bool long_blocks) {
+  for (std::size_t size : kSizes) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    TempDir dir;
+    const std::string data = xy_test::payload(size);
+    PeerRun run = with_peer({"rb", "-q", "-E"}, dir.path(), [&](dsz::LinePort* port) {
+      MemorySource source(data);
+      dsz::OfferedFile file;
+      file.name = "Sent File.bin";
+      file.size = data.size();
+      file.size_known = true;
+      file.mtime = 1700000000;
+      file.mode = 0100644;
+      Outcome o;
+      o.ok = dsz::ymodem_send(port, &source, file, xy_test::fast_options(long_blocks), nullptr, &o.reason);
+      return o;
+    });
+    EXPECT_TRUE(run.ours.ok) << run.ours.reason;
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(support::names_in(dir.path()), std::vector<std::string>{"Sent File.bin"});
+    EXPECT_TRUE(support::read_file(dir.file("Sent File.bin"), "(missing)") == data);
+  }
+}
+
+// sb's file to our YModem receiver: exactly the file, its name and size.
+void receive_from_sb(const std::vector<std::string>& argv) {
+  for (std::size_t size : kSizes) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    TempDir dir;
+    const std::string data = xy_test::payload(size);
+    ASSERT_TRUE(support::write_file(dir.file("Upload.TXT"), data));
+    MemorySink sink;
+    dsz::YmodemReceived got;
+    PeerRun run = with_peer(argv, dir.path(), [&](dsz::LinePort* port) {
+      Outcome o;
+      o.ok = dsz::ymodem_receive(port, &sink, xy_test::fast_options(), nullptr, &got, &o.reason);
+      return o;
+    });
+    EXPECT_TRUE(run.ours.ok) << run.ours.reason;
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(sink.data() == data) << sink.data().size();
+    EXPECT_EQ(got.file.name, "Upload.TXT");
+    EXPECT_TRUE(got.file.size_known);
+    EXPECT_EQ(got.file.size, size);
+    EXPECT_GT(got.file.mtime, 0);
+    EXPECT_EQ(got.file.mode & 0170000u, 0100000u);  // a regular file
+    EXPECT_EQ(got.note, "");
+  }
+}
+
+TEST_F(XyWithLrzsz, RbTakesOurYmodemInShortBlocks) { send_to_rb(false); }
+TEST_F(XyWithLrzsz, RbTakesOurYmodemInLongBlocks) { send_to_rb(true); }
+TEST_F(XyWithLrzsz, SbReachesOurYmodemReceiver) { receive_from_sb({"sb", "-q", "Upload.TXT"}); }
+TEST_F(XyWithLrzsz, SbInLongBlocksReachesOurYmodemReceiver) { receive_from_sb({"sb", "-q", "-k", "Upload.TXT"}); }
 
 const std::string kPython = "/usr/bin/python3";
 const std::string kPeerScript = std::string(VNX_SOURCE_DIR) + "/tests/transfer/xmodem_peer.py";
 
 // The package's receiver cancels on an EOT before the first block, so
 // it cannot take an empty file from any sender: sizes from 1.
-TEST(XmodemWithPython, ItsReceiverTakesOurFile) {
+TEST(XyWithPython, ItsReceiverTakesOurFile) {
   for (const char* crc : {"crc", "checksum"})
     send_to({kPython, kPeerScript, "recv", "xmodem", "NAME", crc}, 128, false);
 }
 
-TEST(XmodemWithPython, ItsSenderReachesOurReceiver) {
+TEST(XyWithPython, ItsSenderReachesOurReceiver) {
   receive_from({kPython, kPeerScript, "send", "xmodem", "FILE"}, 128);
   receive_from({kPython, kPeerScript, "send", "xmodem1k", "FILE"}, 1024);
 }
