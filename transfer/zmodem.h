@@ -36,7 +36,7 @@ namespace dsz {
 struct ZmodemOptions {
   LineEscapes line;               // what the line needs escaped
   int timeout_ms = 10000;         // the longest wait for an answer or for data
-  int retries = 10;               // tries of one step (an offer, ZEOF, ZFIN) before giving up
+  int retries = 10;               // sender: tries of one step (ZSINIT, the offer, ZEOF)
   int errors = 20;                // damaged frames in a row before giving up
   int reask_ms = 1500;            // receiver: quiet mid-file before it asks again
   int finish_ms = 2000;           // receiver: the wait for "OO" after ZFIN

@@ -10,8 +10,10 @@
 namespace dsz {
 namespace {
 
-// ZRINITs sent at the start before giving up.
+// ZRINITs sent at the start before giving up, and after the file while
+// waiting for the sender's ZFIN.
 constexpr int kOpenings = 5;
+constexpr int kClosings = 3;
 constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;
 constexpr std::size_t kMaxAttn = 32;
 // Attn's "send a break" and "pause a second", which a byte line cannot do.
@@ -281,7 +283,7 @@ bool Receiver::receive_data() {
 // The file is whole (or was refused): tell the sender, skip any further
 // file, and end the session on its ZFIN.
 bool Receiver::after_file(bool whole, const std::string& refusal) {
-  for (int tries = 0; tries <= options_.retries; ++tries) {
+  for (int tries = 0; tries < kClosings; ++tries) {
     if (whole && !send_zrinit()) return true;
     whole = true;
     const long long give_up = ZLink::after(options_.timeout_ms);

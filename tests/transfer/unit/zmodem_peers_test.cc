@@ -104,20 +104,22 @@ class ZmodemLrzsz : public ::testing::Test {
 };
 
 // Our sender to rz, plain, with every control byte asked escaped (-e),
-// resuming a part it holds (-r, which rounds down to 1 KiB), and on a
-// hosted line that turns LF into CR LF.
+// resuming a part it holds (-r, which rounds down to 1 KiB), on a hosted
+// line that turns LF into CR LF, and escaping every control byte itself.
 TEST_F(ZmodemLrzsz, OurSenderToRz) {
   struct Variant {
     const char* what;
     std::vector<std::string> argv;
     bool resume;
     bool hosted;
+    bool controls_unsafe;  // our side escapes every control byte and says so (ZSINIT)
   };
   const Variant variants[] = {
-      {"rz", {"rz", "-q"}, false, false},
-      {"rz -e", {"rz", "-q", "-e"}, false, false},
-      {"rz -r", {"rz", "-q", "-r"}, true, false},
-      {"rz, LF to CR LF", {"rz", "-q"}, false, true},
+      {"rz", {"rz", "-q"}, false, false, false},
+      {"rz -e", {"rz", "-q", "-e"}, false, false, false},
+      {"rz -r", {"rz", "-q", "-r"}, true, false, false},
+      {"rz, LF to CR LF", {"rz", "-q"}, false, true, false},
+      {"rz, controls unsafe", {"rz", "-q"}, false, false, true},
   };
   for (const Variant& v : variants) {
     for (std::size_t size : kSizes) {
@@ -127,6 +129,7 @@ TEST_F(ZmodemLrzsz, OurSenderToRz) {
       if (v.resume) support::write_file(dir.file("file.bin"), data.substr(0, size / 2 + 700));
       dsz::ZmodemOptions options = quick();
       options.line.hosted = v.hosted;
+      options.line.controls_unsafe = v.controls_unsafe;
       support::RelayOptions relay;
       relay.lf_to_crlf = v.hosted;
       const PeerRun run = send_to(v.argv, dir.path(), data, options, relay);
