@@ -8,7 +8,8 @@
 // The directories searched when the environment has no PATH.
 constexpr const char kDefaultSearchPath[] = "/usr/local/bin:/usr/bin:/bin";
 
-// Whether `path` is a regular file this process may execute.
+// Whether `path` is a regular file this process may execute: on Windows
+// one named .exe or .com, where "NAME" stands for "NAME.exe" too.
 bool is_program(const std::string& path);
 
 // The full name of `program` in the first directory of `search_path` (a

@@ -23,25 +23,29 @@ bool absolute_directory(const std::string& dir) {
 
 }  // namespace
 
+// "dsz" names "dsz.exe" as well, as the system runs it: a name without an
+// extension is looked for with ".exe" added.
 bool is_program(const std::string& path) {
-  if (!runnable_name(path)) return false;
-  DWORD a = GetFileAttributesW(widen(path).c_str());
+  std::string file = path;
+  if (!runnable_name(file)) {
+    std::string::size_type dot = file.rfind('.');
+    if (dot != std::string::npos && file.find_first_of("/\\", dot) == std::string::npos) {
+      return false;  // an extension, and not a program's
+    }
+    file += ".exe";
+  }
+  DWORD a = GetFileAttributesW(widen(file).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The search list is separated by ';' here, and a name without an
-// extension is also looked for as NAME.exe.
+// The search list is separated by ';' here.
 std::string find_on_path(const std::string& program, const std::string& search_path) {
   std::string::size_type start = 0;
   for (;;) {
     std::string::size_type end = search_path.find(';', start);
     std::string dir = search_path.substr(
         start, end == std::string::npos ? std::string::npos : end - start);
-    if (absolute_directory(dir)) {
-      std::string name = dir + "/" + program;
-      if (is_program(name)) return name;
-      if (is_program(name + ".exe")) return name + ".exe";
-    }
+    if (absolute_directory(dir) && is_program(dir + "/" + program)) return dir + "/" + program;
     if (end == std::string::npos) return "";
     start = end + 1;
   }
