@@ -44,6 +44,17 @@ class Moves : public dsz::Progress {
   bool went_back = false;
 };
 
+// The offer of `data` as "file.bin", dated and with the usual mode.
+dsz::OfferedFile offer_of(const std::string& data) {
+  dsz::OfferedFile file;
+  file.name = "file.bin";
+  file.size = data.size();
+  file.size_known = true;
+  file.mtime = 1700000000;
+  file.mode = 0100644;
+  return file;
+}
+
 struct Outcome {
   bool sent = false;
   std::string send_reason;
@@ -60,12 +71,7 @@ Outcome run(MemoryLine* line, const std::string& data, MemorySink* sink, const d
   Outcome out;
   MemorySource memory(data);
   if (source == nullptr) source = &memory;
-  dsz::OfferedFile file;
-  file.name = "file.bin";
-  file.size = data.size();
-  file.size_known = true;
-  file.mtime = 1700000000;
-  file.mode = 0100644;
+  const dsz::OfferedFile file = offer_of(data);
   std::thread sender([&] {
     out.sent = dsz::zmodem_send(line->a(), file, source, nullptr, send_opts, &out.send_reason);
     line->hang_up_a();
@@ -275,10 +281,7 @@ TEST(Zmodem, ReceiverAsksAgainWhenAHostHoldsBytesBack) {
   MemoryLine line;
   HoldingPort host(line.a());
   MemorySource source(data);
-  dsz::OfferedFile file;
-  file.name = "up.bin";
-  file.size = data.size();
-  file.size_known = true;
+  const dsz::OfferedFile file = offer_of(data);
   dsz::ZmodemOptions s;  // the sender's own time-out: 10 s
   bool sent = false;
   std::string send_reason, receive_reason;
@@ -630,12 +633,8 @@ TEST(Zmodem, SenderAnswersWhatTheReceiverAsks) {
   for (const Case& c : cases) {
     test_support::BytesPort port(c.answers, 0, true);
     MemorySource source(data);
-    dsz::OfferedFile file;
-    file.name = "f.bin";
-    file.size = data.size();
-    file.size_known = true;
     std::string reason;
-    EXPECT_EQ(dsz::zmodem_send(&port, file, &source, nullptr, quick(), &reason), c.result) << c.what;
+    EXPECT_EQ(dsz::zmodem_send(&port, offer_of(data), &source, nullptr, quick(), &reason), c.result) << c.what;
     EXPECT_EQ(reason, c.reason) << c.what;
     if (!c.sent.empty()) {
       EXPECT_NE(port.written().find(c.sent), std::string::npos) << c.what;
