@@ -71,6 +71,10 @@ TEST(Mystic, TheCallEndsThroughTheCallersSocketOnlyWhereItIsToEnd) {
     e2e::take(mis, node, w);
     EXPECT_EQ(mis.wait_exit(), w.errorlevel);
     EXPECT_EQ(mis.caller_dropped(w.dropped ? 5000 : 500), w.dropped);
+    if (w.action == WayOut::kKeys) {
+      EXPECT_NE(mis.screen().find("Leaving Vornix.  Bye!"), std::string::npos)
+          << "the exit screen comes before the line drops";
+    }
     EXPECT_TRUE(mis.others_untouched()) << "MIS's listening socket and the rest are left alone";
     EXPECT_TRUE(e2e::same_modes(mis.modes(), mis.modes_at_start()));
   }
