@@ -116,7 +116,8 @@ class BlockSender {
   // Sends block `number` until it is acknowledged.
   bool send_block(unsigned char number, const unsigned char* data, std::size_t size, std::string* reason);
   // Sends `source` from its start in blocks numbered from 1, then the
-  // end of file.  With `exact` the file is `file.size` bytes: no more is
+  // end of file (EOT, again on a NAK; a 'C' in answer to it means the
+  // receiver took it and asks for what follows, a YModem block 0).  With `exact` the file is `file.size` bytes: no more is
   // sent, and a file that ends sooner fails.  Tells `progress` (if any)
   // of each block.
   bool send_file(SendSource* source, const OfferedFile& file, bool exact, Progress* progress,
