@@ -83,20 +83,9 @@ TEST_F(FileRulesTest, NamesForTheTraffic) {
       {"LOGS.ZIP", NameCheck::kOk},
       {"LOG", NameCheck::kOk},
       {"VNX2.ZIP", NameCheck::kOk},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<int>(c.want), static_cast<int>(check_traffic_name(c.name))) << c.name;
-  }
-}
-
-// Names Windows takes as a device or as another name are refused on
-// every system, so that a directory moves between systems unharmed; their
-// near neighbours are ordinary names.
-TEST_F(FileRulesTest, NamesWindowsTakesAsAnotherAreRefusedEverywhere) {
-  const struct {
-    const char* name;
-    NameCheck want;
-  } cases[] = {
+      // Names Windows takes as a device or as another name are refused on
+      // every system, so that a directory moves between systems unharmed;
+      // their near neighbours are ordinary names.
       {"CON", NameCheck::kReserved},
       {"con.txt", NameCheck::kReserved},
       {"Prn.Zip", NameCheck::kReserved},
@@ -122,7 +111,7 @@ TEST_F(FileRulesTest, NamesWindowsTakesAsAnotherAreRefusedEverywhere) {
       {"AUXFILE", NameCheck::kOk},
       {"A.B.C", NameCheck::kOk},
   };
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(static_cast<int>(c.want), static_cast<int>(check_traffic_name(c.name))) << c.name;
   }
 }
