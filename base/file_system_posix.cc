@@ -6,10 +6,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "base/file_lock.h"
 #include "base/write_all.h"
+
+// Every program is built with 64-bit file offsets and times (the top
+// CMakeLists.txt), which 32-bit systems give only on request: without them
+// a directory on a file system with 64-bit inode numbers reads as empty,
+// a file over 2 GiB cannot be opened and dates stop in 2038.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "64-bit file offsets are needed");
+static_assert(sizeof(time_t) == 8, "a 64-bit time_t is needed");
 
 namespace {
 

@@ -56,6 +56,39 @@ TEST_F(SlipsFileTest, RemovalClearsInPlaceAndTheSlotIsTakenNext) {
   EXPECT_FALSE(created);
 }
 
+// Names in CP437 (bytes 0x80 and up, which are negative where char is
+// signed and not on ARM) and dates up to what the 16-bit words hold go to
+// disk and come back byte for byte; only a to z count as A to Z in them.
+TEST_F(SlipsFileTest, CP437NamesAndHighDatesComeBackAsWritten) {
+  SlipRecord r = slip("J\x81rgen M\x81ller", "\x8FSA \x99STR\x99M", "\xE1" "ETA.ZIP");
+  r.Year.set(32767);
+  r.Month.set(12);
+  r.Day.set(31);
+  int slot = -1;
+  bool created = false;
+  ASSERT_EQ(SlipAdd::kAdded, add_slip(kSlipFileName, RSlips, r, &slot, &created));
+  Table back = load_table(kSlipFileName);
+  EXPECT_EQ(0, std::memcmp(&r, &back.r[slot], sizeof r));
+  EXPECT_EQ(back.r[slot].Year.get(), 32767);
+  EXPECT_EQ(slip_requester(back.r[slot]), "J\x81rgen M\x81ller");
+  struct Case {
+    const char* name;
+    bool same;
+  };
+  const Case cases[] = {
+      {"\x8FSA \x99STR\x99M", true},
+      {"\x8Fsa \x99str\x99m", true},    // the ASCII letters in any case
+      {"\x86SA \x99STR\x99M", false},   // small a ring is not capital A ring
+      {"\x8FSA \x94STR\x94M", false},   // nor small o umlaut capital O umlaut
+      {"\x0FSA \x19STR\x19M", false},   // the bytes without their top bit
+      {"\x8FSA \x99STR\x99", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(field_is_name(back.r[slot].Owner, sizeof back.r[slot].Owner, c.name), c.same)
+        << c.name;
+  }
+}
+
 // The same caller on two nodes: one answered slot 2, and a new record took
 // it.  The other node's removal of what it was shown changes nothing.
 TEST_F(SlipsFileTest, RemovingAShownRecordLeavesTheOneThatTookItsSlot) {

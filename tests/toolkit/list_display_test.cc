@@ -75,6 +75,33 @@ TEST_F(ListFiles, RecordsAsTheDoorWritesThem) {
                        "\r\n" + offline("GONE.ZIP", ("77      " + desc).substr(0, 56)));
 }
 
+// Listed files over 2 and 4 GiB (sparse, taking no room) show their
+// whole size, as on a 32-bit system too, the column widening for them.
+TEST_F(ListFiles, FilesOver2GiBShowTheirWholeSize) {
+  start(false);
+  struct Case {
+    const char* name;
+    off_t size;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"EDGE.BIN", (off_t{1} << 31) - 1, "2147483647"},
+      {"OVER.BIN", off_t{1} << 31, "2147483648"},
+      {"HUGE.ISO", (off_t{5} << 30) + 3, "5368709123"},
+  };
+  std::string listing;
+  std::string expected;
+  for (const Case& c : cases) {
+    write(c.name, "");
+    ASSERT_EQ(truncate(path(c.name).c_str(), c.size), 0) << c.name;
+    listing += std::string(c.name) + " a disc image\n";
+    expected += std::string(c.name) + "     " + c.shown + " a disc image\r\n";
+  }
+  write("LIST1.LST", listing);
+  EXPECT_TRUE(list());
+  EXPECT_EQ(out(), expected);
+}
+
 TEST_F(ListFiles, DescriptionsAreCutTo56AndOfflineOnesFilled) {
   start(false);
   write("HERE.BIN", "x");

@@ -2,6 +2,7 @@
 // resumed try), the store that keeps a broken-off receive for the next
 // try, the source a send reads, and the progress line.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/files.h"
@@ -155,6 +157,45 @@ TEST(FileSource, ReadsTheOpenFileAtAnyOffset) {
   dsz::FileSource link;
   EXPECT_FALSE(link.open("LINK.BIN", &reason));
   EXPECT_NE(reason.find("symbolic link"), std::string::npos) << reason;
+}
+
+// Files past 32 bits of size, dated past 32 bits of seconds (2038), as a
+// 32-bit system holds them too: offered whole, with their date, and read
+// at offsets past 4 GiB.  Sparse, so they take no room.
+TEST(FileSource, OffersAndReadsFilesOver4GiBDatedAfter2038) {
+  struct Case {
+    std::uint64_t size;
+    std::int64_t mtime;
+  };
+  const Case cases[] = {
+      {(1ull << 31) + 1, (1ll << 31) + 1},        // 2038-01-19, a second past 32-bit time
+      {(1ull << 32) + 5, 4102444800ll},           // 2100-01-01
+      {5 * (1ull << 30) + 3, (1ll << 32) + 1},    // 2106-02-07, past unsigned 32-bit time
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    InTempDir dir;
+    {
+      support::write_file("BIG.ISO", "");
+      ASSERT_EQ(truncate("BIG.ISO", static_cast<off_t>(c.size)), 0);
+      std::FILE* f = std::fopen("BIG.ISO", "r+b");
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(fseeko(f, static_cast<off_t>(c.size - 2), SEEK_SET), 0);
+      std::fputs("END", f);  // one byte past the old end: the file grows by one
+      std::fclose(f);
+      const timespec times[2] = {{static_cast<time_t>(c.mtime), 0}, {static_cast<time_t>(c.mtime), 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, "BIG.ISO", times, 0), 0);
+    }
+    dsz::FileSource source;
+    std::string reason;
+    ASSERT_TRUE(source.open("BIG.ISO", &reason)) << reason;
+    EXPECT_EQ(source.offer().size, c.size + 1);
+    EXPECT_EQ(source.offer().mtime, c.mtime);
+    unsigned char buf[8];
+    std::size_t got = 0;
+    ASSERT_TRUE(source.read_at(c.size - 3, buf, sizeof buf, &got, &reason)) << reason;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), got), std::string("\0END", 4));
+  }
 }
 
 TEST(ProgressLine, SaysFileBytesRateAndTimeLeft) {
