@@ -3,11 +3,17 @@
 # set-up script, the sample screens, and the guide, the manual pages and
 # the README as text.
 install(TARGETS ${VORNIX_PROGRAMS} RUNTIME DESTINATION .)
-# The command interpreter wants CR LF line ends in a script.
+# The command interpreter wants CR LF line ends in a script.  The build
+# directory gets the script and the screens too, laid out as in the zip,
+# so the script runs from there as it does unpacked.
 configure_file(setup/vornix-setup.cmd ${CMAKE_BINARY_DIR}/vornix-setup.cmd @ONLY NEWLINE_STYLE CRLF)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/vornix-setup.cmd DESTINATION .)
 file(GLOB SCREEN_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/setup/screens/*)
 install(FILES ${SCREEN_FILES} DESTINATION screens)
+foreach(screen ${SCREEN_FILES})
+  get_filename_component(screen_name ${screen} NAME)
+  configure_file(${screen} ${CMAKE_BINARY_DIR}/screens/${screen_name} COPYONLY)
+endforeach()
 install(FILES docs/guide.md DESTINATION . RENAME GUIDE.TXT)
 install(FILES README.md DESTINATION . RENAME README.TXT)
 install(FILES packaging/copyright DESTINATION . RENAME COPYRIGHT.TXT)

@@ -42,10 +42,12 @@ if not exist "%vnxcfg%" call :fail "vnxcfg.exe not found beside %prog%" & exit /
 if not exist "%here%screens\VNX.ANS" call :fail "no sample screens in %here%screens" & exit /b 1
 
 rem The directory.
-if exist "%dir%\" goto have_dir
-if exist "%dir%" call :fail "%dir% is there and is not a directory" & exit /b 1
+call :kind "%dir%"
+if "%kind%"=="directory" goto have_dir
+if "%kind%"=="other" call :fail "%dir% is there and is not a directory" & exit /b 1
 mkdir "%dir%" 2>nul
-if not exist "%dir%\" call :fail "cannot make %dir%" & exit /b 1
+call :kind "%dir%"
+if not "%kind%"=="directory" call :fail "cannot make %dir%" & exit /b 1
 echo made   %dir%
 :have_dir
 rem Whether the directory may be written, with a file that goes again.
@@ -108,6 +110,15 @@ echo   Exec mode                   DOOR32 (Socket)
 echo   Multi-user                  Yes
 echo.
 echo Try it first as the caller: cd /d "%dir%" and run "%vnx%" -local
+exit /b 0
+
+rem What %1 is: kind=directory, other (a file) or none, by its attributes.
+:kind
+set "kind=none"
+set "attributes=%~a1"
+if not defined attributes exit /b 0
+set "kind=other"
+if "%attributes:~0,1%"=="d" set "kind=directory"
 exit /b 0
 
 rem Copies the sample screen %1 into the directory unless it is there.

@@ -13,6 +13,7 @@
 #define VORNIX_TRANSFER_CALLER_LINE_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "base/telnet_codec.h"
@@ -41,10 +42,16 @@ class CallerLine {
   // Whether 0xFF toward the caller is doubled (a byte may become two).
   bool doubles_ff() const { return double_ff_; }
 
-  // One read of at most `max` raw bytes, appended to *raw: the count, or
-  // kLineEnded, kLineFailed, kNothingReady.  Call it on a descriptor that
-  // is not a socket only once poll() has said it is readable.
+  // One read of at most `max` (<= kMaxRead) raw bytes, appended to *raw:
+  // the count, or kLineEnded, kLineFailed, kNothingReady.  Call it on a
+  // descriptor that is not a socket only once poll() has said it is
+  // readable.
+  static constexpr std::size_t kMaxRead = 64 * 1024;
   long read_raw(std::string* raw, std::size_t max);
+
+  // Whether `out` can be written without waiting for poll() first (a
+  // socket, written with MSG_DONTWAIT).
+  bool out_is_socket() const { return out_is_socket_; }
 
   // Appends the data bytes in `raw` (the telnet coding undone where the
   // line is telnet) to *out.
@@ -108,6 +115,7 @@ class CallerLine {
   bool up_ = true;
   TelnetDecoder decoder_{TelnetCr::kNulOnly};  // the caller's bytes are a byte stream
   ByteQueue to_caller_;   // coded bytes for the caller
+  std::unique_ptr<char[]> read_buf_{new char[kMaxRead]};
   bool odd_iac_ = false;  // the last byte written was the first of a doubled 0xFF
 };
 

@@ -43,11 +43,10 @@ CallerLine::CallerLine(int in, int out, bool telnet, bool double_ff)
       double_ff_(telnet || double_ff) {}
 
 long CallerLine::read_raw(std::string* raw, std::size_t max) {
-  const std::size_t before = raw->size();
-  raw->resize(before + max);
-  char* buf = &(*raw)[before];
+  char* buf = read_buf_.get();
+  max = std::min(max, kMaxRead);
   const ssize_t r = in_is_socket_ ? recv(in_, buf, max, MSG_DONTWAIT) : read(in_, buf, max);
-  raw->resize(before + (r > 0 ? static_cast<std::size_t>(r) : 0));
+  if (r > 0) raw->append(buf, static_cast<std::size_t>(r));
   if (r >= 0) return r;
   return would_block(errno) ? kNothingReady : kLineFailed;
 }

@@ -66,6 +66,8 @@ class CallerPort : public LinePort {
   bool read_caller();
   // Writes queued bytes until fewer than `keep` are left.
   bool drain(std::size_t keep);
+  // One write of queued bytes; false when the line failed.
+  bool write_now();
   // Hands buffered bytes to a read.
   void serve(unsigned char* buf, std::size_t max, std::size_t* got);
 

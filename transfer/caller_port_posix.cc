@@ -13,7 +13,7 @@ namespace dsz {
 namespace {
 
 // Reads from the caller are this large at most.
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = CallerLine::kMaxRead;
 // Queued bytes for the caller are written once this many have gathered.
 constexpr std::size_t kGather = 32 * 1024;
 // Bytes read ahead from the caller while writing; past this the port
@@ -76,7 +76,21 @@ void CallerPort::serve(unsigned char* buf, std::size_t max, std::size_t* got) {
   *got = n;
 }
 
+bool CallerPort::write_now() {
+  const long w = line_->write_some();
+  if (w == kLineFailed) {
+    caller_ended_ = true;
+    line_->mark_dropped();
+    line_->drop_pending();
+    return false;
+  }
+  if (w > 0) watchdog_.sent(static_cast<std::size_t>(w), monotonic_ms());
+  return true;
+}
+
 bool CallerPort::drain(std::size_t keep) {
+  // A socket takes what it has room for at once: poll() only once full.
+  if (line_->out_is_socket() && line_->pending() > keep) write_now();
   while (line_->pending() > keep || (keep == 0 && line_->pending() > 0)) {
     int wait = 0;
     if (must_end(1000, &wait)) return false;
@@ -93,16 +107,7 @@ bool CallerPort::drain(std::size_t keep) {
     if (r <= 0) continue;
     if (fds[1].revents != 0) clear_signal_wake();
     if (fds[2].fd >= 0 && fds[2].revents != 0 && !read_caller()) continue;
-    if (fds[0].revents != 0) {
-      const long w = line_->write_some();
-      if (w == kLineFailed) {
-        caller_ended_ = true;
-        line_->mark_dropped();
-        line_->drop_pending();
-      } else if (w > 0) {
-        watchdog_.sent(static_cast<std::size_t>(w), monotonic_ms());
-      }
-    }
+    if (fds[0].revents != 0) write_now();
   }
   return true;
 }

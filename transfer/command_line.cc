@@ -17,8 +17,8 @@ namespace {
 // can overflow.
 constexpr long kMaxSeconds = 7L * 24 * 60 * 60;
 
-// The engine when VNX_DSZ_ENGINE names neither.
-constexpr Engine kDefaultEngine = Engine::kLrzsz;
+// The engine unless VNX_DSZ_ENGINE says "lrzsz".
+constexpr Engine kDefaultEngine = Engine::kOwn;
 
 bool all_digits(const char* s) {
   if (*s == '\0' || std::strlen(s) > 9) return false;
@@ -75,9 +75,7 @@ bool read_environment(const Environment& env, TransferRequest* request, std::str
   limits->total_seconds = seconds_from_env(env, "VNX_DSZ_LIMIT", limits->total_seconds);
   const char* engine = env("VNX_DSZ_ENGINE");
   const std::string engine_name = engine == nullptr ? "" : engine;
-  request->engine = engine_name == "lrzsz" ? Engine::kLrzsz
-                    : engine_name == "own" ? Engine::kOwn
-                                           : kDefaultEngine;
+  request->engine = engine_name == "lrzsz" ? Engine::kLrzsz : kDefaultEngine;
   const char* status = env("VNX_STATUS_FD");
   if (status != nullptr && all_digits(status)) request->status_fd = std::atoi(status);
   const char* path = env("PATH");

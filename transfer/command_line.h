@@ -12,7 +12,8 @@
 // caller's bytes come without telnet coding, VNX_DSZ_IDLE and
 // VNX_DSZ_LIMIT the idle and overall limits in whole seconds (the
 // defaults when unset, not a number or 0; a week at most), VNX_DSZ_ENGINE
-// the engine ("lrzsz" or "own"; anything else the default, lrzsz),
+// the engine ("lrzsz" the lrzsz programs; anything else, or unset, dsz's
+// own),
 // VNX_STATUS_FD the descriptor of a status pipe for progress lines, PATH
 // where lrzsz's programs are looked for (the system's default when unset
 // or empty).

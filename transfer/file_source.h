@@ -26,7 +26,8 @@ class FileSource : public SendSource {
   bool open(const std::string& file, std::string* error);
 
   // What the sender announces: the name without its directory, the size,
-  // the modification time and the permission bits of the open file.
+  // the modification time and the mode (type and permission bits) of the
+  // open file.
   const OfferedFile& offer() const { return offer_; }
 
   bool read_at(std::uint64_t offset, unsigned char* buf, std::size_t n, std::size_t* got,

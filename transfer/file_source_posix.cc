@@ -40,7 +40,10 @@ bool FileSource::open(const std::string& file, std::string* error) {
   offer_.size = static_cast<std::uint64_t>(st.st_size);
   offer_.size_known = true;
   offer_.mtime = static_cast<std::int64_t>(st.st_mtime);
-  offer_.mode = static_cast<std::uint32_t>(st.st_mode & 0777);
+  // The file type with the permission bits, as senders have always sent
+  // them: receivers tell a Unix sender's file by its type bits (lrzsz's
+  // receivers turn an upper-case name without them into lower case).
+  offer_.mode = static_cast<std::uint32_t>(st.st_mode & (S_IFMT | 0777));
   return true;
 }
 

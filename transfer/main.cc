@@ -9,7 +9,8 @@
 // whether the connection needs the telnet coding; VNX_LINE_HOSTED=1 that a
 // BBS relays it and may change bytes on it.  VNX_DSZ_IDLE and
 // VNX_DSZ_LIMIT set the idle and overall limits in seconds (default 60 and
-// 14400).  Exit status 0 exactly when the whole file went across, 1 when
+// 14400).  The protocols are dsz's own code; VNX_DSZ_ENGINE=lrzsz runs
+// them with lrzsz's programs instead.  Exit status 0 exactly when the whole file went across, 1 when
 // it did not, 2 for a bad command line; a one-line reason on standard
 // error otherwise, and also into the file VNX_DSZ_REASON names, when that
 // file exists.

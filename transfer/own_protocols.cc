@@ -1,6 +1,7 @@
 #include "transfer/own_protocols.h"
 
 #include "transfer/xmodem.h"
+#include "transfer/ymodem.h"
 #include "transfer/zmodem.h"
 
 namespace dsz {
@@ -34,17 +35,28 @@ ZmodemOptions zmodem_options(const ProtocolLine& line) {
 }  // namespace
 
 bool protocol_built(Protocol protocol) {
-  return protocol == Protocol::kZModem || protocol == Protocol::kXModem;
+  switch (protocol) {
+    case Protocol::kXModem:
+    case Protocol::kYModem:
+    case Protocol::kZModem:
+      return true;
+  }
+  return false;
 }
 
 bool protocol_send(Protocol protocol, LinePort* port, SendSource* source, const OfferedFile& offer,
                    const ProtocolLine& line, Progress* progress, std::string* reason) {
   if (protocol == Protocol::kZModem) {
-    return zmodem_send(port, offer, source, progress, zmodem_options(line), reason);
+    return zmodem_send(port, source, offer, zmodem_options(line), progress, reason);
   }
   if (protocol == Protocol::kXModem) {
     // 128-byte blocks, which every XModem receiver takes.
     return xmodem_send(port, source, offer, XyOptions(), progress, reason);
+  }
+  if (protocol == Protocol::kYModem) {
+    XyOptions options;
+    options.long_blocks = true;  // YModem's 1K blocks
+    return ymodem_send(port, source, offer, options, progress, reason);
   }
   *reason = not_built(protocol);
   return false;
@@ -53,9 +65,13 @@ bool protocol_send(Protocol protocol, LinePort* port, SendSource* source, const 
 bool protocol_receive(Protocol protocol, LinePort* port, ReceiveSink* sink,
                       const ProtocolLine& line, Progress* progress, std::string* reason) {
   if (protocol == Protocol::kZModem) {
-    return zmodem_receive(port, sink, progress, zmodem_options(line), reason);
+    return zmodem_receive(port, sink, zmodem_options(line), progress, reason);
   }
   if (protocol == Protocol::kXModem) return xmodem_receive(port, sink, XyOptions(), progress, reason);
+  if (protocol == Protocol::kYModem) {
+    YmodemReceived received;
+    return ymodem_receive(port, sink, XyOptions(), progress, &received, reason);
+  }
   *reason = not_built(protocol);
   return false;
 }

@@ -27,7 +27,7 @@ struct TransferRequest {
   LineTraits line;
   RelayLimits limits;
   std::string path;  // where lrzsz's programs are looked for
-  Engine engine = Engine::kLrzsz;
+  Engine engine = Engine::kOwn;
   int status_fd = -1;  // the status pipe for progress lines, -1 none
 };
 

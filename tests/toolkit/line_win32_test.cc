@@ -116,71 +116,73 @@ struct Way {
   bool handed_over;  // a socket handle given (else the door connects itself)
 };
 
-const Way kWays[] = {{"a socket handed over", true}, {"the door connecting to the port", false}};
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
 
-std::unique_ptr<odk::Line> line_by(const Way& way, LoopbackPair* bbs, std::string* error) {
-  if (way.handed_over) return open_socket_line(fd_of(bbs->make_callers_socket()), 0, error);
-  std::unique_ptr<odk::Line> line = open_socket_line(-1, bbs->port(), error);
-  bbs->take_bbs_end();
-  return line;
-}
-
-TEST(WindowsLine, BytesGoBothWaysUntilTheCallerHangsUp) {
-  for (const Way& way : kWays) {
-    SCOPED_TRACE(way.name);
-    LoopbackPair bbs;
+// Each way the door gets its socket, with the line opened on it.
+class WindowsLine : public ::testing::TestWithParam<Way> {
+ protected:
+  void SetUp() override {
     std::string error;
-    std::unique_ptr<odk::Line> line = line_by(way, &bbs, &error);
-    ASSERT_NE(line, nullptr) << error;
-    EXPECT_TRUE(odk::fd_is_socket(line->in_fd()));
-
-    // More than the socket's buffers take: the write waits for the reader.
-    std::string all;
-    for (int i = 0; i < 300000; ++i) all.push_back(static_cast<char>(i % 251));
-    all += "<end>";
-    bool written = false;
-    std::thread writer([&] {
-      written = line->write(reinterpret_cast<const unsigned char*>(all.data()), all.size(), kWaitMs);
-    });
-    std::string got = bbs.read_bbs("<end>");
-    writer.join();
-    EXPECT_TRUE(written);
-    EXPECT_TRUE(got == all) << got.size() << " bytes of " << all.size();
-
-    unsigned char buf[64];
-    EXPECT_EQ(line->read(buf, sizeof buf, 50), 0) << "nothing came in the time";
-    bbs.send_bbs("k\xFF");
-    int n = line->read(buf, sizeof buf, kWaitMs);
-    ASSERT_EQ(n, 2);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2), "k\xFF");
-
-    std::vector<bool> ready;
-    bbs.send_bbs("x");
-    EXPECT_TRUE(odk::wait_for_input({-1, line->poll_fd()}, kWaitMs, &ready));
-    EXPECT_FALSE(ready[0]);
-    EXPECT_TRUE(ready[1]);
-    EXPECT_EQ(line->read(buf, sizeof buf, 0), 1);
-
-    bbs.close_bbs_end();
-    EXPECT_EQ(line->read(buf, sizeof buf, kWaitMs), -1) << "the carrier is gone";
+    if (GetParam().handed_over) {
+      line_ = open_socket_line(fd_of(bbs_.make_callers_socket()), 0, &error);
+    } else {
+      line_ = open_socket_line(-1, bbs_.port(), &error);
+      bbs_.take_bbs_end();
+    }
+    ASSERT_NE(line_, nullptr) << error;
   }
+  LoopbackPair bbs_;
+  std::unique_ptr<odk::Line> line_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowsLine,
+                         ::testing::Values(Way{"handed_over", true}, Way{"connected", false}),
+                         [](const ::testing::TestParamInfo<Way>& way) {
+                           return std::string(way.param.name);
+                         });
+
+TEST_P(WindowsLine, BytesGoBothWaysUntilTheCallerHangsUp) {
+  EXPECT_TRUE(odk::fd_is_socket(line_->in_fd()));
+
+  // More than the socket's buffers take: the write waits for the reader.
+  std::string all;
+  for (int i = 0; i < 300000; ++i) all.push_back(static_cast<char>(i % 251));
+  all += "<end>";
+  bool written = false;
+  std::thread writer([&] {
+    written = line_->write(reinterpret_cast<const unsigned char*>(all.data()), all.size(), kWaitMs);
+  });
+  std::string got = bbs_.read_bbs("<end>");
+  writer.join();
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(got == all) << got.size() << " bytes of " << all.size();
+
+  unsigned char buf[64];
+  EXPECT_EQ(line_->read(buf, sizeof buf, 50), 0) << "nothing came in the time";
+  bbs_.send_bbs("k\xFF");
+  int n = line_->read(buf, sizeof buf, kWaitMs);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2), "k\xFF");
+
+  std::vector<bool> ready;
+  bbs_.send_bbs("x");
+  EXPECT_TRUE(odk::wait_for_input({-1, line_->poll_fd()}, kWaitMs, &ready));
+  EXPECT_FALSE(ready[0]);
+  EXPECT_TRUE(ready[1]);
+  EXPECT_EQ(line_->read(buf, sizeof buf, 0), 1);
+
+  bbs_.close_bbs_end();
+  EXPECT_EQ(line_->read(buf, sizeof buf, kWaitMs), -1) << "the carrier is gone";
 }
 
-TEST(WindowsLine, HangingUpDropsTheCaller) {
-  for (const Way& way : kWays) {
-    SCOPED_TRACE(way.name);
-    LoopbackPair bbs;
-    std::string error;
-    std::unique_ptr<odk::Line> line = line_by(way, &bbs, &error);
-    ASSERT_NE(line, nullptr) << error;
-    line->hang_up();
-    bool closed = false;
-    bbs.read_bbs("", &closed);
-    EXPECT_TRUE(closed);
-  }
+TEST_P(WindowsLine, HangingUpDropsTheCaller) {
+  line_->hang_up();
+  bool closed = false;
+  bbs_.read_bbs("", &closed);
+  EXPECT_TRUE(closed);
 }
 
-TEST(WindowsLine, WhatIsNotASocketIsRefusedWithAReason) {
+TEST(WindowsSocket, WhatIsNotASocketIsRefusedWithAReason) {
   HANDLE read_end, write_end;
   ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
   const int not_sockets[] = {static_cast<int>(reinterpret_cast<std::uintptr_t>(read_end)), 0, -1};

@@ -336,6 +336,20 @@ TEST_F(DszOwnEngine, ABrokenOffUploadGoesOnFromWhereItStopped) {
   EXPECT_EQ(entries(work_ + "/.dsz-partial"), Names{});
 }
 
+// A caller's program holding the first part of a download (rz -r) asks
+// for the rest, and the send goes on from there.
+TEST_F(DszOwnEngine, ADownloadGoesOnFromWhatTheCallerHolds) {
+  REQUIRE_PROTOCOLS("z");
+  const std::string data = binary_content(1 << 20);
+  support::write_file(work_ + "/DATA.BIN", data);
+  support::write_file(peer_dir_ + "/DATA.BIN", data.substr(0, 300000));
+  const Outcome out = transfer({"port", "1", "sz", "DATA.BIN"}, {"rz", "-q", "-r"}, false);
+  EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
+  EXPECT_TRUE(support::read_file(peer_dir_ + "/DATA.BIN") == data);
+  // The whole file would take more bytes on the line than it holds.
+  EXPECT_LT(out.line.size(), data.size()) << "only the rest went";
+}
+
 // ZModem with control characters escaped needs no BINARY mode: through a
 // telnet client that sends CR as CR NUL and takes CR NUL as CR, the file
 // gets through byte for byte both ways; dsz's receiver asks the caller's
@@ -546,7 +560,13 @@ TEST_P(DszEngines, TransferCutOffByTheCallerLeavesNothing) {
       support::write_file(peer_dir_ + "/Sent.bin", data);
       out = transfer({"port", "1", std::string("r") + c.protocol, "GOT.BIN"},
                      sender_for(c.protocol, "Sent.bin"), false, options, {"VNX_DSZ_IDLE=1"});
-      EXPECT_EQ(entries(work_), Names{});
+      if (engine() == "own" && c.protocol == 'z') {
+        // What came is kept privately for the next try, and only that.
+        EXPECT_EQ(entries(work_), Names{".dsz-partial"});
+        EXPECT_EQ(entries(work_ + "/.dsz-partial"), Names{"GOT.BIN"});
+      } else {
+        EXPECT_EQ(entries(work_), Names{});
+      }
     } else {
       support::write_file(work_ + "/DATA.BIN", data);
       out = transfer({"port", "1", std::string("s") + c.protocol, "DATA.BIN"},

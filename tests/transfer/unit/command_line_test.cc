@@ -155,3 +155,34 @@ TEST(DszCommandLine, PathFallsBackToTheSystemsDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine is dsz's own unless lrzsz is asked for by name; the status
+// pipe is taken by number, anything else is none.
+TEST(DszCommandLine, EngineAndStatusPipeFromTheEnvironment) {
+  struct Case {
+    Env env;
+    dsz::Engine engine;
+    int status_fd;
+  };
+  const Case cases[] = {
+      {{}, dsz::Engine::kOwn, -1},
+      {{{"VNX_DSZ_ENGINE", "lrzsz"}}, dsz::Engine::kLrzsz, -1},
+      {{{"VNX_DSZ_ENGINE", "own"}}, dsz::Engine::kOwn, -1},
+      {{{"VNX_DSZ_ENGINE", "LRZSZ"}}, dsz::Engine::kOwn, -1},
+      {{{"VNX_DSZ_ENGINE", ""}}, dsz::Engine::kOwn, -1},
+      {{{"VNX_STATUS_FD", "3"}}, dsz::Engine::kOwn, 3},
+      {{{"VNX_STATUS_FD", "-1"}}, dsz::Engine::kOwn, -1},
+      {{{"VNX_STATUS_FD", "3x"}}, dsz::Engine::kOwn, -1},
+      {{{"VNX_STATUS_FD", ""}}, dsz::Engine::kOwn, -1},
+  };
+  for (const Case& c : cases) {
+    TransferRequest request;
+    ASSERT_EQ(read({"port", "1", "sz", "F"}, c.env, &request), "");
+    EXPECT_EQ(request.engine, c.engine);
+    EXPECT_EQ(request.status_fd, c.status_fd);
+  }
+}
+
+}  // namespace

@@ -143,7 +143,7 @@ TEST(FileSource, ReadsTheOpenFileAtAnyOffset) {
   ASSERT_TRUE(source.open("DATA.BIN", &reason)) << reason;
   EXPECT_EQ(source.offer().name, "DATA.BIN");
   EXPECT_EQ(source.offer().size, 10u);
-  EXPECT_EQ(source.offer().mode, 0640u);
+  EXPECT_EQ(source.offer().mode, 0100640u) << "a regular file's type and permissions";
   // The name may change hands after the open: the open file is read.
   ASSERT_EQ(unlink("DATA.BIN"), 0);
   support::write_file("DATA.BIN", "somebody else's");
