@@ -1,4 +1,4 @@
-// How far a transfer of dsz's own engine has come, told to the program
+// How far a transfer has come, told to the program
 // that started dsz: one short line at most once a second on the status
 // pipe the door hands over (its descriptor number in VNX_STATUS_FD), such
 // as "NAME 1.2 MiB of 4.0 MiB, 230 KiB/s, 0:12 left".  Without a pipe

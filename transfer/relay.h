@@ -22,11 +22,13 @@
 #define VORNIX_TRANSFER_RELAY_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "transfer/byte_queue.h"
 #include "transfer/caller_line.h"
 #include "transfer/caller_watch.h"
+#include "transfer/engine.h"
 #include "transfer/lrzsz.h"
 #include "transfer/lrzsz_process.h"
 #include "transfer/program_io.h"
@@ -65,6 +67,14 @@ class Relay {
   // itself: kFinished if it does, kLineDropped if not.
   RelayEnd run(LrzszProcess* program, LrzszLog* log);
 
+  // Tells `progress` (it stays the caller's) how far the file has come,
+  // of `total` bytes (0: unknown): reckoned from the bytes that pass in the
+  // file's direction, protocol and all, so only about.
+  void set_progress(Progress* progress, std::uint64_t total) {
+    progress_ = progress;
+    total_ = total;
+  }
+
   // Whether the program gets the caller's line for the file's direction.
   bool direct() const { return role_.direct; }
 
@@ -88,6 +98,8 @@ class Relay {
   void note_from_caller(const char* data, std::size_t n);
   // One write to the caller; false when the line failed.
   bool write_caller();
+  // `n` more bytes passed in the file's direction.
+  void moved(std::uint64_t n);
   // The CRC start: whether to give up on it; else *timeout is shortened
   // to the next 'C' due.
   bool crc_start_over(int* timeout);
@@ -112,6 +124,9 @@ class Relay {
   ProgramIo direct_io_;        // the program's counts at the last look
   long long direct_looked_ = 0;
   long long dropped_at_ = 0;     // when the line dropped (ms)
+  Progress* progress_ = nullptr;
+  std::uint64_t total_ = 0;
+  std::uint64_t moved_ = 0;
 };
 
 }  // namespace dsz

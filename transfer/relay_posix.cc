@@ -46,13 +46,22 @@ Relay::Relay(CallerLine* line, const RelayLimits& limits, const RelayRole& role)
 
 bool Relay::write_caller() {
   const long r = line_->write_some();
-  if (r > 0) watchdog_.sent(static_cast<std::size_t>(r), monotonic_ms());
+  if (r > 0) {
+    watchdog_.sent(static_cast<std::size_t>(r), monotonic_ms());
+    if (role_.send) moved(static_cast<std::uint64_t>(r));
+  }
   return r != kLineFailed;
+}
+
+void Relay::moved(std::uint64_t n) {
+  moved_ += n;
+  if (progress_ != nullptr) progress_->moved(total_ > 0 && moved_ > total_ ? total_ : moved_, total_);
 }
 
 void Relay::note_from_caller(const char* data, std::size_t n) {
   watchdog_.caller_heard(monotonic_ms());
   watch_.take(data, n, role_.crc_start);
+  if (!role_.send) moved(n);
 }
 
 void Relay::note_direct_progress(const LrzszProcess& program) {
@@ -65,8 +74,10 @@ void Relay::note_direct_progress(const LrzszProcess& program) {
     // Its writes are the file's data toward the caller (and a few lines
     // of standard error).
     watchdog_.sent(static_cast<std::size_t>(io.written - direct_io_.written), now);
+    moved(io.written - direct_io_.written);
   } else if (io.read > direct_io_.read) {
     watchdog_.caller_heard(now);  // a receiver reads nothing but the caller's bytes
+    moved(io.read - direct_io_.read);
   }
   direct_io_ = io;
 }

@@ -1,9 +1,11 @@
 #include "transfer/transfer.h"
 
 #include "transfer/caller_line.h"
+#include "transfer/file_source.h"
 #include "transfer/lrzsz_process.h"
 #include "transfer/own_engine.h"
 #include "transfer/preflight.h"
+#include "transfer/progress_report.h"
 #include "transfer/receive_dir.h"
 #include "transfer/relay.h"
 #include "transfer/send_dir.h"
@@ -115,6 +117,12 @@ bool run_lrzsz(const TransferRequest& request, CallerLine* line, std::string* re
   role.streamed = request.protocol == Protocol::kZModem;
   role.crc_start = !role.send && request.protocol == Protocol::kXModem;
   Relay relay(line, request.limits, role);
+  // The sysop sees how far it has come, as with the own engine.
+  FileSource sent;
+  std::string unused;
+  const bool sized = role.send && sent.open(request.file, &unused);
+  ProgressReport progress(sized ? sent.offer().name : request.file, request.status_fd);
+  relay.set_progress(&progress, sized ? sent.offer().size : 0);
   return role.send ? send_file(request, &relay, reason) : receive_file(request, &relay, reason);
 }
 

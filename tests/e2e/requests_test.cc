@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -502,6 +504,65 @@ TEST(RealTransfer, YModemDownloadOverTelnet) {
 TEST(RealTransfer, XModemDownloadOverStandardIo) {
   NEED_DSZ();
   download_at_login(Link::kStdio, kXModem);
+}
+
+// A sysop attached during a real download sees on the console how far it
+// has come, with either of dsz's engines: the file, the bytes of all, the
+// rate, at most once a second.
+TEST(RealTransfer, ConsoleSeesTheDownloadMove) {
+  NEED_DSZ();
+  for (const char* engine : {"own", "lrzsz"}) {
+    SCOPED_TRACE(engine);
+    Board board;
+    const std::string content = awkward_bytes(6 << 20);
+    slip_for_alice(board, content);
+    support::TempDir consoles;
+    NodeOptions o;
+    o.link = Link::kStdio;
+    o.env = {"VNX_CONSOLE_DIR=" + consoles.path(), std::string("VNX_DSZ_ENGINE=") + engine};
+    Node a(board, "Alice Asker", o);
+    ASSERT_TRUE(a.started());
+    const int console = support::raw_connect(consoles.file("node1.sock"));
+    ASSERT_GE(console, 0);
+    ASSERT_TRUE(a.see("There have been no requests..."));
+    ASSERT_TRUE(a.see("(D)ownload (C)ontinue :"));
+    std::atomic<bool> done{false};
+    std::string seen;
+    std::thread watcher([&] {
+      while (!done) {
+        char buf[4096];
+        const ssize_t n = recv(console, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+          seen.append(buf, static_cast<std::size_t>(n));
+        } else {
+          usleep(10000);
+        }
+      }
+    });
+    // Nothing here may return while the watcher runs.
+    a.send("d");
+    const bool begun = a.see("Enter Protocol:") && (a.send(kXModem.key), a.line().expect("to abort\n\r"));
+    EXPECT_TRUE(begun);
+    const long long start = monotonic_ms();
+    support::TempDir mine;
+    Transfer r;
+    if (begun) r = a.transfer(kXModem.receive, mine.path());
+    const long long seconds = (monotonic_ms() - start) / 1000 + 1;
+    usleep(300 * 1000);
+    done = true;
+    watcher.join();
+    close(console);
+    EXPECT_EQ(0, r.status) << r.errors;
+    int told = 0;
+    for (std::size_t at = seen.find("activity=GAME.ZIP "); at != std::string::npos;
+         at = seen.find("activity=GAME.ZIP ", at + 1)) {
+      ++told;
+    }
+    EXPECT_GE(told, 1) << seen;
+    EXPECT_LE(told, seconds + 1) << "at most once a second";
+    EXPECT_NE(seen.find(" of 6.0 MiB, "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("/s"), std::string::npos) << seen;
+  }
 }
 
 TEST(RealTransfer, ZModemDownloadOverTelnet) {
