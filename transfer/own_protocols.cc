@@ -47,7 +47,7 @@ bool protocol_built(Protocol protocol) {
 bool protocol_send(Protocol protocol, LinePort* port, SendSource* source, const OfferedFile& offer,
                    const ProtocolLine& line, Progress* progress, std::string* reason) {
   if (protocol == Protocol::kZModem) {
-    return zmodem_send(port, offer, source, progress, zmodem_options(line), reason);
+    return zmodem_send(port, source, offer, zmodem_options(line), progress, reason);
   }
   if (protocol == Protocol::kXModem) {
     // 128-byte blocks, which every XModem receiver takes.
@@ -65,7 +65,7 @@ bool protocol_send(Protocol protocol, LinePort* port, SendSource* source, const 
 bool protocol_receive(Protocol protocol, LinePort* port, ReceiveSink* sink,
                       const ProtocolLine& line, Progress* progress, std::string* reason) {
   if (protocol == Protocol::kZModem) {
-    return zmodem_receive(port, sink, progress, zmodem_options(line), reason);
+    return zmodem_receive(port, sink, zmodem_options(line), progress, reason);
   }
   if (protocol == Protocol::kXModem) return xmodem_receive(port, sink, XyOptions(), progress, reason);
   if (protocol == Protocol::kYModem) {

@@ -43,11 +43,11 @@ struct ZmodemOptions {
   std::size_t subpacket = 1024;   // sender: data bytes a subpacket (at most 8192)
 };
 
-bool zmodem_send(LinePort* port, const OfferedFile& file, SendSource* source, Progress* progress,
-                 const ZmodemOptions& options, std::string* reason);
+bool zmodem_send(LinePort* port, SendSource* source, const OfferedFile& file, const ZmodemOptions& options,
+                 Progress* progress, std::string* reason);
 
-bool zmodem_receive(LinePort* port, ReceiveSink* sink, Progress* progress,
-                    const ZmodemOptions& options, std::string* reason);
+bool zmodem_receive(LinePort* port, ReceiveSink* sink, const ZmodemOptions& options,
+                    Progress* progress, std::string* reason);
 
 }  // namespace dsz
 

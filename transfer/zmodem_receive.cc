@@ -316,7 +316,7 @@ bool Receiver::after_file(bool whole, const std::string& refusal) {
 
 }  // namespace
 
-bool zmodem_receive(LinePort* port, ReceiveSink* sink, Progress* progress, const ZmodemOptions& options,
+bool zmodem_receive(LinePort* port, ReceiveSink* sink, const ZmodemOptions& options, Progress* progress,
                     std::string* reason) {
   Receiver receiver(port, sink, progress, options, reason);
   return receiver.run();

@@ -347,8 +347,8 @@ bool Sender::skipped() {
 
 }  // namespace
 
-bool zmodem_send(LinePort* port, const OfferedFile& file, SendSource* source, Progress* progress,
-                 const ZmodemOptions& options, std::string* reason) {
+bool zmodem_send(LinePort* port, SendSource* source, const OfferedFile& file, const ZmodemOptions& options,
+                 Progress* progress, std::string* reason) {
   Sender sender(port, file, source, progress, options, reason);
   return sender.run();
 }

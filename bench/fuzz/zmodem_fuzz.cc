@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     test_support::BytesPort port(line, piece, true);
     test_support::MemorySink sink;
     std::string reason;
-    dsz::zmodem_receive(&port, &sink, nullptr, options, &reason);
+    dsz::zmodem_receive(&port, &sink, options, nullptr, &reason);
     FUZZ_CHECK(sink.data().size() <= line.size());
   }
   {
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     file.size = 3000;
     file.size_known = true;
     std::string reason;
-    dsz::zmodem_send(&port, file, &source, nullptr, options, &reason);
+    dsz::zmodem_send(&port, &source, file, options, nullptr, &reason);
   }
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "tests/support/files.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/lrzsz_relay.h"
+#include "tests/support/peer_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/transfer/unit/xy_harness.h"
 #include "transfer/xmodem.h"
@@ -35,29 +36,16 @@ using xy_test::Outcome;
 
 const std::vector<std::size_t> kSizes = {0, 1, 127, 128, 1023, 1024, 1025, 3 * 1024 * 1024 + 5};
 
-struct PeerRun {
-  Outcome ours;
-  int status = -1;
-  std::string errors;
-};
+using test_support::PeerRun;
 
 // Runs `ours` on a socket pair to the program `argv`, started in `dir`.
 PeerRun with_peer(const std::vector<std::string>& argv, const std::string& dir,
                   const std::function<Outcome(dsz::LinePort*)>& ours) {
-  int sv[2];
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  PeerRun run;
-  {
-    support::LrzszRelay peer(argv, dir, sv[1]);
-    FdPort port(sv[0], sv[0]);
-    run.ours = ours(&port);
-    shutdown(sv[0], SHUT_WR);
-    run.status = peer.wait(60000);
-    run.errors = peer.log();
-  }
-  close(sv[0]);
-  close(sv[1]);
-  return run;
+  return test_support::run_beside(argv, dir, [&](dsz::LinePort* port, std::string* reason) {
+    const Outcome o = ours(port);
+    *reason = o.reason;
+    return o.ok;
+  });
 }
 
 Outcome send_ours(dsz::LinePort* port, const std::string& data, bool long_blocks) {
@@ -96,8 +84,8 @@ void send_to(const std::vector<std::string>& argv, std::size_t peer_pads_to, boo
       TempDir dir;
       const std::string data = xy_test::payload(size);
       PeerRun run = with_peer(argv, dir.path(), [&](dsz::LinePort* port) { return send_ours(port, data, long_blocks); });
-      EXPECT_TRUE(run.ours.ok) << run.ours.reason;
-      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_TRUE(run.ok) << run.reason;
+      EXPECT_EQ(run.status, 0) << run.log;
       const std::string got = support::read_file(dir.file("NAME"), "(missing)");
       if (peer_pads_to == 128) {
         EXPECT_TRUE(got == xy_test::padded(data)) << got.size();
@@ -117,8 +105,8 @@ void receive_from(const std::vector<std::string>& argv, std::size_t block) {
     ASSERT_TRUE(support::write_file(dir.file("FILE"), data));
     std::string arrived;
     PeerRun run = with_peer(argv, dir.path(), [&](dsz::LinePort* port) { return receive_ours(port, &arrived); });
-    EXPECT_TRUE(run.ours.ok) << run.ours.reason;
-    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.ok) << run.reason;
+    EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(arrived_padded(arrived, data, block));
   }
 }
@@ -153,8 +141,8 @@ void send_to_rb(bool long_blocks) {
       o.ok = dsz::ymodem_send(port, &source, file, xy_test::fast_options(long_blocks), nullptr, &o.reason);
       return o;
     });
-    EXPECT_TRUE(run.ours.ok) << run.ours.reason;
-    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.ok) << run.reason;
+    EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_EQ(support::names_in(dir.path()), std::vector<std::string>{"Sent File.bin"});
     EXPECT_TRUE(support::read_file(dir.file("Sent File.bin"), "(missing)") == data);
   }
@@ -174,8 +162,8 @@ void receive_from_sb(const std::vector<std::string>& argv) {
       o.ok = dsz::ymodem_receive(port, &sink, xy_test::fast_options(), nullptr, &got, &o.reason);
       return o;
     });
-    EXPECT_TRUE(run.ours.ok) << run.ours.reason;
-    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.ok) << run.reason;
+    EXPECT_EQ(run.status, 0) << run.log;
     EXPECT_TRUE(sink.data() == data) << sink.data().size();
     EXPECT_EQ(got.file.name, "Upload.TXT");
     EXPECT_TRUE(got.file.size_known);

@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/lrzsz_relay.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/peer_run.h"
 #include "tests/support/temp_dir.h"
 #include "transfer/zmodem.h"
 
@@ -45,33 +46,7 @@ std::string payload(std::size_t n) {
 
 const std::size_t kSizes[] = {0, 1, 127, 128, 1023, 1024, 1025, 3 * 1024 * 1024 + 5};
 
-struct PeerRun {
-  bool ok = false;
-  std::string reason;
-  int status = -1;
-  std::string log;
-};
-
-// `argv` on one end of a socket pair, in `dir`; `ours` (one end of our
-// engine) on the other, on a port over it.
-template <typename Ours>
-PeerRun with_peer(const std::vector<std::string>& argv, const std::string& dir, const support::RelayOptions& relay,
-                  Ours ours) {
-  int sv[2];
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  PeerRun run;
-  {
-    support::LrzszRelay peer(argv, dir, sv[1], relay);
-    test_support::FdPort port(sv[0], sv[0]);
-    run.ok = ours(&port, &run.reason);
-    shutdown(sv[0], SHUT_WR);
-    run.status = peer.wait(60000);
-    run.log = peer.log();
-  }
-  close(sv[0]);
-  close(sv[1]);
-  return run;
-}
+using test_support::PeerRun;
 
 // Our sender against `argv`, the receiver.
 PeerRun send_to(const std::vector<std::string>& argv, const std::string& dir, const std::string& data,
@@ -83,16 +58,19 @@ PeerRun send_to(const std::vector<std::string>& argv, const std::string& dir, co
   file.size_known = true;
   file.mtime = 1700000000;
   file.mode = 0100644;
-  return with_peer(argv, dir, relay, [&](dsz::LinePort* port, std::string* reason) {
-    return dsz::zmodem_send(port, file, &source, nullptr, options, reason);
-  });
+  return test_support::run_beside(
+      argv, dir,
+      [&](dsz::LinePort* port, std::string* reason) {
+        return dsz::zmodem_send(port, &source, file, options, nullptr, reason);
+      },
+      relay);
 }
 
 // `argv`, the sender, against our receiver.
 PeerRun receive_from(const std::vector<std::string>& argv, const std::string& dir, MemorySink* sink,
                      const dsz::ZmodemOptions& options) {
-  return with_peer(argv, dir, {}, [&](dsz::LinePort* port, std::string* reason) {
-    return dsz::zmodem_receive(port, sink, nullptr, options, reason);
+  return test_support::run_beside(argv, dir, [&](dsz::LinePort* port, std::string* reason) {
+    return dsz::zmodem_receive(port, sink, options, nullptr, reason);
   });
 }
 

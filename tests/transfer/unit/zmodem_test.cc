@@ -73,10 +73,10 @@ Outcome run(MemoryLine* line, const std::string& data, MemorySink* sink, const d
   if (source == nullptr) source = &memory;
   const dsz::OfferedFile file = offer_of(data);
   std::thread sender([&] {
-    out.sent = dsz::zmodem_send(line->a(), file, source, nullptr, send_opts, &out.send_reason);
+    out.sent = dsz::zmodem_send(line->a(), source, file, send_opts, nullptr, &out.send_reason);
     line->hang_up_a();
   });
-  out.received = dsz::zmodem_receive(line->b(), sink, progress, receive_opts, &out.receive_reason);
+  out.received = dsz::zmodem_receive(line->b(), sink, receive_opts, progress, &out.receive_reason);
   line->hang_up_b();
   sender.join();
   return out;
@@ -287,13 +287,13 @@ TEST(Zmodem, ReceiverAsksAgainWhenAHostHoldsBytesBack) {
   std::string send_reason, receive_reason;
   const auto start = std::chrono::steady_clock::now();
   std::thread sender([&] {
-    sent = dsz::zmodem_send(&host, file, &source, nullptr, s, &send_reason);
+    sent = dsz::zmodem_send(&host, &source, file, s, nullptr, &send_reason);
     line.hang_up_a();
   });
   MemorySink sink;
   dsz::ZmodemOptions r = quick();
   r.reask_ms = 200;
-  const bool received = dsz::zmodem_receive(line.b(), &sink, nullptr, r, &receive_reason);
+  const bool received = dsz::zmodem_receive(line.b(), &sink, r, nullptr, &receive_reason);
   const auto took = std::chrono::steady_clock::now() - start;
   line.hang_up_b();
   sender.join();
@@ -439,7 +439,7 @@ TEST(Zmodem, HostileSendersNeverCrashTheReceiver) {
     r.timeout_ms = 300;
     r.reask_ms = 100;
     std::string reason;
-    const bool whole = dsz::zmodem_receive(&port, &sink, nullptr, r, &reason);
+    const bool whole = dsz::zmodem_receive(&port, &sink, r, nullptr, &reason);
     EXPECT_EQ(whole, c.whole) << c.what << ": " << reason;
     if (!c.name.empty()) {
       ASSERT_EQ(sink.offers().size(), 1u) << c.what;
@@ -574,7 +574,7 @@ TEST(Zmodem, ReceiverAsksForEscctlOnlyWhereTheLineNeedsIt) {
     r.timeout_ms = 1000;
     r.line.controls_unsafe = controls_unsafe;
     std::string reason;
-    const bool received = dsz::zmodem_receive(line.b(), &sink, nullptr, r, &reason);
+    const bool received = dsz::zmodem_receive(line.b(), &sink, r, nullptr, &reason);
     line.hang_up_b();
     sender.join();
     EXPECT_EQ(received, !controls_unsafe) << reason;
@@ -634,7 +634,7 @@ TEST(Zmodem, SenderAnswersWhatTheReceiverAsks) {
     test_support::BytesPort port(c.answers, 0, true);
     MemorySource source(data);
     std::string reason;
-    EXPECT_EQ(dsz::zmodem_send(&port, offer_of(data), &source, nullptr, quick(), &reason), c.result) << c.what;
+    EXPECT_EQ(dsz::zmodem_send(&port, &source, offer_of(data), quick(), nullptr, &reason), c.result) << c.what;
     EXPECT_EQ(reason, c.reason) << c.what;
     if (!c.sent.empty()) {
       EXPECT_NE(port.written().find(c.sent), std::string::npos) << c.what;
