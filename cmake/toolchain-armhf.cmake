@@ -8,3 +8,6 @@ set(VORNIX_TARGET_TRIPLET arm-linux-gnueabihf)
 set(VORNIX_DEBIAN_ARCH armhf)
 set(VORNIX_QEMU qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-linux-cross.cmake)
+# GCC notes that 32-bit ARM passed some arguments differently before GCC
+# 7.1; everything here is built by one compiler, so it never matters.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)

@@ -129,7 +129,8 @@ TEST(YmodemInMemory, RecoversFromDamageAndStalls) {
          l->damage_a_to_b([](const std::string& piece, std::uint64_t offset) {
            std::string out = piece;
            for (std::uint64_t at = (offset + 65535) / 65536 * 65536 + 77; at < offset + piece.size(); at += 65536)
-             out[at - offset] = static_cast<char>(out[at - offset] ^ 0x20);
+             out[static_cast<std::size_t>(at - offset)] =
+                 static_cast<char>(out[static_cast<std::size_t>(at - offset)] ^ 0x20);
            return out;
          });
        }},
