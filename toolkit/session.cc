@@ -173,9 +173,7 @@ void start_local_caller() {
   if (od_control.system_name[0] == '\0') {
     copy_text(od_control.system_name, sizeof od_control.system_name, "Local console");
   }
-  const char* term = std::getenv("TERM");
-  bool dumb = term == nullptr || std::strcmp(term, "dumb") == 0;
-  od_control.user_ansi = dumb ? 0 : 1;
+  od_control.user_ansi = local_console_shows_ansi() ? 1 : 0;
   if (od_control.user_name[0] == '\0') {
     od_disp_str("\r\nLocal session.  The caller's name: ");
     char name[36];

@@ -31,6 +31,10 @@ bool shutdown_signal_noted();
 // or a hang-up or shutdown came.
 bool wait_for_input(const std::vector<int>& fds, int ms, std::vector<bool>* ready);
 
+// Whether the local console (standard output, once the line has opened
+// it) shows ANSI colours and cursor moves.
+bool local_console_shows_ansi();
+
 // The local time now as "YYYY-MM-DD HH:MM:SS".
 std::string local_time_stamp();
 

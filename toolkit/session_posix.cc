@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ bool wait_for_input(const std::vector<int>& fds, int ms, std::vector<bool>* read
   ready->assign(fds.size(), false);
   for (std::size_t i = 0; i < polled.size(); ++i) (*ready)[i] = polled[i].revents != 0;
   return true;
+}
+
+bool local_console_shows_ansi() {
+  // A terminal says what it is in TERM; "dumb" shows codes as text.
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") != 0;
 }
 
 std::string local_time_stamp() {

@@ -6,6 +6,8 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,16 @@ bool shutdown_signal_noted() { return g_shutdown != 0; }
 
 bool wait_for_input(const std::vector<int>& fds, int ms, std::vector<bool>* ready) {
   return wait_handles(fds, ms, ready);
+}
+
+bool local_console_shows_ansi() {
+  // A terminal that names itself "dumb" shows codes as text; otherwise the
+  // console shows them where it took virtual-terminal output (Windows 10
+  // and later; the line asked for it when it opened the console).
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+  DWORD mode = 0;
+  return GetConsoleMode(handle_of(1), &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 std::string local_time_stamp() {

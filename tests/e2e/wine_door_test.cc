@@ -313,18 +313,22 @@ TEST_F(WineDoor, TheSysopsConsoleWatchesAndEndsTheCall) {
   close(fd);
 }
 
-TEST_F(WineDoor, ALocalSessionOnTheConsoleTakesSingleKeys) {
+TEST_F(WineDoor, ALocalSessionOnTheConsoleTakesSingleKeysInColour) {
   e2e::Node node;
   fill_demo_board(node);
   Options o;
   o.link = Link::kPty;  // wine gives the door a console there
-  o.env = {"WINEPREFIX=" + wine_prefix(), "WINEDEBUG=-all", "TERM=xterm"};
-  Caller door(wine(), {windows_door(), "-local"}, node.dir.path(), o);
+  o.env = {"WINEPREFIX=" + wine_prefix(), "WINEDEBUG=-all"};
+  // No TERM, as on Windows: the console's own escape-code mode decides.
+  Caller door("/usr/bin/env", {"-u", "TERM", wine(), windows_door(), "-local"}, node.dir.path(),
+              o);
   ASSERT_TRUE(door.expect("The caller's name", kWineMs)) << door.output();
   door.send("Sam Sysop\r");
   // The console shows CP437 as the text it is (wine draws it in UTF-8).
   EXPECT_TRUE(door.expect("demo board", kWineMs)) << door.output();
   EXPECT_TRUE(door.expect("Press Any Key", kWineMs));
+  EXPECT_NE(door.output().find("33mPress Any Key"), std::string::npos)
+      << "in colour: " << door.output();
   door.send("x");  // one key, no Enter: the console is raw
   EXPECT_TRUE(door.expect("Sam Sysop", kWineMs)) << door.output();  // no requests for him
   door.send(" ");
