@@ -338,6 +338,25 @@ TEST(TransferProgram, FailureKeepsTheSlipAndTheFile) {
   EXPECT_EQ(slips, board.read("SLIPS.DAT"));
 }
 
+// Appends what a raw console has been sent to *got, or waits a little
+// when nothing has come.
+void take_console_bytes(int console, std::string* got) {
+  char buf[4096];
+  const ssize_t n = recv(console, buf, sizeof buf, MSG_DONTWAIT);
+  if (n > 0) {
+    got->append(buf, static_cast<std::size_t>(n));
+  } else {
+    usleep(10000);
+  }
+}
+
+// How many times `what` stands in `text`.
+int times_in(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // A program in the caller's place tells how far it has come on its status
 // pipe, ten times a second here: a console attached meanwhile sees the
 // latest line in the session's status, made harmless, at most once a
@@ -368,18 +387,8 @@ TEST(TransferProgram, ConsoleSeesItsProgressAtMostOnceASecond) {
   int told = 0;  // status frames that carry a progress line
   bool ended = false;
   while (!ended && monotonic_ms() - start < 20000) {
-    char buf[4096];
-    const ssize_t n = recv(console, buf, sizeof buf, MSG_DONTWAIT);
-    if (n > 0) {
-      got.append(buf, static_cast<std::size_t>(n));
-    } else {
-      usleep(10000);
-    }
-    told = 0;
-    for (std::size_t at = got.find("activity=GAME.ZIP"); at != std::string::npos;
-         at = got.find("activity=GAME.ZIP", at + 1)) {
-      ++told;
-    }
+    take_console_bytes(console, &got);
+    told = times_in(got, "activity=GAME.ZIP");
     // The program's end: a whole status without a progress line after
     // one with.
     const std::size_t last_status = got.rfind("node=");
@@ -529,15 +538,7 @@ TEST(RealTransfer, ConsoleSeesTheDownloadMove) {
     std::atomic<bool> done{false};
     std::string seen;
     std::thread watcher([&] {
-      while (!done) {
-        char buf[4096];
-        const ssize_t n = recv(console, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0) {
-          seen.append(buf, static_cast<std::size_t>(n));
-        } else {
-          usleep(10000);
-        }
-      }
+      while (!done) take_console_bytes(console, &seen);
     });
     // Nothing here may return while the watcher runs.
     a.send("d");
@@ -553,11 +554,7 @@ TEST(RealTransfer, ConsoleSeesTheDownloadMove) {
     watcher.join();
     close(console);
     EXPECT_EQ(0, r.status) << r.errors;
-    int told = 0;
-    for (std::size_t at = seen.find("activity=GAME.ZIP "); at != std::string::npos;
-         at = seen.find("activity=GAME.ZIP ", at + 1)) {
-      ++told;
-    }
+    const int told = times_in(seen, "activity=GAME.ZIP ");
     EXPECT_GE(told, 1) << seen;
     EXPECT_LE(told, seconds + 1) << "at most once a second";
     EXPECT_NE(seen.find(" of 6.0 MiB, "), std::string::npos) << seen;
