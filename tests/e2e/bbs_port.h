@@ -33,6 +33,7 @@ class Listener {
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
   int port() const { return port_; }
+  int fd() const { return fd_; }  // the listening socket
   // The door's connection, or -1 when none came within `timeout_ms`.
   int accept_door(int timeout_ms = 10000) {
     pollfd p{fd_, POLLIN, 0};

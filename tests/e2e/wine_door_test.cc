@@ -2,7 +2,8 @@
 // run it over a local port (-connect) or a serial line, against the Linux
 // build walking the same keys: the same bytes reach the caller and the
 // same errorlevel comes back.  The Windows build is the directory named by VNX_WIN64_BIN (its
-// vnx.exe); without it, or without wine, the tests are skipped.
+// vnx.exe, with its dsz.exe beside it); without it, or without wine, the
+// tests are skipped.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 
 #include "tests/e2e/bbs_port.h"
 #include "tests/e2e/node.h"
+#include "tests/e2e/road.h"
 #include "tests/support/caller.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
@@ -245,6 +247,38 @@ TEST_F(WineDoor, AnswersTheCallerAsTheLinuxDoorDoes) {
             << table;
       }
     }
+  }
+}
+
+// A request's whole road on the Windows door over local ports, a session
+// for each caller: the owner's upload and the requester's download go
+// through dsz.exe beside vnx.exe, lrzsz on the callers' end.  The tables
+// end as the Linux door leaves them on the same road.
+TEST_F(WineDoor, ARequestTravelsTheWholeRoadThroughDszWithZModem) {
+  if (!support::file_exists(support::windows_program("dsz")))
+    GTEST_SKIP() << "no dsz.exe beside vnx.exe";
+  e2e::road::Board linux_board;
+  {
+    SCOPED_TRACE("the Linux door");
+    ASSERT_NO_FATAL_FAILURE(e2e::road::walk_the_road(
+        linux_board, e2e::road::NodeOptions(), e2e::road::kZModem, e2e::road::kZModem));
+  }
+  e2e::road::Board board;
+  e2e::road::NodeOptions o;
+  o.link = Link::kConnect;
+  o.program = wine();
+  o.program_args = {windows_door()};
+  o.env = support::wine_env();
+  o.wait_ms = kWineMs;
+  {
+    SCOPED_TRACE("the Windows door");
+    ASSERT_NO_FATAL_FAILURE(
+        e2e::road::walk_the_road(board, o, e2e::road::kZModem, e2e::road::kZModem));
+  }
+  for (const char* table : {"VNX.DAT", "REQUESTS.DAT", "SLIPS.DAT"}) {
+    EXPECT_EQ(support::read_file(board.file(table), "(none)"),
+              support::read_file(linux_board.file(table), "(none)"))
+        << table;
   }
 }
 

@@ -111,7 +111,10 @@ Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
     close(sv[0]);
     close(err_pipe[0]);
     int devnull = open("/dev/null", O_RDWR);
-    if (options.link == Link::kSocket) {
+    if (options.link == Link::kConnect) {
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+    } else if (options.link == Link::kSocket) {
       dup2(devnull, 0);
       dup2(devnull, 1);
       dup2(sv[1], 3);
@@ -121,7 +124,7 @@ Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
     }
     dup2(options.stderr_to_link ? 1 : err_pipe[1], 2);
     for (int fd = 4; fd < 256; ++fd) close(fd);
-    if (options.link == Link::kStdio) close(3);
+    if (options.link != Link::kSocket) close(3);
     exec_child(prog, args, dir, options.env, options.delay_scale_zero);
   }
   if (options.link == Link::kSocket && options.bbs_holds_socket) {
@@ -133,6 +136,13 @@ Caller::Caller(const std::string& prog, const std::vector<std::string>& args,
   close(err_pipe[1]);
   fd_ = sv[0];
   err_fd_ = err_pipe[0];
+  if (options.link == Link::kConnect) {
+    close(fd_);
+    fd_ = -1;
+    pollfd p{options.listener, POLLIN, 0};
+    if (poll(&p, 1, options.connect_timeout_ms) > 0) fd_ = accept(options.listener, nullptr, nullptr);
+    if (fd_ < 0) closed_ = true;  // the door never connected
+  }
 }
 
 Caller::~Caller() {

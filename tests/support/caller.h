@@ -39,6 +39,11 @@ enum class Link {
   kSocket,  // a socket pair; the child's end is descriptor 3
   kStdio,   // a socket pair as the child's standard input and output
   kPty,     // a pty as the child's standard input and output (and error)
+  // The door connects to a local port the test listens on (Options::
+  // listener; the door is told its number, -connect PORT): the caller's
+  // end is the first connection made to it.  Standard input and output
+  // are /dev/null.
+  kConnect,
 };
 
 // The caller's terminal, as far as the door can ask it anything: whether
@@ -60,6 +65,8 @@ struct Options {
   // Answers go only in reply to a question seen in what the door sent,
   // when the caller reads it (expect, drain, wait_exit).
   Terminal terminal = Terminal::kCp437;
+  int listener = -1;               // kConnect: the listening socket
+  int connect_timeout_ms = 60000;  // kConnect: how long the door may take
 };
 
 class Caller {
