@@ -46,6 +46,11 @@ struct CallerLine::Io {
   // read would hold the other's write (the system takes one call at a
   // time on it), so the reader looks before it reads.
   bool peek_first = false;
+  // A socket the child's Winsock does not know (wine hands a child its
+  // inherited socket so, typed as a pipe that cannot be looked into):
+  // read and written as a file, each call with its own OVERLAPPED, as
+  // the socket was made for overlapped calls.
+  bool overlapped = false;
 
   std::mutex lock;
   std::condition_variable changed;
@@ -69,6 +74,20 @@ struct CallerLine::Io {
 
 namespace {
 
+// One ReadFile or WriteFile of `n` bytes on a handle made for overlapped
+// calls, waited for; false on a failure.
+bool overlapped_call(HANDLE h, bool write, char* buf, DWORD n, DWORD* done) {
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (ov.hEvent == nullptr) return false;
+  BOOL ok = write ? WriteFile(h, buf, n, nullptr, &ov) : ReadFile(h, buf, n, nullptr, &ov);
+  if (ok || GetLastError() == ERROR_IO_PENDING) ok = GetOverlappedResult(h, &ov, done, TRUE);
+  const DWORD err = GetLastError();
+  CloseHandle(ov.hEvent);
+  SetLastError(err);
+  return ok != FALSE;
+}
+
 // One blocking read: the count, 0 at the end, -1 on a failure.
 long read_once(CallerLine::Io* io, char* buf, DWORD max) {
   if (io->in_socket) {
@@ -89,7 +108,8 @@ long read_once(CallerLine::Io* io, char* buf, DWORD max) {
     }
   }
   DWORD got = 0;
-  if (!ReadFile(io->in, buf, max, &got, nullptr)) {
+  if (io->overlapped ? !overlapped_call(io->in, false, buf, max, &got)
+                     : !ReadFile(io->in, buf, max, &got, nullptr)) {
     const DWORD err = GetLastError();
     return err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF ? 0 : -1;
   }
@@ -129,7 +149,10 @@ bool write_fully(CallerLine::Io* io, const std::string& data) {
       done += static_cast<std::size_t>(r);
     } else {
       DWORD wrote = 0;
-      if (!WriteFile(io->out, data.data() + done, static_cast<DWORD>(left), &wrote, nullptr) ||
+      char* from = const_cast<char*>(data.data()) + done;
+      const DWORD n = static_cast<DWORD>(std::min<std::size_t>(left, 0x40000000u));
+      if (!(io->overlapped ? overlapped_call(io->out, true, from, n, &wrote)
+                           : WriteFile(io->out, from, n, &wrote, nullptr)) ||
           wrote == 0) {
         return false;
       }
@@ -172,6 +195,12 @@ CallerLine::CallerLine(int in, int out, bool telnet, bool double_ff)
   io_->out_socket = out_is_socket_;
   io_->peek_first =
       !in_is_socket_ && io_->in == io_->out && GetFileType(io_->in) == FILE_TYPE_PIPE;
+  DWORD avail = 0;
+  if (io_->peek_first && !PeekNamedPipe(io_->in, nullptr, 0, nullptr, &avail, nullptr) &&
+      (GetLastError() == ERROR_NOT_SUPPORTED || GetLastError() == ERROR_INVALID_FUNCTION)) {
+    io_->peek_first = false;
+    io_->overlapped = true;
+  }
   io_->readable = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   io_->writable = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   if (io_->readable == nullptr || io_->writable == nullptr) up_ = false;
