@@ -164,10 +164,15 @@ class Node {
   // goes to the program too, as when a caller starts a receiver by hand
   // after the door's ZModem request has arrived: the receiver then answers
   // the request a second time, which the door must take in its stride.
-  Transfer transfer(const std::vector<std::string>& argv, const std::string& dir) {
+  // With `cut_after` bytes passed either way the program is killed and the
+  // caller hangs up.
+  Transfer transfer(const std::vector<std::string>& argv, const std::string& dir,
+                    long cut_after = -1) {
     support::RelayOptions o;
     o.telnet = telnet_ ? support::Telnet::kBinary : support::Telnet::kNone;
     o.hand_line_back = true;
+    o.kill_after = cut_after;
+    o.hang_up_on_kill = cut_after >= 0;
     o.already = caller_->since_mark();
     support::LrzszRelay program(argv, dir, caller_->fd(), o);
     Transfer r;
