@@ -151,6 +151,21 @@ SlipRemove remove_slip_locked(const char* file_name, SlipRecord* table, int slot
   return SlipRemove::kFailed;
 }
 
+void drop_partial_upload_of_others(const std::string& file, const char* owner) {
+  if (!file_system().exists(kPartialUploadDir)) return;
+  TableLock lock(kRequestFileName);
+  SlipRecord table[kSlipSlots] = {};
+  Status why;
+  bool another = read_whole_table(kRequestFileName, table, kSlipFileSize, &why) != TableRead::kOk;
+  for (int slot = 0; slot < kSlipSlots && !another; ++slot) {
+    const SlipRecord& r = table[slot];
+    another = slip_in_use(r) &&
+              field_is_name(r.RequestedFile, sizeof r.RequestedFile, file.c_str()) &&
+              !field_is_name(r.Owner, sizeof r.Owner, owner);
+  }
+  if (another) drop_partial_upload(file);
+}
+
 void tidy_partial_uploads() {
   if (!file_system().exists(kPartialUploadDir)) return;
   TableLock lock(kRequestFileName);

@@ -105,6 +105,13 @@ enum class SlipRemove {
 SlipRemove remove_slip_locked(const char* file_name, SlipRecord* table, int slot,
                               const SlipRecord* shown);
 
+// Before `owner` uploads `file`: removes the partial of `file` when a
+// request to another owner names that file too (or REQUESTS.DAT cannot be
+// read whole), since whose bytes they are cannot then be told and going on
+// from another owner's would join two files into one.  The next try then
+// starts from the beginning.
+void drop_partial_upload_of_others(const std::string& file, const char* owner);
+
 // Tidies the store of uploads that broke off, once a session: under
 // REQUESTS.DAT's lock, so that no request is added meanwhile, it removes
 // the partials more than a week old and those no request names

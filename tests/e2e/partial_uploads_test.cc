@@ -191,6 +191,31 @@ TEST(PartialUpload, EachSessionSweepsTheWeekOldAndTheUnnamed) {
   EXPECT_TRUE(in_use(board.read("REQUESTS.DAT"), 1)) << "the request outlives its partial";
 }
 
+// Two owners asked for files of one name: a partial of that name may be
+// the other owner's, so Bob's upload starts from the beginning rather
+// than join Carol's first part to the rest of his own file.
+TEST(PartialUpload, AnotherOwnersPartialIsNeverGoneOnFrom) {
+  NEED_DSZ();
+  Board board;
+  put_requests(board, {support::slip("Alice Asker", "Bob Owner", "GAME.ZIP"),
+                       support::slip("Dave Other", "Carol Lister", "GAME.ZIP")});
+  const std::string carols(100 << 10, 'c');
+  ASSERT_NO_FATAL_FAILURE(lay_partial(board, "GAME.ZIP", 60, carols));
+  const std::string bobs = support::binary_content(300 << 10);
+  support::TempDir mine;
+  support::write_file(mine.file("GAME.ZIP"), bobs);
+  Node b(board, "Bob Owner");
+  ASSERT_NO_FATAL_FAILURE(owner_to_menu(b));
+  ASSERT_NO_FATAL_FAILURE(start_upload(b, kZModem));
+  Transfer r = b.transfer({"sz", "-q", "-b", "GAME.ZIP"}, mine.path());
+  EXPECT_EQ(0, r.status) << r.errors;
+  EXPECT_EQ(r.from_door.find(support::zrpos_hex(static_cast<std::uint32_t>(carols.size()))),
+            std::string::npos);
+  ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP] for [ALICE ASKER]"));
+  EXPECT_TRUE(board.read("GAME.ZIP") == bobs) << "Bob's file alone";
+  EXPECT_EQ(Names{}, support::names_in(store(board)));
+}
+
 // A try that runs on one node is never robbed by another node's sweep:
 // dsz holds the partial in its own receive directory while it writes, so
 // even with the request table rebuilt without its request (and the
