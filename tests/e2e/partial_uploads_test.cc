@@ -168,27 +168,44 @@ TEST(PartialUpload, GoesWithTheLastRequestThatNamesItsFile) {
 // Any caller's session tidies the store: a partial a week old goes though
 // its request stands, one no request names goes once it has lain an
 // hour; a fresh one of a standing request stays, and so does one that
-// came minutes ago.
+// came minutes ago.  With no request table every partial is unnamed;
+// with a table that cannot be read whole only the age counts.
 TEST(PartialUpload, EachSessionSweepsTheWeekOldAndTheUnnamed) {
-  Board board;
-  put_requests(board, {support::slip("Alice Asker", "Bob Owner", "LIVE.ZIP"),
-                       support::slip("Alice Asker", "Bob Owner", "OLDLIVE.ZIP")});
+  const std::string requests = support::slip_table(
+      {support::slip("Alice Asker", "Bob Owner", "LIVE.ZIP"),
+       support::slip("Alice Asker", "Bob Owner", "OLDLIVE.ZIP")});
+  struct Case {
+    const char* what;
+    std::string table;  // REQUESTS.DAT's bytes; "" for none
+    Names stay;
+  };
+  const Case cases[] = {
+      {"the requests table", requests, {"JUSTNOW.ZIP", "LIVE.ZIP"}},
+      {"no requests table", "", {"JUSTNOW.ZIP"}},
+      {"a damaged requests table", requests.substr(0, 2 * sizeof(SlipRecord)),
+       {"JUSTNOW.ZIP", "LIVE.ZIP", "ORPHAN.ZIP"}},
+  };
   constexpr long long kHour = 60 * 60, kDay = 24 * kHour;
-  ASSERT_NO_FATAL_FAILURE(lay_partial(board, "LIVE.ZIP", 6 * kDay));
-  ASSERT_NO_FATAL_FAILURE(lay_partial(board, "OLDLIVE.ZIP", 8 * kDay));
-  ASSERT_NO_FATAL_FAILURE(lay_partial(board, "ORPHAN.ZIP", 2 * kHour));
-  ASSERT_NO_FATAL_FAILURE(lay_partial(board, "JUSTNOW.ZIP", 60));
-  // A file outside the store that a partial's name could spell stays.
-  support::write_file(board.file("ORPHAN.ZIP"), "the sysop's own");
-  Node c(board, "Carol Lister");
-  ASSERT_TRUE(c.started());
-  ASSERT_TRUE(c.see("have been filled..."));
-  c.send(" ");
-  NEED_MENU(c);
-  EXPECT_EQ(10, c.leave());
-  EXPECT_EQ((Names{"JUSTNOW.ZIP", "LIVE.ZIP"}), support::names_in(store(board)));
-  EXPECT_EQ("the sysop's own", board.read("ORPHAN.ZIP"));
-  EXPECT_TRUE(in_use(board.read("REQUESTS.DAT"), 1)) << "the request outlives its partial";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    if (!c.table.empty()) support::write_file(board.file("REQUESTS.DAT"), c.table);
+    ASSERT_NO_FATAL_FAILURE(lay_partial(board, "LIVE.ZIP", 6 * kDay));
+    ASSERT_NO_FATAL_FAILURE(lay_partial(board, "OLDLIVE.ZIP", 8 * kDay));
+    ASSERT_NO_FATAL_FAILURE(lay_partial(board, "ORPHAN.ZIP", 2 * kHour));
+    ASSERT_NO_FATAL_FAILURE(lay_partial(board, "JUSTNOW.ZIP", 60));
+    // A file outside the store that a partial's name could spell stays.
+    support::write_file(board.file("ORPHAN.ZIP"), "the sysop's own");
+    Node n(board, "Carol Lister");
+    ASSERT_TRUE(n.started());
+    ASSERT_TRUE(n.see("have been filled..."));
+    n.send(" ");
+    NEED_MENU(n);
+    EXPECT_EQ(10, n.leave());
+    EXPECT_EQ(c.stay, support::names_in(store(board)));
+    EXPECT_EQ("the sysop's own", board.read("ORPHAN.ZIP"));
+    EXPECT_EQ(c.table, board.read("REQUESTS.DAT")) << "the requests outlive their partials";
+  }
 }
 
 // Two owners asked for files of one name: a partial of that name may be
