@@ -28,6 +28,9 @@ using e2e::road::Node;
 using e2e::road::Transfer;
 using e2e::road::in_use;
 using e2e::road::kZModem;
+using e2e::road::owner_to_menu;
+using e2e::road::slip_written_and_bob_leaves;
+using e2e::road::upload_from_file_menu;
 using e2e::road::start_upload;
 using Names = std::vector<std::string>;
 
@@ -58,14 +61,20 @@ void put_requests(const Board& board, const std::vector<SlipRecord>& records) {
   ASSERT_TRUE(support::write_file(board.file("REQUESTS.DAT"), support::slip_table(records)));
 }
 
-// The owner past the log-in scans, which show his requests.
-void owner_to_menu(Node& b) {
-  ASSERT_TRUE(b.started());
-  ASSERT_TRUE(b.see("(S)kip Slips (C)ontinue :"));
-  b.send("s");
-  ASSERT_TRUE(b.see("have been filled..."));
-  b.send(" ");
-  NEED_MENU(b);
+// Carol, who owns no request here, logs in and out again.
+void carol_visits(Board& board) {
+  Node c(board, "Carol Lister");
+  ASSERT_TRUE(c.started());
+  ASSERT_TRUE(c.see("have been filled..."));
+  c.send(" ");
+  ASSERT_TRUE(c.at_menu());
+  EXPECT_EQ(10, c.leave());
+}
+
+// Whether the door's dsz asked the sender to go on from `offset`.
+bool asked_from(const Transfer& r, std::size_t offset) {
+  return r.from_door.find(support::zrpos_hex(static_cast<std::uint32_t>(offset))) !=
+         std::string::npos;
 }
 
 // Bob's ZModem upload of GAME.ZIP for Alice breaks off when his line
@@ -120,17 +129,10 @@ TEST(PartialUpload, BrokenOffIsKeptOutOfSightAndTheNextTryGoesOn) {
   {
     Node b(board, "Bob Owner");
     ASSERT_NO_FATAL_FAILURE(owner_to_menu(b));
-    ASSERT_NO_FATAL_FAILURE(start_upload(b, kZModem));
-    Transfer r = b.transfer({"sz", "-q", "-b", "GAME.ZIP"}, mine.path());
-    EXPECT_EQ(0, r.status) << r.errors;
-    EXPECT_NE(r.from_door.find(support::zrpos_hex(static_cast<std::uint32_t>(kept.size()))),
-              std::string::npos)
-        << "asked to go on from " << kept.size();
-    ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP] for [ALICE ASKER]"));
-    ASSERT_TRUE(b.see("Press any key to continue..."));
-    b.send(" ");
-    ASSERT_TRUE(b.at_menu());
-    EXPECT_EQ(10, b.leave());
+    Transfer r;
+    ASSERT_NO_FATAL_FAILURE(upload_from_file_menu(b, kZModem, "GAME.ZIP", content, &r));
+    EXPECT_TRUE(asked_from(r, kept.size())) << "asked to go on from " << kept.size();
+    ASSERT_NO_FATAL_FAILURE(slip_written_and_bob_leaves(b));
   }
   EXPECT_TRUE(board.read("GAME.ZIP") == content) << "whole";
   EXPECT_EQ(Names{}, support::names_in(store(board)));
@@ -196,12 +198,7 @@ TEST(PartialUpload, EachSessionSweepsTheWeekOldAndTheUnnamed) {
     ASSERT_NO_FATAL_FAILURE(lay_partial(board, "JUSTNOW.ZIP", 60));
     // A file outside the store that a partial's name could spell stays.
     support::write_file(board.file("ORPHAN.ZIP"), "the sysop's own");
-    Node n(board, "Carol Lister");
-    ASSERT_TRUE(n.started());
-    ASSERT_TRUE(n.see("have been filled..."));
-    n.send(" ");
-    NEED_MENU(n);
-    EXPECT_EQ(10, n.leave());
+    ASSERT_NO_FATAL_FAILURE(carol_visits(board));
     EXPECT_EQ(c.stay, support::names_in(store(board)));
     EXPECT_EQ("the sysop's own", board.read("ORPHAN.ZIP"));
     EXPECT_EQ(c.table, board.read("REQUESTS.DAT")) << "the requests outlive their partials";
@@ -219,15 +216,11 @@ TEST(PartialUpload, AnotherOwnersPartialIsNeverGoneOnFrom) {
   const std::string carols(100 << 10, 'c');
   ASSERT_NO_FATAL_FAILURE(lay_partial(board, "GAME.ZIP", 60, carols));
   const std::string bobs = support::binary_content(300 << 10);
-  support::TempDir mine;
-  support::write_file(mine.file("GAME.ZIP"), bobs);
   Node b(board, "Bob Owner");
   ASSERT_NO_FATAL_FAILURE(owner_to_menu(b));
-  ASSERT_NO_FATAL_FAILURE(start_upload(b, kZModem));
-  Transfer r = b.transfer({"sz", "-q", "-b", "GAME.ZIP"}, mine.path());
-  EXPECT_EQ(0, r.status) << r.errors;
-  EXPECT_EQ(r.from_door.find(support::zrpos_hex(static_cast<std::uint32_t>(carols.size()))),
-            std::string::npos);
+  Transfer r;
+  ASSERT_NO_FATAL_FAILURE(upload_from_file_menu(b, kZModem, "GAME.ZIP", bobs, &r));
+  EXPECT_FALSE(asked_from(r, carols.size()));
   ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP] for [ALICE ASKER]"));
   EXPECT_TRUE(board.read("GAME.ZIP") == bobs) << "Bob's file alone";
   EXPECT_EQ(Names{}, support::names_in(store(board)));
@@ -255,18 +248,10 @@ TEST(PartialUpload, ASweepNeverTouchesATryThatRuns) {
   for (int i = 0; i < 500 && !support::names_in(store(board)).empty(); ++i) usleep(20000);
   ASSERT_EQ(Names{}, support::names_in(store(board)));
   put_requests(board, {});
-  {
-    Node c(board, "Carol Lister");
-    ASSERT_TRUE(c.started());
-    ASSERT_TRUE(c.see("have been filled..."));
-    c.send(" ");
-    NEED_MENU(c);
-    EXPECT_EQ(10, c.leave());
-  }
+  ASSERT_NO_FATAL_FAILURE(carol_visits(board));
   Transfer r = b.transfer({"sz", "-q", "-b", "GAME.ZIP"}, mine.path());
   EXPECT_EQ(0, r.status) << r.errors;
-  EXPECT_NE(r.from_door.find(support::zrpos_hex(static_cast<std::uint32_t>(kept))),
-            std::string::npos);
+  EXPECT_TRUE(asked_from(r, kept));
   ASSERT_TRUE(b.see("That request was already answered on another node"));
   EXPECT_TRUE(board.read("GAME.ZIP") == content) << "whole";
 }
