@@ -13,9 +13,9 @@
 namespace door_test {
 namespace {
 
-class SlipsFileNodesTest : public DoorTest {};
+class SlipsFileNodes : public DoorTest {};
 
-TEST_F(SlipsFileNodesTest, NodesAddingAtOnceLoseNothing) {
+TEST_F(SlipsFileNodes, NodesAddingAtOnceLoseNothing) {
   constexpr int kNodes = 8, kEach = 6;  // 48 of the 50 slots
   std::vector<pid_t> nodes;
   for (int n = 0; n < kNodes; ++n) {
