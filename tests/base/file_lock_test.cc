@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/base/as_nobody.h"
 #include "tests/base/base_test_dir.h"
 
 namespace {

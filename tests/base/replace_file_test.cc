@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/file_lock.h"
+#include "tests/base/as_nobody.h"
 #include "tests/base/base_test_dir.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "door/vornix.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/files.h"
-#include "tests/support/links.h"
+#include "tests/support/file_kinds.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/toolkit.h"

@@ -1,4 +1,4 @@
-#include "tests/support/links.h"
+#include "tests/support/file_kinds.h"
 
 #include <windows.h>
 
@@ -45,5 +45,13 @@ std::string make_symlink(const std::string& target, const std::string& link) {
 }
 
 bool links_may_be_refused() { return true; }
+
+bool has_fifos() { return false; }
+
+std::string make_fifo(const std::string& path) {
+  return "no FIFO at " + path + ": Windows has no named pipes among its files";
+}
+
+bool names_differ_by_case() { return false; }
 
 }  // namespace support

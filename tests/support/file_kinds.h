@@ -1,7 +1,10 @@
-// Symbolic links for the tests that lay one where the door looks.
+// What a test lays in a directory beyond plain files and directories
+// (symbolic links, FIFOs), and how the system tells names apart: where
+// the system has no such thing, a test that needs it skips that case and
+// says why.
 
-#ifndef VORNIX_TESTS_SUPPORT_LINKS_H_
-#define VORNIX_TESTS_SUPPORT_LINKS_H_
+#ifndef VORNIX_TESTS_SUPPORT_FILE_KINDS_H_
+#define VORNIX_TESTS_SUPPORT_FILE_KINDS_H_
 
 #include <string>
 
@@ -18,6 +21,17 @@ std::string make_symlink(const std::string& target, const std::string& link);
 // link that cannot be made is a failure.
 bool links_may_be_refused();
 
+// Whether the system has FIFOs (named pipes in a directory): Windows has
+// none, its named pipes live apart from the file system.  make_fifo makes
+// one at `path`: "" when made, else why not.
+bool has_fifos();
+std::string make_fifo(const std::string& path);
+
+// Whether "readme.txt" and "ReadMe.TXT" are two names that can stand side
+// by side in one directory (POSIX), or one (Windows, which matches names
+// without regard to case).
+bool names_differ_by_case();
+
 }  // namespace support
 
 // Makes the link, or skips the test (saying why) where this system makes
@@ -32,4 +46,4 @@ bool links_may_be_refused();
     ASSERT_EQ(why_not_, "");                                               \
   } while (0)
 
-#endif  // VORNIX_TESTS_SUPPORT_LINKS_H_
+#endif  // VORNIX_TESTS_SUPPORT_FILE_KINDS_H_
