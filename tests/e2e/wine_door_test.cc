@@ -259,39 +259,7 @@ TEST_F(WineDoor, AnswersTheCallerAsTheLinuxDoorDoes) {
   }
 }
 
-// A request's whole road on the Windows door over local ports, a session
-// for each caller: the owner's upload and the requester's download go
-// through dsz.exe beside vnx.exe, lrzsz on the callers' end.  The tables
-// end as the Linux door leaves them on the same road.
-TEST_F(WineDoor, ARequestTravelsTheWholeRoadThroughDszWithZModem) {
-  if (!support::file_exists(support::windows_program("dsz")))
-    GTEST_SKIP() << "no dsz.exe beside vnx.exe";
-  e2e::road::Board linux_board;
-  {
-    SCOPED_TRACE("the Linux door");
-    ASSERT_NO_FATAL_FAILURE(e2e::road::walk_the_road(
-        linux_board, e2e::road::NodeOptions(), e2e::road::kZModem, e2e::road::kZModem));
-  }
-  e2e::road::Board board;
-  e2e::road::NodeOptions o;
-  o.link = Link::kConnect;
-  o.program = wine();
-  o.program_args = {windows_door()};
-  o.env = support::wine_env();
-  o.wait_ms = kWineMs;
-  {
-    SCOPED_TRACE("the Windows door");
-    ASSERT_NO_FATAL_FAILURE(
-        e2e::road::walk_the_road(board, o, e2e::road::kZModem, e2e::road::kZModem));
-  }
-  for (const char* table : {"VNX.DAT", "REQUESTS.DAT", "SLIPS.DAT"}) {
-    EXPECT_EQ(support::read_file(board.file(table), "(none)"),
-              support::read_file(linux_board.file(table), "(none)"))
-        << table;
-  }
-}
-
-// --- Several nodes on one directory at once ---------------------------------
+// --- A board's nodes on the Windows door -----------------------------------
 
 // A board's node run by the Windows door, over a local port.
 e2e::road::NodeOptions windows_node() {
@@ -360,6 +328,46 @@ std::vector<std::string> records_in(const std::string& table) {
   std::sort(all.begin(), all.end());
   return all;
 }
+
+// A request's whole road on the Windows door over local ports, a session
+// for each caller, with each protocol: the owner's upload and the
+// requester's download go through dsz.exe beside vnx.exe, the matching
+// lrzsz program on the callers' end, the file arriving byte for byte.
+// The tables end as the Linux door leaves them on the same road.
+TEST_F(WineDoor, ARequestTravelsTheWholeRoadThroughDszWithEachProtocol) {
+  if (!support::file_exists(support::windows_program("dsz")))
+    GTEST_SKIP() << "no dsz.exe beside vnx.exe";
+  const struct {
+    const char* name;
+    const e2e::road::Protocol& protocol;
+  } protocols[] = {
+      {"ZModem", e2e::road::kZModem},
+      {"YModem", e2e::road::kYModem},
+      {"XModem", e2e::road::kXModem},
+  };
+  for (const auto& p : protocols) {
+    SCOPED_TRACE(p.name);
+    e2e::road::Board linux_board;
+    {
+      SCOPED_TRACE("the Linux door");
+      ASSERT_NO_FATAL_FAILURE(e2e::road::walk_the_road(linux_board, e2e::road::NodeOptions(),
+                                                       p.protocol, p.protocol));
+    }
+    e2e::road::Board board;
+    {
+      SCOPED_TRACE("the Windows door");
+      ASSERT_NO_FATAL_FAILURE(
+          e2e::road::walk_the_road(board, windows_node(), p.protocol, p.protocol));
+    }
+    for (const char* table : {"VNX.DAT", "REQUESTS.DAT", "SLIPS.DAT"}) {
+      EXPECT_EQ(support::read_file(board.file(table), "(none)"),
+                support::read_file(linux_board.file(table), "(none)"))
+          << table;
+    }
+  }
+}
+
+// --- Several nodes on one directory at once ---------------------------------
 
 // Three Windows doors on one directory at once: two callers add requests
 // in turn and at the same moment, while the owner's session, which read
