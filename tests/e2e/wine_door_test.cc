@@ -615,6 +615,56 @@ TEST_F(WineDoor, ALocalSessionOnTheConsoleTakesSingleKeysInColour) {
   EXPECT_EQ(door.wait_exit(kWineMs), 10);
 }
 
+// "Z:\dir\name" for the Linux path "/dir/name", as wine shows it to
+// the Windows door.
+std::string windows_path(const std::string& path) {
+  std::string p = "Z:" + path;
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return p;
+}
+
+// A door directory named in letters no ANSI code page holds together, as
+// a sysop may name it (C:\BBS\Tür\Дверь): the drop file is found there,
+// named by its directory or by itself in the Windows way, and the log
+// named on the command line is written where it says.
+TEST_F(WineDoor, PathsOnTheCommandLineKeepEveryLetter) {
+  support::TempDir root;
+  const std::string door_dir = root.file("T\u00FCr-\u0414\u0432\u0435\u0440\u044C-\u9580");
+  ASSERT_EQ(0, mkdir(door_dir.c_str(), 0755));
+  ASSERT_EQ(0, mkdir((door_dir + "/node1").c_str(), 0755));
+  support::write_file(door_dir + "/VNXCFG.DAT", support::default_config());
+  support::write_file(door_dir + "/node1/DOOR32.SYS", support::door32(2, -1, "Jane Caller", 60, 1));
+  const struct {
+    const char* what;
+    std::string drop;
+  } places[] = {
+      {"the node's directory", door_dir + "/node1"},
+      {"the drop file, the Windows way", windows_path(door_dir + "/node1/door32.sys")},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.what);
+    const std::string log = door_dir + "/\u0416\u0443\u0440\u043D\u0430\u043B.log";
+    e2e::Listener bbs;
+    Options o;
+    o.link = Link::kStdio;
+    o.env = support::wine_env();
+    o.env.push_back("LC_ALL=C.UTF-8");  // wine reads the words it is given as UTF-8
+    Caller door(wine(),
+                {windows_door(), place.drop, "-connect", std::to_string(bbs.port()), "-log",
+                 windows_path(log)},
+                door_dir, o);
+    int fd = bbs.accept_door(kWineMs);
+    ASSERT_GE(fd, 0) << door.stderr_text();
+    std::string caller = e2e::read_for(fd, "Press Any Key", kWineMs);
+    EXPECT_NE(caller.find("Press Any Key"), std::string::npos) << caller << door.stderr_text();
+    close(fd);
+    EXPECT_EQ(door.wait_exit(kWineMs), 1) << "the caller hung up";
+    EXPECT_NE(support::read_file(log).find("Jane Caller"), std::string::npos)
+        << support::read_file(log, "(no log)");
+    unlink(log.c_str());
+  }
+}
+
 TEST_F(WineDoor, APortNobodyListensOnEndsWithErrorlevel0) {
   e2e::Node node;
   node.drop(support::door32(2, -1, "Jane Caller", 60, 1));
