@@ -34,6 +34,12 @@ Status look_at_old(const std::string& path, bool* exists) {
   if (h == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
     if (errno_of(code) == ENOENT) return Status();  // the file, or its directory
+    // A directory is refused as a file to write: it is named for what it
+    // is, as on POSIX systems.
+    DWORD a = GetFileAttributesW(widen(path).c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Status::from_errno("open", path, EISDIR);
+    }
     return windows_failure("open", path, code);
   }
   BY_HANDLE_FILE_INFORMATION info;

@@ -36,9 +36,12 @@ if(WIN32)
   list(APPEND VORNIX_BASE_SOURCES base/system_win32.cc)
 endif()
 
-# The record definitions both programs share.
+# The record definitions the programs share, and the store of uploads
+# that broke off, which the door and dsz both keep.
 set(VORNIX_COMMON_SOURCES
     common/default_config.cc
+    common/partial_uploads.cc
+    common/partial_uploads_${VORNIX_PLATFORM}.cc
     common/records.cc
 )
 
@@ -145,7 +148,6 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/lrzsz_engine_${VORNIX_PLATFORM}.cc
     transfer/own_engine.cc
     transfer/own_protocols.cc
-    transfer/partial_store_${VORNIX_PLATFORM}.cc
     transfer/preflight_${VORNIX_PLATFORM}.cc
     transfer/progress_report.cc
     transfer/receive_dir.cc

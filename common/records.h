@@ -103,9 +103,10 @@ constexpr const char kRequestFileName[] = "REQUESTS.DAT";
 constexpr const char kSlipFileName[] = "SLIPS.DAT";
 
 // Where the transfer program keeps an upload that broke off, for the next
-// try of the same request: the file FILE as kPartialUploadDir "/" FILE.
-// Hidden, so the door's file traffic never offers, lists or counts it; the
-// door removes it when the request goes.
+// try of the same request: the file FILE as kPartialUploadDir "/" FILE
+// (common/partial_uploads.h).  Hidden, so the door's file traffic never
+// offers, lists or counts it; the door removes it when the last request
+// naming FILE goes, and sweeps the old and the unnamed ones.
 constexpr const char kPartialUploadDir[] = ".dsz-partial";
 
 // The list-file names, slot k (from 0) naming the list of owner entry k + 1.

@@ -10,6 +10,7 @@
 #include "door/display.h"
 #include "door/notice.h"
 #include "door/report.h"
+#include "door/slips_file.h"
 #include "door/vornix.h"
 #include "toolkit/toolkit.h"
 
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
          "\n\r `bright yellow`Reading Databases`bright white`...");
   styled(2, "\n\r Checking Requests...",
          "\n\r `bright yellow`Checking Requests`bright white`...");
+  tidy_partial_uploads();
   Read_Requests();
   styled(2, "\n\r Scanning Return Slip's...",
          "\n\r `bright yellow`Scanning Return Slips`bright white`'`bright yellow`s`bright "

@@ -5,7 +5,7 @@
 #include "base/clock.h"
 #include "base/file_system.h"
 #include "base/text.h"
-#include "door/file_rules.h"
+#include "common/partial_uploads.h"
 #include "toolkit/toolkit.h"
 
 SlipRecord Requests[kSlipSlots];
@@ -21,6 +21,17 @@ std::string field(const char* f, std::size_t width) {
 
 bool same_record(const SlipRecord& a, const SlipRecord& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether a request in `table` names `file`, letter case ignored.
+bool a_request_names(const SlipRecord* table, const std::string& file) {
+  for (int slot = 0; slot < kSlipSlots; ++slot) {
+    const SlipRecord& r = table[slot];
+    if (slip_in_use(r) && field_is_name(r.RequestedFile, sizeof r.RequestedFile, file.c_str())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Clears record `slot` of table file `file_name` under its lock (only
@@ -131,17 +142,42 @@ SlipRemove remove_slip_locked(const char* file_name, SlipRecord* table, int slot
   r.Month.set(0);
   r.Day.set(0);
   if (write_table(file_name, table, kSlipFileSize)) {
-    if (std::strcmp(file_name, kRequestFileName) == 0) drop_partial_upload(file);
+    if (std::strcmp(file_name, kRequestFileName) == 0 && !a_request_names(table, file)) {
+      drop_partial_upload(file);
+    }
     return SlipRemove::kRemoved;
   }
   read_table(file_name, table, kSlipFileSize);
   return SlipRemove::kFailed;
 }
 
-void drop_partial_upload(const std::string& file) {
-  if (check_traffic_name(file) != NameCheck::kOk) return;
-  const std::string path = std::string(kPartialUploadDir) + "/" + file;
-  if (file_system().exists(path)) file_system().remove(path);
+void drop_partial_upload_of_others(const std::string& file, const char* owner) {
+  if (!file_system().exists(kPartialUploadDir)) return;
+  TableLock lock(kRequestFileName);
+  SlipRecord table[kSlipSlots] = {};
+  Status why;
+  bool another = read_whole_table(kRequestFileName, table, kSlipFileSize, &why) != TableRead::kOk;
+  for (int slot = 0; slot < kSlipSlots && !another; ++slot) {
+    const SlipRecord& r = table[slot];
+    another = slip_in_use(r) &&
+              field_is_name(r.RequestedFile, sizeof r.RequestedFile, file.c_str()) &&
+              !field_is_name(r.Owner, sizeof r.Owner, owner);
+  }
+  if (another) drop_partial_upload(file);
+}
+
+void tidy_partial_uploads() {
+  if (!file_system().exists(kPartialUploadDir)) return;
+  TableLock lock(kRequestFileName);
+  SlipRecord table[kSlipSlots] = {};
+  Status why;
+  const TableRead got = lock.held() ? read_whole_table(kRequestFileName, table, kSlipFileSize, &why)
+                                    : TableRead::kError;
+  if (got == TableRead::kError) {
+    sweep_partial_uploads();
+    return;
+  }
+  sweep_partial_uploads([&](const std::string& file) { return a_request_names(table, file); });
 }
 
 bool slot_still_holds(const char* file_name, int slot, const SlipRecord& shown) {

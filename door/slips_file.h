@@ -99,14 +99,26 @@ enum class SlipRemove {
 // caller that already holds the table's lock.  With `shown` null the slot
 // is cleared whatever it holds.  The image `table` ends as the file is.
 // A request removed takes with it what a broken-off upload of its file
-// kept (drop_partial_upload).
+// kept (common/partial_uploads.h), unless another request still names
+// that file.
 // REQUIRES: the lock of table file `file_name` is held.
 SlipRemove remove_slip_locked(const char* file_name, SlipRecord* table, int slot,
                               const SlipRecord* shown);
 
-// Removes what a broken-off upload of `file` kept for its next try, if
-// anything; a name that is not a plain file name removes nothing.
-void drop_partial_upload(const std::string& file);
+// Before `owner` uploads `file`: removes the partial of `file` when a
+// request to another owner names that file too (or REQUESTS.DAT cannot be
+// read whole), since whose bytes they are cannot then be told and going on
+// from another owner's would join two files into one.  The next try then
+// starts from the beginning.
+void drop_partial_upload_of_others(const std::string& file, const char* owner);
+
+// Tidies the store of uploads that broke off, once a session: under
+// REQUESTS.DAT's lock, so that no request is added meanwhile, it removes
+// the partials more than a week old and those no request names
+// (sweep_partial_uploads).  When the lock cannot be had or the table
+// cannot be read whole, only the age counts.  Costs one look at a name
+// when nothing broke off.
+void tidy_partial_uploads();
 
 // Tells the caller that the request (`file_name` kRequestFileName) or the
 // return slip (kSlipFileName) they were shown was already answered on

@@ -8,6 +8,10 @@
 // requester, or put there by the sysop) is not sent again.  A request is
 // answered once: the same owner on two nodes gets one return slip written,
 // and the other node is told the request was already answered.
+//
+// A ZModem upload goes on from what an earlier try left of the file
+// (common/partial_uploads.h), unless a request to another owner names a
+// file of the same name: those bytes may be that owner's, and are dropped.
 
 #include <cstring>
 #include <string>
@@ -156,6 +160,7 @@ void Upload(const char* fileName, const char* requester, int slot) {
            "blue`]`bright yellow`-`bright blue`[`bright white`X`bright blue`] `bright yellow`to "
            "abort\n\r",
            od_harmless(file).c_str());
+    drop_partial_upload_of_others(file, od_control.user_name);
     bool sent = logged_transfer(Transfer::kUpload, protocol, file, "for", requester);
     od_sleep(1000);
     if (!sent || !file_present(file)) {

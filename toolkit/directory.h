@@ -30,6 +30,12 @@ NameLook look_at_name(const std::string& path);
 // not one.  *size, when asked for, gets its size in bytes.
 bool is_regular_file(const std::string& path, Links links, long long* size = nullptr);
 
+// The last part of `path` spelled as the directory holds it.  Where the
+// system matches names without regard to case (Windows), "REPORT.ZIP" may
+// reach a file held as "report.zip"; elsewhere a name reaches only itself.
+// The name as given when nothing is there by it.
+std::string name_as_held(const std::string& path);
+
 }  // namespace odk
 
 #endif  // VORNIX_TOOLKIT_DIRECTORY_H_

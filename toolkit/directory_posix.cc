@@ -31,6 +31,11 @@ bool is_regular_file(const std::string& path, Links links, long long* size) {
   return true;
 }
 
+std::string name_as_held(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 NameLook look_at_name(const std::string& path) {
   NameLook look;
   struct stat st;

@@ -67,6 +67,19 @@ bool is_regular_file(const std::string& path, Links links, long long* size) {
   return true;
 }
 
+std::string name_as_held(const std::string& path) {
+  std::string::size_type slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // A wildcard would make the look-up a search.
+  if (name.empty() || name.find_first_of("*?") != std::string::npos) return name;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileExW(widen(path).c_str(), FindExInfoBasic, &found,
+                              FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return name;
+  FindClose(h);
+  return narrow(found.cFileName);
+}
+
 NameLook look_at_name(const std::string& path) {
   NameLook look;
   HANDLE h = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,

@@ -485,7 +485,9 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
                        : look.reason);
       return false;
     }
-    path = where;
+    // The name as the directory holds it, where the system matched it
+    // without regard to case.
+    path = exists ? dir + name_as_held(where) : where;
     if (!exists && look.missing) {
       // The BBS may have written the name in another letter case.
       std::string ignored;

@@ -20,7 +20,9 @@ std::string find_file_nocase(const std::string& path, Links links) {
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name[0] == '.') return "";
   std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  if (is_regular(path, links)) return path;
+  // The name as the directory holds it, though the system may have matched
+  // it without regard to case.
+  if (is_regular(path, links)) return prefix + name_as_held(path);
   std::vector<std::string> entries;
   list_directory(dir, &entries);
   for (const std::string& entry : entries) {

@@ -13,6 +13,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/system_win32.h"
@@ -29,8 +30,13 @@ using ::widen;
 int fd_of(HANDLE h);
 
 // The system's reason for error `code` (GetLastError, WSAGetLastError) in
-// one line.
-inline std::string error_text(unsigned long code) { return system_error_text(code); }
+// one line: in the words a POSIX system gives for the same fault where
+// one fits ("No such file or directory" for a missing file, as the base's
+// failures say it), else the system's own.
+inline std::string error_text(unsigned long code) {
+  int e = errno_of(code);
+  return e != 0 ? std::strerror(e) : system_error_text(code);
+}
 
 // Starts Winsock for this process, once; false when it cannot be had.
 bool start_winsock();

@@ -614,6 +614,8 @@ void reset_for_testing() {
   s.attr = kAttrUnknown;
   s.keys = KeyDecoder();
   s.telnet = TelnetDecoder(TelnetCr::kLineEnd);
+  s.utf8_in = Utf8Decoder();
+  s.pushed_keys.clear();
   s.warned_mark = 1000;
   s.idle_warned = false;
   s.clock = &s.real_clock;

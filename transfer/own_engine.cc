@@ -1,10 +1,10 @@
 #include "transfer/own_engine.h"
 
+#include "common/partial_uploads.h"
 #include "transfer/caller_port.h"
 #include "transfer/file_sink.h"
 #include "transfer/file_source.h"
 #include "transfer/own_protocols.h"
-#include "transfer/partial_store.h"
 #include "transfer/progress_report.h"
 #include "transfer/receive_dir.h"
 
@@ -62,12 +62,12 @@ bool own_receive(const TransferRequest& request, CallerLine* line, std::string* 
     return protocol_receive(request.protocol, nullptr, nullptr, ProtocolLine(), nullptr, reason);
   }
   const bool zmodem = request.protocol == Protocol::kZModem;
-  drop_stale_partials();
+  sweep_partial_uploads();
   ReceiveDir dir;
   if (!dir.create(reason)) return false;
   const std::string path = dir.name() + "/" + kXModemName;
   // Only ZModem can ask the sender to go on from where a try broke off.
-  const bool resumed = zmodem && take_partial(request.file, path);
+  const bool resumed = zmodem && take_partial_upload(request.file, path);
   FileSink sink;
   if (!sink.open(path, resumed, reason)) return false;
   CallerPort port(line, request.limits, false, zmodem);
@@ -82,11 +82,11 @@ bool own_receive(const TransferRequest& request, CallerLine* line, std::string* 
   }
   if (ok) {
     if (!dir.take_file(request.file, reason)) return false;
-    drop_partial(request.file);  // one an XModem or YModem receive could not use
+    drop_partial_upload(request.file);  // one an XModem or YModem receive could not use
     return true;
   }
   if (zmodem && sink.held() > 0 && !leaves_directory(sink.offer().name)) {
-    keep_partial(path, request.file);
+    keep_partial_upload(path, request.file);
   }
   return false;
 }

@@ -8,7 +8,7 @@
 // directory (transfer/receive_dir.h), whatever the sender calls it, and
 // moves it to FILE only when the whole file came, never replacing a file
 // that is there.  A ZModem receive that breaks off keeps what came for
-// the next try of the same FILE (transfer/partial_store.h), which asks the
+// the next try of the same FILE (common/partial_uploads.h), which asks the
 // sender to continue from there.
 
 #ifndef VORNIX_TRANSFER_OWN_ENGINE_H_

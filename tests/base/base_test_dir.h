@@ -1,15 +1,13 @@
-// A fresh directory for each test of the base, removed afterwards; small
-// file helpers; and a way to run a step as an ordinary user.
+// A fresh directory for each test of the base, removed afterwards, and
+// small file helpers (tests/base/as_nobody.h runs a step as an ordinary
+// user, on POSIX systems).
 
 #ifndef VORNIX_TESTS_BASE_BASE_TEST_DIR_H_
 #define VORNIX_TESTS_BASE_BASE_TEST_DIR_H_
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <functional>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/files.h"
@@ -17,29 +15,15 @@
 
 namespace base_test {
 
-constexpr uid_t kNobody = 65534;
-
 inline void write(const std::string& file, const std::string& bytes) {
   ASSERT_TRUE(support::write_file(file, bytes)) << file;
 }
 inline std::string read(const std::string& file) { return support::read_file(file, "<missing>"); }
 // Whether anything is there, a link to nowhere too.
 inline bool exists(const std::string& file) {
-  struct stat st;
-  return lstat(file.c_str(), &st) == 0;
-}
-
-// Runs `body` in a child turned into user nobody; its result, false when
-// the child died or could not become nobody.
-inline bool as_nobody(const std::function<bool()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::error_code ec;
+  std::filesystem::file_type t = std::filesystem::symlink_status(file, ec).type();
+  return t != std::filesystem::file_type::not_found && t != std::filesystem::file_type::none;
 }
 
 // A fresh directory for each test, removed afterwards whatever modes the

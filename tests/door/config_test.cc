@@ -1,7 +1,6 @@
 // The door's reading of VNXCFG.DAT into the toolkit's settings.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "door/vornix.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/files.h"
+#include "tests/support/file_kinds.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/toolkit.h"
@@ -54,7 +54,7 @@ TEST_F(ReadConfig, ConfigurationLinkedInFromElsewhereIsRead) {
   ConfigRecord c = default_config_record();
   c.HeaderColour.set(12);
   support::write_file(elsewhere.file("shared.dat"), image(c));
-  ASSERT_EQ(symlink(elsewhere.file("shared.dat").c_str(), "VNXCFG.DAT"), 0);
+  SUPPORT_MAKE_SYMLINK(elsewhere.file("shared.dat"), "VNXCFG.DAT");
   Read_Config();
   EXPECT_EQ(od_control.list_title_col, 12);
 }

@@ -5,7 +5,6 @@
 // which file failed and why, so the sysop can find the cause of a notice.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "door/vornix.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/files.h"
+#include "tests/support/file_kinds.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/toolkit.h"
@@ -201,7 +201,7 @@ TEST_F(FileFailures, TheCallerGetsTheNoticeAndTheLogGetsTheOperationPathAndReaso
     fs_.heal();
     fs_.set_capacity(0);
     state_ = support::FakeState();
-    unlink((dir_ + "/vnx.log").c_str());
+    std::remove((dir_ + "/vnx.log").c_str());
     c.disk(fs_);
     start();
     for (const std::string& k : c.keys) state_.input.push_back(k);
@@ -227,7 +227,7 @@ TEST_F(FileFailures, AListFileThatIsALinkIsNeverWrittenThrough) {
   set_file_system(nullptr);
   support::write_file("outside.txt", "not the door's");
   support::write_file("VNX.DAT", owners({"Jane Caller"}, 1));
-  ASSERT_EQ(symlink((dir_ + "/outside.txt").c_str(), "LIST1.LST"), 0);
+  SUPPORT_MAKE_SYMLINK(dir_ + "/outside.txt", "LIST1.LST");
   start();
   for (const char* k : {"a", "x", "y"}) state_.input.push_back(k);
   Edit_Listing();

@@ -1,9 +1,11 @@
 // A door session run inside the test binary: the door's code and the
 // toolkit run on a scripted line (tests/support/fake_line.h) in a fresh
 // working directory, transfers go to a recording hook.  Each run is made
-// in a child process, so the door's and the toolkit's globals never leak
-// into other tests; the data files it leaves on disk, its output and its
-// transfers come back.
+// apart (tests/support/run_apart.h): in a child process on POSIX systems;
+// on Windows in this process, after which the door's tables and settings,
+// the toolkit's control block and session and the hooks are put back.  So
+// the door's and the toolkit's globals never leak into other tests; the
+// data files it leaves on disk, its output and its transfers come back.
 //
 // The script is the caller's keys, with actions between them that run
 // when the door has used every key before them and asks for more (another
@@ -15,10 +17,6 @@
 #ifndef VORNIX_TESTS_DOOR_IN_PROCESS_SESSION_H_
 #define VORNIX_TESTS_DOOR_IN_PROCESS_SESSION_H_
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -29,14 +27,16 @@
 
 #include <gtest/gtest.h>
 
-#include "base/write_all.h"
 #include "common/records.h"
+#include "door/owner_directory.h"
+#include "door/slips_file.h"
 #include "door/transfer.h"
 #include "door/vornix.h"
 #include "tests/support/ansi.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
+#include "tests/support/run_apart.h"
 #include "tests/support/temp_dir.h"
 #include "toolkit/session.h"
 #include "toolkit/toolkit.h"
@@ -66,6 +66,28 @@ inline bool record_transfer(const std::string& line) {
 }
 
 [[noreturn]] inline void throw_exit(int errorlevel, bool) { throw SessionEnded{errorlevel}; }
+
+// The door's tables and settings and the toolkit's control block as they
+// were, put back after a run that was not a child of its own.
+struct DoorGlobals {
+  ConfigRecord config = Config;
+  OdControl control = od_control;
+  OwnerEntry owners[kOwnerSlots];
+  SlipRecord requests[kSlipSlots];
+  SlipRecord slips[kSlipSlots];
+  DoorGlobals() {
+    std::memcpy(owners, FData, sizeof owners);
+    std::memcpy(requests, Requests, sizeof requests);
+    std::memcpy(slips, RSlips, sizeof slips);
+  }
+  void put_back() const {
+    Config = config;
+    od_control = control;
+    std::memcpy(FData, owners, sizeof owners);
+    std::memcpy(Requests, requests, sizeof requests);
+    std::memcpy(RSlips, slips, sizeof slips);
+  }
+};
 
 class DoorTest : public ::testing::Test {
  protected:
@@ -104,44 +126,41 @@ class DoorTest : public ::testing::Test {
   // Runs a door operation; false when it ended the session (it waited for
   // a key the script does not hold).
   bool run(const std::function<void()>& op) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      // Whatever an earlier test left in the toolkit goes first.
-      odk::reset_for_testing();
-      set_transfer_hook(record_transfer);
-      odk::set_exit_hook(throw_exit);
-      odk::start_for_testing(std::make_unique<support::FakeLine>(&script_), nullptr);
-      odk::set_delay_scale_for_testing(0);
-      transfers().lines.clear();
-      bool ended = false;
-      try {
-        op();
-        odk::flush();
-      } catch (const SessionEnded&) {
-        ended = true;
-      }
-      std::string report;
-      put(&report, ended ? "ended" : "returned");
-      put(&report, std::to_string(script_.input.size()));
-      put(&report, script_.output);
-      for (const std::string& line : transfers().lines) put(&report, line);
-      write_all(fds[1], report);
-      _exit(0);
-    }
-    close(fds[1]);
+    const DoorGlobals before;
+    std::vector<std::string> transfers_before = transfers().lines;
     std::string report;
-    char buf[8192];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the door's run crashed";
+    bool came_back = support::run_apart(
+        [&] {
+          // Whatever an earlier test left in the toolkit goes first.
+          odk::reset_for_testing();
+          set_transfer_hook(record_transfer);
+          odk::set_exit_hook(throw_exit);
+          odk::start_for_testing(std::make_unique<support::FakeLine>(&script_), nullptr);
+          odk::set_delay_scale_for_testing(0);
+          script_.output.clear();
+          transfers().lines.clear();
+          bool ended = false;
+          try {
+            op();
+            odk::flush();
+          } catch (const SessionEnded&) {
+            ended = true;
+          }
+          std::string r;
+          put(&r, ended ? "ended" : "returned");
+          put(&r, std::to_string(script_.input.size()));
+          put(&r, script_.output);
+          for (const std::string& line : transfers().lines) put(&r, line);
+          return r;
+        },
+        &report);
+    // Where the run was not a child of its own, what it left goes.
+    before.put_back();
+    odk::reset_for_testing();
+    set_transfer_hook(nullptr);
+    odk::set_exit_hook(nullptr);
+    transfers().lines = transfers_before;
+    EXPECT_TRUE(came_back) << "the door's run crashed";
     std::size_t at = 0;
     std::string outcome, left, out, line;
     if (!take(report, &at, &outcome) || !take(report, &at, &left) || !take(report, &at, &out)) {

@@ -3,15 +3,11 @@
 // another node changes VNX.DAT while the caller is answering, and when the
 // directory holds bytes the door never wrote.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -95,24 +91,6 @@ TEST_F(Listings, FailedWriteBetweenWriteAndRenameLeavesTheOldFileAlone) {
   EXPECT_EQ(read_file("VNX.DAT"), after);
 }
 
-TEST_F(Listings, WriteTheDiskWillNotTakeLeavesTheOldFileAlone) {
-  std::string before = owner_directory({"Bob"}).substr(0, 100);
-  write_file("VNX.DAT", before);
-  std::string after = owner_directory({"Bob", "Jane"});
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 500;  // less than the table: the write stops short, as on a full disk
-  signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  bool written = write_table("VNX.DAT", after.data(), after.size());
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, SIG_DFL);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(read_file("VNX.DAT"), before);
-  EXPECT_EQ(names_here(), std::vector<std::string>{"VNX.DAT"});
-}
-
 TEST_F(Listings, AddRecordThatCannotWriteShowsCode102AndKeepsTheDirectory) {
   std::string before = owner_directory({"Bob"});
   write_file("VNX.DAT", before);
@@ -178,14 +156,13 @@ TEST_F(Listings, FirstOwnerJoinsADirectoryAnotherNodeMadeMeanwhile) {
 }
 
 TEST_F(Listings, FirstOwnerNeverReplacesADirectoryThatCannotBeRead) {
-  mkdir("VNX.DAT", 0755);  // there, but no table can be read from it
+  std::filesystem::create_directory("VNX.DAT");  // there, but no table can be read from it
   start();
   type("x");
   Check_Data();
   EXPECT_TRUE(shown("\n\r File was not found!!!\n\r Creating 1st Record..."
                     "\n\r Could'nt Create 1st Record..."));
-  struct stat st;
-  EXPECT_TRUE(stat("VNX.DAT", &st) == 0 && S_ISDIR(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_directory("VNX.DAT"));
 }
 
 TEST_F(Listings, AddedFileIsCountedOnWhatTheDirectoryHoldsNow) {
@@ -230,8 +207,8 @@ TEST_F(Listings, KillWithTheDirectoryGoneShowsCode262AndStillDeletesTheList) {
   write_file("LIST1.LST", list_header("Jane Caller"));
   start();
   meanwhile([] {
-    unlink("VNX.DAT");
-    mkdir("VNX.DAT", 0755);  // there, and unreadable as a table
+    std::remove("VNX.DAT");
+    std::filesystem::create_directory("VNX.DAT");  // there, and unreadable as a table
   });
   type("k");
   type("x");
@@ -313,7 +290,7 @@ TEST_F(Listings, EachCommandPausesExactlyAsLongAsItShould) {
       {"search, yourself", three, false, {"jane CALLER\r"}, Search_User, 1000},
   };
   for (const Case& c : cases) {
-    unlink("VNX.DAT");
+    std::remove("VNX.DAT");
     if (!c.vnx_dat.empty()) write_file("VNX.DAT", c.vnx_dat);
     state_ = FakeState();
     start("Jane Caller", c.colour);

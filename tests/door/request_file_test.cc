@@ -1,7 +1,8 @@
 // Requesting a file: the owner list, the list number, the file name, the
 // search of the working directory and the request slip.
 
-#include <time.h>
+#include <cstdio>
+#include <ctime>
 
 #include "door/slips_file.h"
 #include "tests/door/in_process_session.h"
@@ -145,9 +146,8 @@ TEST_F(RequestFileTest, RequestIsRecordedInCapitalsWithTodaysDate) {
   EXPECT_EQ("Alice Smith", requester_of(t.r[0]));
   EXPECT_EQ("Bob Jones", owner_of(t.r[0]));
   EXPECT_EQ("REPORT.ZIP", file_of(t.r[0]));
-  time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
+  std::time_t now = std::time(nullptr);
+  const std::tm tm = *std::localtime(&now);
   EXPECT_EQ(tm.tm_year + 1900, t.r[0].Year.get());
   EXPECT_EQ(tm.tm_mon + 1, t.r[0].Month.get());
   EXPECT_EQ(tm.tm_mday, t.r[0].Day.get());
@@ -220,7 +220,7 @@ TEST_F(RequestFileTest, ListShownIsTheSlotsOwnWhateverTheEntryNames) {
     if (with_list) {
       write_file("LIST1.LST", " Bob's files\r\nGAME.ZIP  A game of skill\r\n");
     } else {
-      unlink("LIST1.LST");
+      std::remove("LIST1.LST");
     }
     keys("l");
     keys("1\r");

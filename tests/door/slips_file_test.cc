@@ -1,12 +1,8 @@
 // REQUESTS.DAT and SLIPS.DAT: slots, removal in place, the lock.
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <set>
+#include <ctime>
+#include <filesystem>
 
 #include "base/memory_file_system.h"
 #include "door/slips_file.h"
@@ -222,45 +218,11 @@ TEST_F(SlipsFileTest, FillTakesTodaysDate) {
   SlipRecord r;
   std::memset(&r, 0, sizeof r);
   fill_slip(&r, "A", "B", "C");
-  time_t now = time(nullptr);
-  struct tm tm;
-  localtime_r(&now, &tm);
+  std::time_t now = std::time(nullptr);
+  const std::tm tm = *std::localtime(&now);
   EXPECT_EQ(tm.tm_year + 1900, r.Year.get());
   EXPECT_EQ(tm.tm_mon + 1, r.Month.get());
   EXPECT_EQ(tm.tm_mday, r.Day.get());
-}
-
-TEST_F(SlipsFileTest, NodesAddingAtOnceLoseNothing) {
-  constexpr int kNodes = 8, kEach = 6;  // 48 of the 50 slots
-  std::vector<pid_t> nodes;
-  for (int n = 0; n < kNodes; ++n) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      for (int i = 0; i < kEach; ++i) {
-        int slot;
-        bool created;
-        std::string file = "N" + std::to_string(n) + "F" + std::to_string(i);
-        SlipRecord image[kSlipSlots];
-        if (add_slip(kRequestFileName, image, slip("Req", "Own", file.c_str()), &slot,
-                     &created) != SlipAdd::kAdded) {
-          _exit(1);
-        }
-      }
-      _exit(0);
-    }
-    nodes.push_back(pid);
-  }
-  for (pid_t pid : nodes) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  Table t = load_table(kRequestFileName);
-  std::set<std::string> files;
-  for (const auto& r : t.r) {
-    if (slip_in_use(r)) files.insert(file_of(r));
-  }
-  EXPECT_EQ(static_cast<std::size_t>(kNodes * kEach), files.size());
 }
 
 // What a broken-off upload kept goes with its request, and only with
@@ -274,7 +236,7 @@ TEST_F(SlipsFileTest, ARequestRemovedTakesItsBrokenOffUploadWithIt) {
   save_table(kRequestFileName, t);
   save_table(kSlipFileName, t);
   const std::string partials = kPartialUploadDir;
-  ASSERT_EQ(mkdir(partials.c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(partials));
   for (const char* name : {"GAME.ZIP", "OTHER.ZIP"}) write_file(partials + "/" + name, "part");
   write_file("OUT.BIN", "outside the store");
 

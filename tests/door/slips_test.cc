@@ -1,7 +1,7 @@
 // Return slips: the log-in scan, Y, and the download that fetches a file
 // once.
 
-#include <unistd.h>
+#include <filesystem>
 
 #include "door/slips_file.h"
 #include "tests/door/in_process_session.h"
@@ -281,21 +281,24 @@ TEST_F(SlipsTest, SlipNamingADoorFileOrAPathSendsAndDeletesNothing) {
 
 TEST_F(SlipsTest, DirectoryIsTheAbsoluteWorkingDirectory) {
   EXPECT_EQ(dir_, current_directory());
-  ASSERT_EQ(0, chdir("/"));
-  EXPECT_EQ("/", current_directory());
+  std::filesystem::current_path("/");
+  // "/", or the drive's root ("C:/") on Windows.
+  std::string root = std::filesystem::current_path().generic_string();
+  ASSERT_EQ('/', root.back());
+  EXPECT_EQ(root, current_directory());
   // At the root the final path has one slash.
   keys("x");
   ASSERT_TRUE(run([] { Download(0, "NOSUCH.ZIP", 'H'); }));
-  EXPECT_NE(std::string::npos, shown().find(" Final Path [ /NOSUCH.ZIP "));
+  EXPECT_NE(std::string::npos, shown().find(" Final Path [ " + root + "NOSUCH.ZIP "));
 }
 
 TEST_F(SlipsTest, DeepDirectoryIsShownWhole) {
   std::string deep = dir_;
   for (int i = 0; i < 6; ++i) {
     deep += "/a_rather_long_directory_name_" + std::to_string(i);
-    ASSERT_EQ(0, mkdir(deep.c_str(), 0755));
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
   }
-  ASSERT_EQ(0, chdir(deep.c_str()));
+  std::filesystem::current_path(deep);
   write_file("GAME.ZIP", "game");
   keys("a");
   ASSERT_TRUE(run([] { Download(0, "GAME.ZIP", 'H'); }));
@@ -304,8 +307,8 @@ TEST_F(SlipsTest, DeepDirectoryIsShownWhole) {
 
 TEST_F(SlipsTest, PathTextIsNotReadForColourCodes) {
   std::string odd = dir_ + "/at@sign`red`";
-  ASSERT_EQ(0, mkdir(odd.c_str(), 0755));
-  ASSERT_EQ(0, chdir(odd.c_str()));
+  ASSERT_TRUE(std::filesystem::create_directory(odd));
+  std::filesystem::current_path(odd);
   keys("x");
   ASSERT_TRUE(run([] { Download(0, "NOSUCH.ZIP", 'H'); }));
   EXPECT_NE(std::string::npos, raw_output().find("at@sign`red`/NOSUCH.ZIP"));

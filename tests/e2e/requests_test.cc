@@ -48,6 +48,7 @@ using e2e::road::in_use;
 using e2e::road::kXModem;
 using e2e::road::kYModem;
 using e2e::road::kZModem;
+using e2e::road::owner_to_menu;
 using e2e::road::record_at;
 using e2e::road::start_upload;
 using e2e::road::upload_from_file_menu;
@@ -568,12 +569,7 @@ TEST(Road, FailedUploadKeepsTheRequest) {
                       table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
   std::string requests = board.read("REQUESTS.DAT");
   Node b(board, "Bob Owner");
-  ASSERT_TRUE(b.started());
-  ASSERT_TRUE(b.see("(S)kip Slips (C)ontinue :"));
-  b.send("s");
-  ASSERT_TRUE(b.see("have been filled..."));
-  b.send(" ");
-  NEED_MENU(b);
+  ASSERT_NO_FATAL_FAILURE(owner_to_menu(b));
   ASSERT_NO_FATAL_FAILURE(start_upload(b, kZModem));
   b.send(std::string(10, '\x18') + std::string(10, '\b'));  // the caller gives up
   ASSERT_TRUE(b.see("was not completed, no slip written...", 90000));
@@ -592,12 +588,7 @@ TEST(Road, SenderNamingAnotherFileOrAPathStillFillsTheRequestedName) {
   support::write_file(board.file("REQUESTS.DAT"),
                       table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
   Node b(board, "Bob Owner");
-  ASSERT_TRUE(b.started());
-  ASSERT_TRUE(b.see("(S)kip Slips (C)ontinue :"));
-  b.send("s");
-  ASSERT_TRUE(b.see("have been filled..."));
-  b.send(" ");
-  NEED_MENU(b);
+  ASSERT_NO_FATAL_FAILURE(owner_to_menu(b));
   std::string content = awkward_bytes(3000);
   upload_from_file_menu(b, kZModem, "VNX.DAT", content);
   ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP]"));
@@ -611,12 +602,7 @@ TEST(Road, SenderNamingAPathOutsideWritesNothingThere) {
   support::write_file(board.file("REQUESTS.DAT"),
                       table_bytes({slip_bytes("Alice Asker", "Bob Owner", "GAME.ZIP")}));
   Node b(board, "Bob Owner");
-  ASSERT_TRUE(b.started());
-  ASSERT_TRUE(b.see("(S)kip Slips (C)ontinue :"));
-  b.send("s");
-  ASSERT_TRUE(b.see("have been filled..."));
-  b.send(" ");
-  NEED_MENU(b);
+  ASSERT_NO_FATAL_FAILURE(owner_to_menu(b));
   ASSERT_NO_FATAL_FAILURE(start_upload(b, kZModem));
   // The sender gives the name "../../NAME": two levels up from wherever
   // the door receives is outside the board.

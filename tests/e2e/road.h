@@ -164,10 +164,15 @@ class Node {
   // goes to the program too, as when a caller starts a receiver by hand
   // after the door's ZModem request has arrived: the receiver then answers
   // the request a second time, which the door must take in its stride.
-  Transfer transfer(const std::vector<std::string>& argv, const std::string& dir) {
+  // With `cut_after` bytes passed either way the program is killed and the
+  // caller hangs up.
+  Transfer transfer(const std::vector<std::string>& argv, const std::string& dir,
+                    long cut_after = -1) {
     support::RelayOptions o;
     o.telnet = telnet_ ? support::Telnet::kBinary : support::Telnet::kNone;
     o.hand_line_back = true;
+    o.kill_after = cut_after;
+    o.hang_up_on_kill = cut_after >= 0;
     o.already = caller_->since_mark();
     support::LrzszRelay program(argv, dir, caller_->fd(), o);
     Transfer r;
@@ -214,6 +219,17 @@ inline const Protocol kZModem = {"z", {"rz", "-q"}, {"sz", "-q", "-b"}};
 inline const Protocol kYModem = {"y", {"rb", "-q"}, {"sb", "-q", "-k"}};
 inline const Protocol kXModem = {"X", {"rx", "-q", "-c", "GAME.ZIP"}, {"sx", "-q", "-k"}};
 
+// An owner's log-in past the scans that show his requests (he skips
+// them), to the main menu.
+inline void owner_to_menu(Node& b) {
+  ASSERT_TRUE(b.started());
+  ASSERT_TRUE(b.see("(S)kip Slips (C)ontinue :"));
+  b.send("s");
+  ASSERT_TRUE(b.see("have been filled..."));
+  b.send(" ");
+  ASSERT_TRUE(b.at_menu());
+}
+
 // From the main menu to the upload of the first request, with protocol
 // `p`: the door has begun the transfer.
 inline void start_upload(Node& b, const Protocol& p) {
@@ -227,9 +243,10 @@ inline void start_upload(Node& b, const Protocol& p) {
   ASSERT_TRUE(b.line().expect("to abort\n\r", b.wait_ms()));
 }
 
-// Bob uploads the file Alice asked for from the file menu.
+// Bob uploads the file Alice asked for from the file menu; *got, when
+// given, is what his program did.
 inline void upload_from_file_menu(Node& b, const Protocol& p, const std::string& file,
-                                  const std::string& content) {
+                                  const std::string& content, Transfer* got = nullptr) {
   ASSERT_NO_FATAL_FAILURE(start_upload(b, p));
   support::TempDir mine;
   support::write_file(mine.file(file), content);
@@ -237,6 +254,17 @@ inline void upload_from_file_menu(Node& b, const Protocol& p, const std::string&
   argv.push_back(file);
   Transfer r = b.transfer(argv, mine.path());
   EXPECT_EQ(0, r.status) << r.errors;
+  if (got != nullptr) *got = r;
+}
+
+// After Bob's upload of GAME.ZIP for Alice: the door writes her slip, and
+// Bob leaves from the main menu.
+inline void slip_written_and_bob_leaves(Node& b) {
+  ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP] for [ALICE ASKER]"));
+  ASSERT_TRUE(b.see("Press any key to continue..."));
+  b.send(" ");
+  ASSERT_TRUE(b.at_menu());
+  EXPECT_EQ(10, b.leave());
 }
 
 // Alice asks Bob for GAME.ZIP, Bob uploads it with `up`, Alice downloads
@@ -289,11 +317,7 @@ inline void walk_the_road(Board& board, const NodeOptions& o, const Protocol& up
     b.send(" ");
     ASSERT_TRUE(b.at_menu());
     upload_from_file_menu(b, up, "GAME.ZIP", content);
-    ASSERT_TRUE(b.see("Creating completed request slip of [GAME.ZIP] for [ALICE ASKER]"));
-    ASSERT_TRUE(b.see("Press any key to continue..."));
-    b.send(" ");
-    ASSERT_TRUE(b.at_menu());
-    EXPECT_EQ(10, b.leave());
+    ASSERT_NO_FATAL_FAILURE(slip_written_and_bob_leaves(b));
   }
   EXPECT_TRUE(board.read("GAME.ZIP") == content) << "received whole";
   EXPECT_FALSE(in_use(board.read("REQUESTS.DAT"), 0)) << "the request is answered";

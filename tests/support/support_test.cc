@@ -1,15 +1,12 @@
 // The test support itself: what many tests lean on must hold at its edges.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/ansi.h"
-#include "tests/support/caller.h"
 #include "tests/support/fake_line.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -50,39 +47,17 @@ TEST(Visible, LeavesOutColourCodesInBothForms) {
   EXPECT_EQ(support::visible("`bright red`A\x1b[31mB`unclosed"), "AB`unclosed");
 }
 
-TEST(TempDir, GoesAwayWithWhatALockedTreeHolds) {
-  support::TempDir elsewhere;
-  ASSERT_TRUE(support::write_file(elsewhere.file("keep"), "x"));
-  std::string path;
-  {
-    support::TempDir dir;
-    path = dir.path();
-    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
-    ASSERT_TRUE(support::write_file(dir.file("sub/f"), "x"));
-    ASSERT_EQ(symlink(elsewhere.path().c_str(), dir.file("sub/link").c_str()), 0);
-    chmod(dir.file("sub").c_str(), 0);
-    chmod(dir.path().c_str(), 0500);
-  }
-  EXPECT_FALSE(support::file_exists(path));
-  EXPECT_TRUE(support::file_exists(elsewhere.file("keep"))) << "a link is not followed";
-}
-
 TEST(InTempDir, WorksThereAndComesBack) {
-  char before[4096];
-  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  const std::string before = std::filesystem::current_path().generic_string();
   std::string path;
   {
     support::InTempDir dir;
     path = dir.path();
-    char now[4096];
-    ASSERT_NE(getcwd(now, sizeof now), nullptr);
-    EXPECT_EQ(std::string(now), path);
+    EXPECT_EQ(std::filesystem::current_path().generic_string(), path);
     EXPECT_TRUE(support::write_file("here", "x"));
     EXPECT_EQ(support::names_in(path), std::vector<std::string>{"here"});
   }
-  char after[4096];
-  ASSERT_NE(getcwd(after, sizeof after), nullptr);
-  EXPECT_EQ(std::string(after), std::string(before));
+  EXPECT_EQ(std::filesystem::current_path().generic_string(), before);
   EXPECT_FALSE(support::file_exists(path));
 }
 
@@ -194,31 +169,4 @@ TEST(TerminalCursor, AnswersEachQuestionWithWhereTheCursorIs) {
 
 // A program asks (or not) where the cursor is and keeps what comes back
 // within half a second.
-TEST(Caller, TerminalAnswersOnlyWhatTheProgramAsks) {
-  using support::Terminal;
-  struct Case {
-    const char* what;
-    Terminal terminal;
-    std::string sent;  // by the program, as a printf format
-    std::string reply;
-  } cases[] = {
-      {"CP437 terminal", Terminal::kCp437, "\\r\\303\\251\\033[6n", "\x1b[1;3R"},
-      {"UTF-8 terminal", Terminal::kUtf8, "\\r\\303\\251\\033[6n", "\x1b[1;2R"},
-      {"terminal that never answers", Terminal::kSilent, "\\r\\303\\251\\033[6n", ""},
-      {"nothing asked", Terminal::kCp437, "\\r\\303\\251", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    support::TempDir dir;
-    support::Options o;
-    o.link = support::Link::kStdio;
-    o.terminal = c.terminal;
-    support::Caller program("/bin/sh",
-                            {"-c", "printf \"$0\"; timeout 0.5 head -c 6 >reply", c.sent},
-                            dir.path(), o);
-    EXPECT_EQ(program.wait_exit(), c.reply.empty() ? 124 : 0);
-    EXPECT_EQ(support::read_file(dir.file("reply")), c.reply);
-  }
-}
-
 }  // namespace

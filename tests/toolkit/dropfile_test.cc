@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_kinds.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -570,7 +567,9 @@ TEST_F(DropDir, SearchOrderAndLetterCase) {
   write("dorinfo1.def", text_of(kMysticDorinfo));
   write("door.sys", text_of(kWwivDoorSys));
   write("door32.sys", text_of(kEnigmaDoor32, "\r\n"));
-  ASSERT_EQ(mkdir(path("DOOR32.SYS").c_str(), 0755), 0);  // not a file
+  if (support::names_differ_by_case()) {
+    ASSERT_TRUE(std::filesystem::create_directory(path("DOOR32.SYS")));  // not a file
+  }
 
   struct Step {
     const char* remove;  // removed before this step
@@ -583,7 +582,7 @@ TEST_F(DropDir, SearchOrderAndLetterCase) {
                         {"dorinfo1.def", odk::DropKind::kChain, "chain.txt"}};
   for (const Step& s : steps) {
     if (s.remove) {
-      ASSERT_EQ(unlink(path(s.remove).c_str()), 0);
+      ASSERT_EQ(std::remove(path(s.remove).c_str()), 0);
     }
     for (const std::string& where : {dir_, dir_ + "/"}) {
       SCOPED_TRACE(where + " " + s.file);
@@ -594,7 +593,7 @@ TEST_F(DropDir, SearchOrderAndLetterCase) {
       EXPECT_EQ(d.path, path(s.file));
     }
   }
-  ASSERT_EQ(unlink(path("chain.txt").c_str()), 0);
+  ASSERT_EQ(std::remove(path("chain.txt").c_str()), 0);
   odk::DropInfo d;
   std::string error;
   EXPECT_FALSE(odk::read_drop_file(dir_ + "/", &d, &error));
@@ -646,17 +645,16 @@ TEST_F(DropDir, PathOfTheFileItself) {
 
 TEST_F(DropDir, CurrentDirectoryWhenEmpty) {
   write("DOOR.SYS", text_of(kEnigmaDoorSys, "\r\n"));
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
   odk::DropInfo d;
   std::string error;
   bool ok = odk::read_drop_file("", &d, &error);
-  ASSERT_EQ(unlink("DOOR.SYS"), 0);
+  ASSERT_EQ(std::remove("DOOR.SYS"), 0);
   odk::DropInfo none;
   std::string none_error;
   bool none_ok = odk::read_drop_file("", &none, &none_error);
-  ASSERT_EQ(chdir(old), 0);
+  std::filesystem::current_path(old);
   ASSERT_TRUE(ok) << error;
   EXPECT_EQ(d.path, "DOOR.SYS");
   EXPECT_EQ(d.alias, "Fred");
@@ -674,11 +672,13 @@ TEST_F(DropDir, MissingOrUnusable) {
   EXPECT_EQ(error, "drop file " + path("nowhere/") + ": No such file or directory");
 
   // A directory by a drop file's name, a FIFO by one (must not hang).
-  ASSERT_EQ(mkdir(path("CHAIN.TXT").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(path("CHAIN.TXT")));
   EXPECT_FALSE(odk::read_drop_file(path("CHAIN.TXT") , &d, &error));
-  ASSERT_EQ(mkfifo(path("door.sys").c_str(), 0644), 0);
-  EXPECT_FALSE(odk::read_drop_file(path("door.sys"), &d, &error));
-  EXPECT_EQ(error, "drop file " + path("door.sys") + ": not a regular file");
+  if (support::has_fifos()) {
+    ASSERT_EQ(support::make_fifo(path("door.sys")), "");
+    EXPECT_FALSE(odk::read_drop_file(path("door.sys"), &d, &error));
+    EXPECT_EQ(error, "drop file " + path("door.sys") + ": not a regular file");
+  }
 
   // A malformed file names itself in the reason.
   write("door32.sys", text_of(first(kSyncDoor32, 8)));

@@ -1,13 +1,13 @@
 #include "toolkit/file_names.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "tests/support/file_kinds.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,8 +16,11 @@ namespace {
 class FileNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* n : {"ReadMe.TXT", "readme.txt", "Game.ZIP", ".hidden", "UPPER.DOC"}) touch(n);
-    mkdir((dir_ + "/DIR.ZIP").c_str(), 0755);
+    // Two names that differ only by case stand apart where the system
+    // keeps them apart.
+    if (support::names_differ_by_case()) touch("ReadMe.TXT");
+    for (const char* n : {"readme.txt", "Game.ZIP", ".hidden", "UPPER.DOC"}) touch(n);
+    std::filesystem::create_directory(dir_ + "/DIR.ZIP");
   }
   void touch(const std::string& name) { support::write_file(temp_.file(name), ""); }
   support::TempDir temp_;
@@ -31,8 +34,7 @@ TEST_F(FileNames, DirectoryReadOnceFindsWhatEachLookupFinds) {
     const char* found;  // "" when nothing is found
   } cases[] = {
       {"readme.txt", "readme.txt"},  // an exact match wins
-      {"ReadMe.TXT", "ReadMe.TXT"},
-      {"game.zip", "Game.ZIP"},
+      {"game.zip", "Game.ZIP"},      // the name as the directory holds it
       {"upper.doc", "UPPER.DOC"},
       {".hidden", ""},               // hidden names are never found
       {".HIDDEN", ""},
@@ -47,6 +49,11 @@ TEST_F(FileNames, DirectoryReadOnceFindsWhatEachLookupFinds) {
     if (std::string(c.name).find('/') == std::string::npos && c.name[0] != '\0') {
       EXPECT_EQ(odk::find_file_nocase(dir_ + "/" + c.name), want) << c.name;
     }
+  }
+  if (support::names_differ_by_case()) {
+    // Beside readme.txt, the exact match wins.
+    EXPECT_EQ(names.find("ReadMe.TXT"), dir_ + "/ReadMe.TXT");
+    EXPECT_EQ(odk::find_file_nocase(dir_ + "/ReadMe.TXT"), dir_ + "/ReadMe.TXT");
   }
 }
 

@@ -2,10 +2,10 @@
 // page pausing, bad bytes, and lists far larger than memory would like.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -81,19 +81,19 @@ TEST_F(ListFiles, FilesOver2GiBShowTheirWholeSize) {
   start(false);
   struct Case {
     const char* name;
-    off_t size;
+    std::uintmax_t size;
     const char* shown;
   };
   const Case cases[] = {
-      {"EDGE.BIN", (off_t{1} << 31) - 1, "2147483647"},
-      {"OVER.BIN", off_t{1} << 31, "2147483648"},
-      {"HUGE.ISO", (off_t{5} << 30) + 3, "5368709123"},
+      {"EDGE.BIN", (std::uintmax_t{1} << 31) - 1, "2147483647"},
+      {"OVER.BIN", std::uintmax_t{1} << 31, "2147483648"},
+      {"HUGE.ISO", (std::uintmax_t{5} << 30) + 3, "5368709123"},
   };
   std::string listing;
   std::string expected;
   for (const Case& c : cases) {
     write(c.name, "");
-    ASSERT_EQ(truncate(path(c.name).c_str(), c.size), 0) << c.name;
+    std::filesystem::resize_file(path(c.name), c.size);
     listing += std::string(c.name) + " a disc image\n";
     expected += std::string(c.name) + "     " + c.shown + " a disc image\r\n";
   }
@@ -123,7 +123,7 @@ TEST_F(ListFiles, ListedNamesAreLookedUpInTheListsDirectoryOnly) {
   EXPECT_TRUE(list());
   EXPECT_EQ(out(), "Mixed.Case           5 a\r\n" + offline(".hidden", "b") +
                        offline(".HIDDEN", "c") + offline(up, "d") + offline(outside, "e"));
-  unlink(outside.c_str());
+  std::remove(outside.c_str());
 }
 
 TEST_F(ListFiles, TitlesAreShownAsTheyAreAndFileLinesWithoutTheirBlanks) {
@@ -160,7 +160,7 @@ TEST_F(ListFiles, ColoursComeFromTheControlRecord) {
 TEST_F(ListFiles, MissingListOrDirectoryIsReportedAndAnEmptyOneIsNot) {
   start(false);
   EXPECT_FALSE(list("NONE.LST"));
-  mkdir(path("DIR.LST").c_str(), 0755);
+  std::filesystem::create_directory(path("DIR.LST"));
   EXPECT_FALSE(list("DIR.LST"));
   write("EMPTY.LST", "");
   EXPECT_TRUE(list("EMPTY.LST"));

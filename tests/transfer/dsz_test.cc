@@ -31,6 +31,7 @@
 #include "tests/support/line_drain.h"
 #include "tests/support/lrzsz_relay.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zmodem_bytes.h"
 
 namespace {
 
@@ -256,17 +257,7 @@ class DszOwnEngine : public DszTest {
   std::string engine() const override { return "own"; }
 };
 
-// A ZModem receiver's hex ZRPOS asking for the file from `offset` on.
-std::string zrpos_hex(std::uint32_t offset) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string h = "**\x18" "B09";
-  for (int i = 0; i < 4; ++i) {
-    const unsigned b = (offset >> (8 * i)) & 0xFF;
-    h += kDigits[b >> 4];
-    h += kDigits[b & 0xF];
-  }
-  return h;
-}
+using support::zrpos_hex;
 
 // An upload that broke off keeps its bytes in a hidden place of its own,
 // and the next try of the same file asks the sender to go on from there;

@@ -3,15 +3,17 @@
 #include "editor/config_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "base/file_lock.h"
 #include "common/default_config.h"
 #include "editor/vnxcfg.h"
 #include "tests/base/base_test_dir.h"
+#include "tests/support/file_kinds.h"
 
 namespace {
 
@@ -46,14 +48,14 @@ TEST_F(ConfigFile, ReadsAtMostTheRecordAndZeroFillsAShortFile) {
     EXPECT_TRUE(read_config_file(file().c_str(), &got)) << c.what;
     EXPECT_EQ(bytes_of(got), c.read) << c.what;
   }
-  unlink(file().c_str());
+  std::remove(file().c_str());
   ConfigRecord got;
   EXPECT_FALSE(read_config_file(file().c_str(), &got));
 }
 
 TEST_F(ConfigFile, ASaveWhoseLockCannotBeHadIsRefusedWithTheReason) {
   write(file(), "old");
-  ASSERT_EQ(symlink("gone/lock", lock_file_path(file()).c_str()), 0);
+  SUPPORT_MAKE_SYMLINK("gone/lock", lock_file_path(file()));
   Status s = write_config_file(file().c_str(), default_config_record(), Replace::kAllowed);
   EXPECT_EQ(s.to_string(), "open " + lock_file_path(file()) + ": No such file or directory");
   EXPECT_EQ(read(file()), "old");
@@ -64,7 +66,7 @@ TEST_F(ConfigFile, DefaultsAreNeverWrittenOverAFileThatIsThere) {
   Status s = write_config_file(file().c_str(), default_config_record(), Replace::kNever);
   EXPECT_EQ(s.to_string(), "create " + file() + ": File exists");
   EXPECT_EQ(read(file()), "the sysop's own");
-  unlink(file().c_str());
+  std::remove(file().c_str());
   EXPECT_TRUE(write_config_file(file().c_str(), default_config_record(), Replace::kNever).ok());
   EXPECT_EQ(read(file()), bytes_of(default_config_record()));
 }
@@ -72,14 +74,13 @@ TEST_F(ConfigFile, DefaultsAreNeverWrittenOverAFileThatIsThere) {
 // Create sets the defaults into what is being edited and leaves its other
 // bytes, then writes VNXCFG.DAT in the working directory.
 TEST_F(ConfigFile, CreateKeepsTheBytesBesideTheSettings) {
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir().c_str()), 0);
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir());
   std::memset(&Config, 0, sizeof Config);
   Config.Reserved[0] = 0xA5;
   Config.Reserved[204] = 0x5A;
   bool made = Create("ignored");
-  ASSERT_EQ(chdir(old), 0);
+  std::filesystem::current_path(old);
   ASSERT_TRUE(made);
   ConfigRecord want = default_config_record();
   want.Reserved[0] = 0xA5;

@@ -1,12 +1,10 @@
 // The own engine's files: the sink a receive writes (hostile names, a
-// resumed try), the store that keeps a broken-off receive for the next
-// try, the source a send reads, and the progress line.
+// resumed try), the source a send reads, and the progress line.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +15,6 @@
 #include "tests/support/temp_dir.h"
 #include "transfer/file_sink.h"
 #include "transfer/file_source.h"
-#include "transfer/partial_store.h"
 #include "transfer/progress_report.h"
 
 namespace {
@@ -100,38 +97,6 @@ TEST(FileSink, NeverWritesThroughALinkOrOverAFile) {
   dsz::FileSink over_file;
   EXPECT_FALSE(over_file.open("outside", false, &reason));
   EXPECT_EQ(support::read_file(dir.file("outside")), "untouched");
-}
-
-TEST(PartialStore, KeepsOnePartialPerFileUntilTakenAndDropsWeekOldOnes) {
-  InTempDir dir;
-  support::write_file("try1", "first try");
-  ASSERT_TRUE(dsz::keep_partial("try1", "GOT.BIN"));
-  struct stat st;
-  ASSERT_EQ(stat(dsz::kPartialDir, &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  support::write_file("try2", "second try");
-  ASSERT_TRUE(dsz::keep_partial("try2", "GOT.BIN")) << "a newer try replaces the older";
-  EXPECT_FALSE(dsz::take_partial("OTHER.BIN", "taken")) << "each file has its own";
-  ASSERT_TRUE(dsz::take_partial("GOT.BIN", "taken"));
-  EXPECT_EQ(support::read_file("taken"), "second try");
-  EXPECT_FALSE(dsz::take_partial("GOT.BIN", "again")) << "taken once";
-  EXPECT_FALSE(dsz::keep_partial("taken", "../OUT.BIN"));
-  EXPECT_FALSE(dsz::take_partial("../x", "y"));
-
-  // Week-old partials go, and are never taken; younger ones stay.
-  support::write_file("old", "old");
-  support::write_file("young", "young");
-  ASSERT_TRUE(dsz::keep_partial("old", "OLD.BIN"));
-  ASSERT_TRUE(dsz::keep_partial("young", "YOUNG.BIN"));
-  const std::string old_path = std::string(dsz::kPartialDir) + "/OLD.BIN";
-  utimbuf eight_days_ago{time(nullptr) - 8 * 86400, time(nullptr) - 8 * 86400};
-  ASSERT_EQ(utime(old_path.c_str(), &eight_days_ago), 0);
-  EXPECT_FALSE(dsz::take_partial("OLD.BIN", "x"));
-  dsz::drop_stale_partials();
-  EXPECT_FALSE(support::file_exists(old_path));
-  EXPECT_TRUE(support::file_exists(std::string(dsz::kPartialDir) + "/YOUNG.BIN"));
-  dsz::drop_partial("YOUNG.BIN");
-  EXPECT_FALSE(support::file_exists(std::string(dsz::kPartialDir) + "/YOUNG.BIN"));
 }
 
 TEST(FileSource, ReadsTheOpenFileAtAnyOffset) {

@@ -1,4 +1,4 @@
-#include "transfer/partial_store.h"
+#include "common/partial_uploads.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,19 +14,13 @@
 
 #include "common/records.h"
 
-namespace dsz {
-
-const char* const kPartialDir = kPartialUploadDir;
-
 namespace {
-
-constexpr time_t kWeek = 7 * 24 * 60 * 60;
 
 // The store, opened without following a link; -1 when it is not there
 // (or is not a directory of ours).  `make`: created when missing.
 int open_store(bool make) {
-  if (make && mkdir(kPartialDir, 0700) != 0 && errno != EEXIST) return -1;
-  const int fd = open(kPartialDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (make && mkdir(kPartialUploadDir, 0700) != 0 && errno != EEXIST) return -1;
+  const int fd = open(kPartialUploadDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
@@ -43,19 +37,19 @@ bool plain_name(const std::string& name) {
 
 }  // namespace
 
-bool take_partial(const std::string& file, const std::string& to) {
+bool take_partial_upload(const std::string& file, const std::string& to) {
   if (!plain_name(file)) return false;
   const int store = open_store(false);
   if (store < 0) return false;
   struct stat st;
   bool ok = fstatat(store, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_mtime + kWeek >= time(nullptr) &&
+            st.st_mtime + kPartialUploadLifetime >= time(nullptr) &&
             renameat(store, file.c_str(), AT_FDCWD, to.c_str()) == 0;
   close(store);
   return ok;
 }
 
-bool keep_partial(const std::string& from, const std::string& file) {
+bool keep_partial_upload(const std::string& from, const std::string& file) {
   if (!plain_name(file)) return false;
   const int store = open_store(true);
   if (store < 0) return false;
@@ -64,7 +58,7 @@ bool keep_partial(const std::string& from, const std::string& file) {
   return ok;
 }
 
-void drop_partial(const std::string& file) {
+void drop_partial_upload(const std::string& file) {
   if (!plain_name(file)) return;
   const int store = open_store(false);
   if (store < 0) return;
@@ -72,7 +66,7 @@ void drop_partial(const std::string& file) {
   close(store);
 }
 
-void drop_stale_partials() {
+void sweep_partial_uploads(const PartialNamed& named) {
   const int store = open_store(false);
   if (store < 0) return;
   const int listed = dup(store);
@@ -82,19 +76,19 @@ void drop_stale_partials() {
     close(store);
     return;
   }
-  std::vector<std::string> stale;
+  std::vector<std::string> expired;
   const time_t now = time(nullptr);
   while (dirent* e = readdir(d)) {
     struct stat st;
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (fstatat(store, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
-        st.st_mtime + kWeek < now) {
-      stale.push_back(e->d_name);
+    if (fstatat(store, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    const std::string name = e->d_name;
+    if (partial_upload_expired(static_cast<std::int64_t>(now - st.st_mtime), named != nullptr,
+                               named != nullptr && named(name))) {
+      expired.push_back(name);
     }
   }
   closedir(d);
-  for (const std::string& name : stale) unlinkat(store, name.c_str(), 0);
+  for (const std::string& name : expired) unlinkat(store, name.c_str(), 0);
   close(store);
 }
-
-}  // namespace dsz
