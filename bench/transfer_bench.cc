@@ -2,10 +2,21 @@
 // (lrzsz behind its copy loop, and its own protocol code), against lrzsz
 // alone over the same kind of socket pair, in one run: each protocol and
 // both directions, on a raw line and on a telnet line, and a ZModem
-// download on a line a BBS relays, with its bytes on the line.  On a
-// telnet line the caller's side has a telnet relay in front of its lrzsz,
-// as a caller's terminal does.  And dsz's peak memory for a 1 GiB ZModem
-// download on its own engine.
+// download on a line a BBS relays, with its bytes on the line.  And dsz's
+// peak memory for a 1 GiB ZModem download on its own engine.
+//
+// On a telnet line the caller's side has a telnet relay in front of its
+// lrzsz, as a caller's terminal does; that relay is a hop of its own,
+// which a terminal doing its telnet work inside costs nothing.  So a
+// transfer on a telnet line is set against lrzsz alone with the same hop
+// in front of the caller's lrzsz (a plain copy: the same relay without
+// the telnet coding): both then pay the caller's hop, and the ratio is
+// what the door's side costs.  The ratio against lrzsz with no hop at all
+// is shown beside it.
+//
+// A line a BBS relays is measured on two files: the benchmark's file,
+// half of it bytes ZModem must escape everywhere, and a file of random
+// bytes, as the archives callers trade are.
 //
 // The time of a transfer runs from the start until the file is whole at
 // the receiving end: the receiving lrzsz has ended (a send to the caller),
@@ -42,6 +53,10 @@
 namespace {
 
 constexpr std::size_t kFileSize = 20u << 20;
+// XModem and YModem wait for an answer after every block: their file is
+// smaller, so that each figure can be the median of several runs.
+constexpr std::size_t kStopAndWaitSize = 8u << 20;
+std::size_t file_size(int protocol) { return protocol == 2 ? kFileSize : kStopAndWaitSize; }
 const char* const kProtocolNames[] = {"XModem", "YModem", "ZModem"};
 const char kProtocolLetters[] = "xyz";
 
@@ -60,6 +75,19 @@ const std::string& payload() {
   }();
   return data;
 }
+
+// Random bytes, as an archive holds.
+const std::string& random_payload() {
+  static std::string data = [] {
+    std::mt19937 random(21);
+    std::string d(kFileSize, '\0');
+    for (char& c : d) c = static_cast<char>(random() & 0xFF);
+    return d;
+  }();
+  return data;
+}
+
+const std::string& file_data(int file) { return file == 1 ? random_payload() : payload(); }
 
 struct Side {
   std::vector<std::string> argv;  // argv[0] a program on PATH or a path
@@ -182,12 +210,18 @@ std::vector<std::string> lrzsz_receive(int protocol, const std::string& name) {
 
 struct Key {
   int protocol;
-  bool send;  // the door sends (a download)
+  bool send;      // the door sends (a download)
+  int file = 0;   // 0 the benchmark's file, 1 random bytes
+  bool copied = false;  // lrzsz alone with a plain copy in front of the caller's
   bool operator<(const Key& o) const {
-    return protocol != o.protocol ? protocol < o.protocol : send < o.send;
+    if (protocol != o.protocol) return protocol < o.protocol;
+    if (send != o.send) return send < o.send;
+    if (file != o.file) return file < o.file;
+    return copied < o.copied;
   }
 };
 
+// lrzsz alone, each way it ran.
 std::map<Key, PairResult>& baselines() {
   static std::map<Key, PairResult> b;
   return b;
@@ -195,17 +229,13 @@ std::map<Key, PairResult>& baselines() {
 
 const char kName[] = "PAYLOAD.BIN";
 
-// Bytes toward the caller with lrzsz alone through a plain copy.
-std::map<Key, unsigned long long>& copied_bytes() {
-  static std::map<Key, unsigned long long> b;
-  return b;
-}
-
 // One transfer.  `dsz_line`: "" for lrzsz alone ("copy" for lrzsz alone
 // with a plain copying relay in the line), else VNX_LINE for dsz, or
 // "hosted" for a raw line a BBS relays (through a plain copy that counts
 // the bytes on the line).
-PairResult transfer(int protocol, bool send, std::string dsz_line, bool own, bool* intact) {
+PairResult transfer(int protocol, bool send, std::string dsz_line, bool own, int file,
+                    bool* intact) {
+  const std::string data = file_data(file).substr(0, file_size(protocol));
   Front front = dsz_line == "telnet"                         ? Front::kTelnet
                 : dsz_line == "copy" || dsz_line == "hosted" ? Front::kCopy
                                                              : Front::kNone;
@@ -213,7 +243,7 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool own, boo
   const bool hosted = dsz_line == "hosted";
   if (hosted) dsz_line = "raw";
   support::TempDir src, dst;
-  support::write_file(src.file(kName), payload());
+  support::write_file(src.file(kName), data);
   Side door, caller;
   std::string letter(1, kProtocolLetters[protocol]);
   std::string done;  // a receive by dsz: the final name
@@ -241,7 +271,7 @@ PairResult transfer(int protocol, bool send, std::string dsz_line, bool own, boo
   WholeWhen when = send ? WholeWhen::kCallerEnds
                   : dsz_line.empty() ? WholeWhen::kDoorEnds : WholeWhen::kFileAppears;
   PairResult r = run_pair(door, caller, front, when, done);
-  *intact = support::read_file(dst.file(kName)) == payload();
+  *intact = support::read_file(dst.file(kName)) == data;
   return r;
 }
 
@@ -249,14 +279,18 @@ std::string label(int protocol, bool send) {
   return std::string(kProtocolNames[protocol]) + (send ? " download" : " upload");
 }
 
+double mib_per_s(int protocol, double seconds) {
+  return static_cast<double>(file_size(protocol)) / 1048576.0 / seconds;
+}
+
 // The run of median time among the iterations; *intact when all were.
 PairResult median_run(benchmark::State& state, int protocol, bool send, const std::string& line,
-                      bool* intact, bool own = false) {
+                      bool* intact, bool own = false, int file = 0) {
   std::vector<PairResult> runs;
   *intact = true;
   for (auto _ : state) {
     bool ok = false;
-    runs.push_back(transfer(protocol, send, line, own, &ok));
+    runs.push_back(transfer(protocol, send, line, own, file, &ok));
     *intact = *intact && ok && runs.back().door_status == 0;
     state.SetIterationTime(runs.back().whole_s);
   }
@@ -265,36 +299,38 @@ PairResult median_run(benchmark::State& state, int protocol, bool send, const st
   return runs[runs.size() / 2];
 }
 
-// ZModem takes a fraction of a second, so it runs five times; the others
-// take seconds, once.
-int64_t iterations_for(int protocol) { return protocol == 2 ? 5 : 1; }
-
-void BM_Lrzsz(benchmark::State& state) {
-  int protocol = static_cast<int>(state.range(0));
-  bool send = state.range(1) != 0;
-  bool intact = false;
-  PairResult r = median_run(state, protocol, send, "", &intact);
-  if (!intact) state.SkipWithError("the file did not arrive intact");
-  baselines()[Key{protocol, send}] = r;
-  state.counters["MiB/s"] = kFileSize / 1048576.0 / r.whole_s;
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
-// lrzsz alone with a plain copying relay between the two: what any relay
-// in the line costs.
-void BM_LrzszCopied(benchmark::State& state) {
-  int protocol = static_cast<int>(state.range(0));
-  bool send = state.range(1) != 0;
+// ZModem takes a fraction of a second, so it runs five times; the
+// stop-and-wait protocols a second or two on their smaller file, three
+// times.
+int64_t iterations_for(int protocol) { return protocol == 2 ? 5 : 3; }
+
+// lrzsz alone: args protocol, send, file, and whether a plain copying
+// relay stands in front of the caller's lrzsz (what such a hop costs).
+void BM_Lrzsz(benchmark::State& state) {
+  const Key key{static_cast<int>(state.range(0)), state.range(1) != 0,
+                static_cast<int>(state.range(2)), state.range(3) != 0};
   bool intact = false;
-  PairResult r = median_run(state, protocol, send, "copy", &intact);
-  if (!intact) state.SkipWithError("the file did not arrive intact");
-  copied_bytes()[Key{protocol, send}] = r.toward_caller;
+  PairResult r = median_run(state, key.protocol, key.send, key.copied ? "copy" : "", &intact,
+                            false, key.file);
+  if (!intact) {
+    state.SkipWithError("the file did not arrive intact");
+    return;
+  }
+  baselines()[key] = r;
+  state.counters["MiB/s"] = mib_per_s(key.protocol, r.whole_s);
+  if (!key.copied) return;
   state.counters["line_bytes"] = static_cast<double>(r.toward_caller);
-  auto base = baselines().find(Key{protocol, send});
-  if (base == baselines().end()) return;
-  double ratio = base->second.whole_s / r.whole_s;
+  auto alone = baselines().find(Key{key.protocol, key.send, key.file, false});
+  if (alone == baselines().end()) return;
+  double ratio = alone->second.whole_s / r.whole_s;
   state.counters["ratio"] = ratio;
-  add_figure("Transfers", label(protocol, send) + ", lrzsz alone through a plain copy",
-             format("%.1f MiB/s, ratio %.2f", kFileSize / 1048576.0 / r.whole_s, ratio));
+  add_figure("Transfers", label(key.protocol, key.send) + ", lrzsz alone through a plain copy",
+             format("%.1f MiB/s, ratio %.2f", mib_per_s(key.protocol, r.whole_s), ratio));
 }
 
 // The target of a figure of dsz against lrzsz alone: the own engine's for
@@ -304,57 +340,98 @@ double target_ratio(bool own, int protocol, bool telnet, bool hosted) {
   return protocol == 2 && !telnet && !hosted ? 0.97 : 0;
 }
 
+// dsz: args protocol, send, line (0 raw, 1 telnet, 2 hosted), engine (1
+// own) and file.  Each of its runs is paired with a run of lrzsz alone
+// just before it, with the same hop in front of the caller's lrzsz as
+// dsz's line has (none on a raw line, a plain copy on a telnet or hosted
+// one), so that both meet the machine in the same state; the ratio is the
+// median of the pairs'.
 void BM_Dsz(benchmark::State& state) {
   int protocol = static_cast<int>(state.range(0));
   bool send = state.range(1) != 0;
   bool telnet = state.range(2) == 1;
   bool hosted = state.range(2) == 2;
   bool own = state.range(3) != 0;
+  const int file = static_cast<int>(state.range(4));
   if (!support::file_exists(support::program("dsz"))) {
     state.SkipWithError("dsz is not built");
     return;
   }
   const std::string engine = own ? "own engine" : "lrzsz engine";
   const std::string line = telnet ? "telnet" : hosted ? "hosted" : "raw";
-  const std::string name = label(protocol, send) + ", " + engine + ", " + line;
+  const std::string name = label(protocol, send) + ", " + engine + ", " + line +
+                           (file == 1 ? ", random bytes" : "");
   if (own && !dsz::protocol_built(static_cast<dsz::Protocol>(protocol))) {
     state.SkipWithError("not in the own engine");
     add_figure("Transfers", name, "not in the own engine yet");
     return;
   }
-  bool intact = false;
-  PairResult r = median_run(state, protocol, send, line, &intact, own);
+  const bool hop = telnet || hosted;
+  std::vector<PairResult> runs, bases;
+  std::vector<double> ratios;
+  bool intact = true;
+  for (auto _ : state) {
+    bool ok = false;
+    bases.push_back(transfer(protocol, send, hop ? "copy" : "", false, file, &ok));
+    intact = intact && ok && bases.back().door_status == 0;
+    runs.push_back(transfer(protocol, send, line, own, file, &ok));
+    intact = intact && ok && runs.back().door_status == 0;
+    state.SetIterationTime(runs.back().whole_s);
+    ratios.push_back(bases.back().whole_s / runs.back().whole_s);
+  }
+  std::vector<PairResult> sorted = runs;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const PairResult& a, const PairResult& b) { return a.whole_s < b.whole_s; });
+  const PairResult r = sorted[sorted.size() / 2];
   if (!intact) {
     state.SkipWithError("the file did not arrive intact");
     add_figure("Transfers", name,
                format("FAILED (dsz exit %d, lrzsz exit %d)", r.door_status, r.caller_status));
     return;
   }
-  double mibs = kFileSize / 1048576.0 / r.whole_s;
+  const double ratio = median(ratios);
+  double base_s = 0;
+  for (const PairResult& b : bases) base_s += b.whole_s;
+  base_s /= static_cast<double>(bases.size());
+  const double mibs = mib_per_s(protocol, r.whole_s);
   state.counters["MiB/s"] = mibs;
   state.counters["settle_s"] = r.end_s - r.whole_s;
-  auto base = baselines().find(Key{protocol, send});
-  if (base == baselines().end()) return;
-  double ratio = base->second.whole_s / r.whole_s;
   state.counters["ratio"] = ratio;
   const double target = target_ratio(own, protocol, telnet, hosted);
   bool met = ratio >= target;
+  std::string against = format("vs %.1f alone%s, ratio %.2f (%.2f to %.2f)",
+                               mib_per_s(protocol, base_s), hop ? " through the same hop" : "",
+                               ratio, *std::min_element(ratios.begin(), ratios.end()),
+                               *std::max_element(ratios.begin(), ratios.end()));
+  // Beside it, the ratio against lrzsz with no hop at all, where that ran.
+  auto alone = baselines().find(Key{protocol, send, file, false});
+  if (hop && alone != baselines().end()) {
+    against += format("; %.2f against no hop", alone->second.whole_s / r.whole_s);
+  }
   std::string bytes;
   std::string target_text = target > 0 ? format(">= %.2f", target) : "";
   if (hosted) {
-    state.counters["line_bytes"] = static_cast<double>(r.toward_caller);
+    const double size = static_cast<double>(file_size(protocol));
     const double on_line = static_cast<double>(r.toward_caller);
-    bytes = format(", %.1f MB on the line for %.1f MB (+%.1f %%)", on_line / 1e6, kFileSize / 1e6,
-                   100.0 * on_line / kFileSize - 100.0);
-    if (own) {
-      met = met && on_line <= 1.03 * kFileSize;
+    state.counters["line_bytes"] = on_line;
+    bytes = format(", %.1f MB on the line for %.1f MB (+%.1f %%)", on_line / 1e6, size / 1e6,
+                   100.0 * on_line / size - 100.0);
+    // What ZModem sends unescaped: lrzsz's stream through the plain copy.
+    const double plain = static_cast<double>(bases.back().toward_caller);
+    if (plain > 0) {
+      bytes += format(", lrzsz's unescaped stream %.1f MB (%+.1f %% over it)", plain / 1e6,
+                      100.0 * on_line / plain - 100.0);
+    }
+    // Random bytes are what the 3 % is for; the benchmark's file is half
+    // bytes every ZModem sender must escape.
+    if (own && file == 1) {
+      met = met && on_line <= 1.03 * size;
       target_text += ", <= +3 % bytes";
     }
   }
   add_figure("Transfers", name,
-             format("%.1f MiB/s vs %.1f alone, ratio %.2f (+%.2f s settle)", mibs,
-                    kFileSize / 1048576.0 / base->second.whole_s, ratio, r.end_s - r.whole_s) +
-                 bytes,
+             format("%.1f MiB/s ", mibs) + against +
+                 format(" (+%.2f s settle)", r.end_s - r.whole_s) + bytes,
              target_text, target <= 0 ? Verdict::kNone : met ? Verdict::kMet : Verdict::kMissed);
 }
 
@@ -398,31 +475,33 @@ void BM_DszPeakMemory(benchmark::State& state) {
 }
 
 int register_transfers() {
+  const auto lrzsz = [](int protocol, int send, int file, int copied) {
+    benchmark::RegisterBenchmark("BM_Lrzsz", BM_Lrzsz)
+        ->Args({protocol, send, file, copied})->Iterations(iterations_for(protocol))
+        ->UseManualTime()->Unit(benchmark::kMillisecond);
+  };
   for (int protocol : {2, 1, 0}) {
     for (int send : {1, 0}) {
-      benchmark::RegisterBenchmark("BM_Lrzsz", BM_Lrzsz)
-          ->Args({protocol, send})->Iterations(iterations_for(protocol))
-          ->UseManualTime()->Unit(benchmark::kMillisecond);
+      lrzsz(protocol, send, 0, 0);
+      lrzsz(protocol, send, 0, 1);
     }
   }
-  for (int send : {1, 0}) {
-    benchmark::RegisterBenchmark("BM_LrzszCopied", BM_LrzszCopied)
-        ->Args({2, send})->Iterations(iterations_for(2))
+  lrzsz(2, 1, 1, 0);
+  lrzsz(2, 1, 1, 1);
+  const auto dsz = [](int protocol, int send, int line, int own, int file) {
+    benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
+        ->Args({protocol, send, line, own, file})
+        ->Iterations(own || protocol == 2 ? iterations_for(protocol) : 1)
         ->UseManualTime()->Unit(benchmark::kMillisecond);
-  }
+  };
   for (int own : {0, 1}) {
     for (int protocol : {2, 1, 0}) {
       for (int send : {1, 0}) {
-        for (int telnet : {0, 1}) {
-          benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
-              ->Args({protocol, send, telnet, own})->Iterations(iterations_for(protocol))
-              ->UseManualTime()->Unit(benchmark::kMillisecond);
-        }
+        for (int telnet : {0, 1}) dsz(protocol, send, telnet, own, 0);
       }
     }
-    benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
-        ->Args({2, 1, 2, own})->Iterations(iterations_for(2))
-        ->UseManualTime()->Unit(benchmark::kMillisecond);
+    dsz(2, 1, 2, own, 0);
+    if (own) dsz(2, 1, 2, own, 1);
   }
   benchmark::RegisterBenchmark("BM_DszPeakMemory", BM_DszPeakMemory)
       ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

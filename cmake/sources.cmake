@@ -141,6 +141,7 @@ set(VORNIX_TRANSFER_SOURCES
     transfer/exit_reason_${VORNIX_PLATFORM}.cc
     transfer/file_sink.cc
     transfer/file_sink_${VORNIX_PLATFORM}.cc
+    transfer/file_source.cc
     transfer/file_source_${VORNIX_PLATFORM}.cc
     transfer/line_escapes.cc
     transfer/lrzsz.cc

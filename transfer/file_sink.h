@@ -40,16 +40,27 @@ class FileSink : public ReceiveSink {
   // What the sender offered (an empty name before accept()).
   const OfferedFile& offer() const { return offer_; }
 
-  // Closes the file.  False with *error when the system reports that its
-  // bytes may not all have been stored.
+  // Stores what is still buffered and closes the file.  False with *error
+  // when the system reports that its bytes may not all have been stored.
   bool close(std::string* error);
 
  private:
+  // Received bytes gather here and go to the file this many at a time, so
+  // that a block's answer never waits for a write of its own.
+  static constexpr std::size_t kBuffer = 64 * 1024;
+
   // Empties the file and writes from its start again; false with *reason.
   bool empty_file(std::string* reason);
+  // Writes `n` bytes at the file's end; false with *reason.
+  bool store(const unsigned char* data, std::size_t n, std::string* reason);
+  // Writes out the buffer; false with *reason.
+  bool flush(std::string* reason);
+  // Closes the descriptor; false with *error.
+  bool close_file(std::string* error);
 
   int fd_ = -1;
-  std::uint64_t held_ = 0;
+  std::uint64_t held_ = 0;  // on disk and buffered
+  std::string buffer_;
   OfferedFile offer_;
 };
 

@@ -11,10 +11,6 @@
 
 namespace dsz {
 
-FileSink::~FileSink() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool FileSink::open(const std::string& path, bool resume, std::string* error) {
   int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
   if (!resume) flags |= O_EXCL;
@@ -38,17 +34,15 @@ bool FileSink::empty_file(std::string* reason) {
   return false;
 }
 
-bool FileSink::write(const unsigned char* data, std::size_t n, std::string* reason) {
+bool FileSink::store(const unsigned char* data, std::size_t n, std::string* reason) {
   if (!write_all(fd_, reinterpret_cast<const char*>(data), n)) {
     *reason = "cannot store the received data: " + std::string(std::strerror(errno));
     return false;
   }
-  held_ += n;
   return true;
 }
 
-bool FileSink::close(std::string* error) {
-  if (fd_ < 0) return true;
+bool FileSink::close_file(std::string* error) {
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   if (!closed) {

@@ -20,10 +20,6 @@ bool seek(int fd, std::uint64_t to, DWORD from) {
 
 }  // namespace
 
-FileSink::~FileSink() {
-  if (fd_ >= 0) CloseHandle(handle_of(fd_));
-}
-
 bool FileSink::open(const std::string& path, bool resume, std::string* error) {
   const HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                resume ? OPEN_ALWAYS : CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT,
@@ -54,7 +50,7 @@ bool FileSink::empty_file(std::string* reason) {
   return false;
 }
 
-bool FileSink::write(const unsigned char* data, std::size_t n, std::string* reason) {
+bool FileSink::store(const unsigned char* data, std::size_t n, std::string* reason) {
   while (n > 0) {
     const DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
     DWORD wrote = 0;
@@ -64,13 +60,11 @@ bool FileSink::write(const unsigned char* data, std::size_t n, std::string* reas
     }
     data += wrote;
     n -= wrote;
-    held_ += wrote;
   }
   return true;
 }
 
-bool FileSink::close(std::string* error) {
-  if (fd_ < 0) return true;
+bool FileSink::close_file(std::string* error) {
   const bool closed = CloseHandle(handle_of(fd_)) != 0;
   fd_ = -1;
   if (!closed) {

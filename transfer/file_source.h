@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "transfer/engine.h"
 
@@ -34,9 +35,20 @@ class FileSource : public SendSource {
                std::string* reason) override;
 
  private:
+  // The file is read this much at a time and served from memory, so that
+  // a block does not wait for a read of its own.
+  static constexpr std::size_t kWindow = 64 * 1024;
+
+  // Reads up to `n` bytes at `offset` from the file itself; *got < n at
+  // its end.  False with *reason.
+  bool load(std::uint64_t offset, unsigned char* buf, std::size_t n, std::size_t* got,
+            std::string* reason);
+
   int fd_ = -1;
   std::string name_;
   OfferedFile offer_;
+  std::vector<unsigned char> window_;  // the file's bytes from window_at_
+  std::uint64_t window_at_ = 0;
 };
 
 }  // namespace dsz

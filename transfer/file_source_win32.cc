@@ -65,8 +65,8 @@ bool FileSource::open(const std::string& file, std::string* error) {
   return true;
 }
 
-bool FileSource::read_at(std::uint64_t offset, unsigned char* buf, std::size_t n, std::size_t* got,
-                         std::string* reason) {
+bool FileSource::load(std::uint64_t offset, unsigned char* buf, std::size_t n, std::size_t* got,
+                      std::string* reason) {
   *got = 0;
   while (*got < n) {
     const std::uint64_t at = offset + *got;

@@ -6,6 +6,7 @@ EscapeSet sender_escapes(const LineEscapes& line, bool escctl) {
   EscapeSet set;
   set.all_controls = escctl || line.controls_unsafe;
   set.cr_lf = line.hosted;
+  set.dle = !line.hosted;
   set.rub = line.ff_unsafe;
   return set;
 }

@@ -1,11 +1,16 @@
 // What a line kind needs escaped in ZModem, said in one place.
 //
-// Every line gets the protocol's minimum: ZDLE, DLE, XON and XOFF (and
-// the last three with bit 7 set), and CR after '@'.  On top of that:
+// Every line gets what every receiver needs: ZDLE, XON and XOFF (the
+// last two with bit 7 set too; receivers drop them bare), and CR after
+// '@'.  A raw or telnet line gets DLE and 0x90 as well, the protocol's
+// full minimum (a packet network's pad took them as commands).  On top:
 //   - what the receiver asks for (ESCCTL: every control byte);
 //   - a hosted line, where a BBS relays the bytes and may change them
-//     (LF becomes CR LF): CR and LF, and their forms with bit 7 set,
-//     rather than every control byte;
+//     (LF becomes CR LF, CR becomes CR NUL): CR and LF themselves, rather
+//     than every control byte.  Nothing on such a line treats DLE or a
+//     byte with bit 7 set as a command, so those go as they are: for a
+//     file of random bytes the line then carries under 3 % more than the
+//     file (the full minimum alone would be 2.7 %, CR and LF 0.8 % more);
 //   - a line where 0xFF does not reach the caller whole (a host that
 //     does not double it for telnet): 0xFF as ZDLE 'm', 0x7F as ZDLE 'l'.
 //     Some receivers (zmodem.js) decode those wrongly, so it is asked
@@ -30,8 +35,9 @@ struct LineEscapes {
 
 // What the ZDLE coder escapes beyond the protocol's minimum.
 struct EscapeSet {
+  bool dle = true;            // 0x10 and 0x90
   bool all_controls = false;  // 0x00-0x1F and 0x80-0x9F
-  bool cr_lf = false;         // 0x0D, 0x0A, 0x8D, 0x8A
+  bool cr_lf = false;         // 0x0D and 0x0A
   bool rub = false;           // 0x7F and 0xFF as ZDLE 'l' and 'm'
 };
 

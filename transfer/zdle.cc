@@ -11,10 +11,10 @@ ZdleEncoder::ZdleEncoder(const EscapeSet& set) {
   for (unsigned c = 0; c < 256; ++c) {
     unsigned char kind = kPlain;
     const unsigned low = c & 0x7F;
-    if (c == kZdle || low == 0x10 || low == 0x11 || low == 0x13) kind = kEscape;
+    if (c == kZdle || low == 0x11 || low == 0x13 || (set.dle && low == 0x10)) kind = kEscape;
     if (low == 0x0D) kind = kCrAfterAt;
     if (set.all_controls && is_control(c)) kind = kEscape;
-    if (set.cr_lf && (low == 0x0D || low == 0x0A)) kind = kEscape;
+    if (set.cr_lf && (c == 0x0D || c == 0x0A)) kind = kEscape;
     if (set.rub && low == 0x7F) kind = kRub;
     kind_[c] = kind;
   }

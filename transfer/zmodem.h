@@ -40,7 +40,12 @@ struct ZmodemOptions {
   int errors = 20;                // damaged frames in a row before giving up
   int reask_ms = 1500;            // receiver: quiet mid-file before it asks again
   int finish_ms = 2000;           // receiver: the wait for "OO" after ZFIN
-  std::size_t subpacket = 1024;   // sender: data bytes a subpacket (at most 8192)
+  std::size_t subpacket = 1024;   // sender: data bytes a subpacket at first (at most 8192)
+  // Sender: a subpacket twice as long after each one, up to this (as
+  // Synchronet's sender and lrzsz's `sz -8` send them; lrzsz, Synchronet
+  // and zmodem.js take up to 8192); after an error the rest of the file
+  // goes `subpacket` long, for a receiver that cannot take more.
+  std::size_t subpacket_max = 8192;
 };
 
 bool zmodem_send(LinePort* port, SendSource* source, const OfferedFile& file, const ZmodemOptions& options,

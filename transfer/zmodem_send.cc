@@ -25,7 +25,8 @@ class Sender {
          const ZmodemOptions& options, std::string* reason)
       : link_(port, options, reason), file_(file), source_(source), progress_(progress),
         options_(options), chunk_(std::min(std::max<std::size_t>(options.subpacket, 32), kMaxSubpacket)),
-        data_(chunk_) {}
+        first_chunk_(chunk_), chunk_max_(std::min(std::max(options.subpacket_max, chunk_), kMaxSubpacket)),
+        data_(chunk_max_) {}
 
   bool run();
 
@@ -55,7 +56,9 @@ class Sender {
   bool escctl_ = false;
   bool segmented_ = false;        // every subpacket, or every buffer's worth, waits for ZACK
   std::uint32_t buffer_size_ = 0;
-  std::size_t chunk_;
+  std::size_t chunk_;              // data bytes in the next subpacket
+  const std::size_t first_chunk_;  // ... at first, and again after an error
+  std::size_t chunk_max_;          // the most it grows to
   std::vector<unsigned char> data_;
   std::uint64_t pos_ = 0;
   std::uint64_t end_ = 0;         // where the file was found to end (valid once at_end_)
@@ -232,6 +235,7 @@ Sender::Step Sender::send_data() {
     }
     put_subpacket(data_.data(), got, end, crc32_, &enc_, link_.out());
     pos_ += got;
+    chunk_ = std::min(chunk_ * 2, chunk_max_);
     if (last) {
       at_end_ = true;
       end_ = pos_;
@@ -283,6 +287,8 @@ Sender::Step Sender::answer(const ZHeader& h) {
   switch (h.type) {
     case kZRPos:
       if (!seek(h.pos())) return Step::kFailed;
+      // Perhaps the subpacket was longer than the receiver takes.
+      chunk_ = chunk_max_ = first_chunk_;
       at_end_ = false;
       wait_after_next_ = true;
       return Step::kData;

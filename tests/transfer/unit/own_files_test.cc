@@ -99,6 +99,36 @@ TEST(FileSink, NeverWritesThroughALinkOrOverAFile) {
   EXPECT_EQ(support::read_file(dir.file("outside")), "untouched");
 }
 
+// Small writes gather before they reach the file: all of them are there
+// after the close, and after a sink that was never closed (a try that
+// broke off keeps what it received).
+TEST(FileSink, StoresEverySmallWriteByTheCloseOrTheEnd) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 256));
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "never closed");
+    InTempDir dir;
+    std::string reason;
+    {
+      dsz::FileSink sink;
+      ASSERT_TRUE(sink.open("incoming", false, &reason)) << reason;
+      std::uint64_t start = 0;
+      ASSERT_TRUE(sink.accept(offered("F", bytes.size()), &start, &reason)) << reason;
+      std::size_t at = 0;
+      for (std::size_t piece : {128u, 1024u, 70000u, 1u, 100000u}) {
+        ASSERT_TRUE(sink_write(&sink, bytes.substr(at, piece)));
+        at += piece;
+      }
+      ASSERT_TRUE(sink_write(&sink, bytes.substr(at)));
+      EXPECT_EQ(sink.held(), bytes.size());
+      if (closed) {
+        ASSERT_TRUE(sink.close(&reason)) << reason;
+      }
+    }
+    EXPECT_TRUE(support::read_file(dir.file("incoming")) == bytes);
+  }
+}
+
 TEST(FileSource, ReadsTheOpenFileAtAnyOffset) {
   InTempDir dir;
   support::write_file("DATA.BIN", "0123456789");
@@ -122,6 +152,36 @@ TEST(FileSource, ReadsTheOpenFileAtAnyOffset) {
   dsz::FileSource link;
   EXPECT_FALSE(link.open("LINK.BIN", &reason));
   EXPECT_NE(reason.find("symbolic link"), std::string::npos) << reason;
+}
+
+// A send reads ahead of the protocol: pieces in order, going back (a
+// receiver's ZRPOS), larger than the read-ahead and at the file's end all
+// come back as the file holds them.
+TEST(FileSource, ServesEveryPieceAsTheFileHoldsIt) {
+  InTempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 13 + i / 1000));
+  support::write_file("DATA.BIN", bytes);
+  dsz::FileSource source;
+  std::string reason;
+  ASSERT_TRUE(source.open("DATA.BIN", &reason)) << reason;
+  struct Piece {
+    std::uint64_t at;
+    std::size_t n;
+  };
+  const Piece pieces[] = {{0, 1024},      {1024, 65000},  {66024, 1024},  {67048, 8192},
+                          {1000, 200},    {65530, 10},    {0, 200000},    {250000, 65536},
+                          {299990, 1024}, {300000, 1024}, {400000, 16}};
+  for (const Piece& p : pieces) {
+    SCOPED_TRACE(std::to_string(p.at) + "+" + std::to_string(p.n));
+    std::string buf(p.n, '\0');
+    std::size_t got = 0;
+    ASSERT_TRUE(source.read_at(p.at, reinterpret_cast<unsigned char*>(&buf[0]), p.n, &got, &reason))
+        << reason;
+    buf.resize(got);
+    const std::string want = p.at < bytes.size() ? bytes.substr(p.at, p.n) : "";
+    EXPECT_TRUE(buf == want) << got << " bytes";
+  }
 }
 
 // Files past 32 bits of size, dated past 32 bits of seconds (2038), as a

@@ -253,6 +253,87 @@ TEST(Zmodem, RecoversFromDamageAndStalls) {
   }
 }
 
+// The data bytes of each subpacket of the ZDATA frames in a sender's
+// stream: a ZDLE before 'h' to 'k' ends one (escaped bytes are ZDLE and
+// 0x40-0x5F, 0xC0-0xDF, 'l' or 'm').
+std::vector<std::size_t> subpacket_lengths(const std::string& sent) {
+  std::vector<std::size_t> lengths;
+  const std::string zdata = "*\x18" "C\x0a";
+  std::size_t at = sent.find(zdata);
+  if (at == std::string::npos) return lengths;
+  at += zdata.size() + 8;  // the header's position and CRC (no escapes here)
+  std::size_t n = 0;
+  int crc_left = 0;
+  for (; at < sent.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(sent[at]);
+    if (c != 0x18) {
+      if (crc_left > 0) {
+        --crc_left;
+      } else {
+        ++n;
+      }
+      continue;
+    }
+    const unsigned char next = at + 1 < sent.size() ? static_cast<unsigned char>(sent[at + 1]) : 0;
+    ++at;
+    if (next >= 'h' && next <= 'k' && crc_left == 0) {
+      lengths.push_back(n);
+      n = 0;
+      crc_left = 4;
+      // ZCRCE and ZCRCW end the frame: find the next ZDATA.
+      if (next == 'h' || next == 'k') {
+        const std::size_t more = sent.find(zdata, at);
+        if (more == std::string::npos) break;
+        at = more + zdata.size() + 8 - 1;
+        crc_left = 0;
+      }
+    } else if (crc_left > 0) {
+      --crc_left;
+    } else {
+      ++n;
+    }
+  }
+  return lengths;
+}
+
+// Subpackets start at 1 KiB and double to 8 KiB, as Synchronet's sender
+// sends them; after an error the rest of the file goes 1 KiB at a time,
+// for a receiver that could not take the longer ones.
+TEST(Zmodem, SubpacketsGrowUntilAnError) {
+  const std::string data = random_bytes(300000, 14);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged at 150000" : "clean");
+    MemoryLine line;
+    if (damaged) {
+      line.damage_a_to_b([](const std::string& piece, std::uint64_t offset) {
+        std::string out = piece;
+        for (std::size_t i = 0; i < out.size(); ++i)
+          if (offset + i == 150000) out[i] = static_cast<char>(out[i] ^ 0x24);
+        return out;
+      });
+    }
+    MemorySink sink;
+    const Outcome o = run(&line, data, &sink, quick(), quick());
+    EXPECT_TRUE(o.sent) << o.send_reason;
+    EXPECT_TRUE(o.received) << o.receive_reason;
+    EXPECT_TRUE(sink.data() == data);
+    const std::vector<std::size_t> lengths = subpacket_lengths(line.written_by_a());
+    ASSERT_GT(lengths.size(), 6u);
+    EXPECT_EQ(lengths[0], 1024u);
+    EXPECT_EQ(lengths[1], 2048u);
+    EXPECT_EQ(lengths[2], 4096u);
+    EXPECT_EQ(lengths[3], 8192u);
+    // The tail: every subpacket but the last (and the empty ones closing
+    // a frame) is 8 KiB, or 1 KiB after the error.
+    const std::size_t tail = damaged ? 1024u : 8192u;
+    for (std::size_t i = lengths.size() - 6; i + 1 < lengths.size(); ++i) {
+      if (lengths[i] != 0) {
+        EXPECT_EQ(lengths[i], tail) << "subpacket " << i;
+      }
+    }
+  }
+}
+
 // A host that hands on at most 8 KiB of a piece at once and holds the
 // rest until the sender writes again (Mystic, measured): the receiver's
 // early ZRPOS frees the held bytes long before the sender's own time-out.
