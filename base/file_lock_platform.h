@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/paths.h"
 #include "base/status.h"
-
-// The characters that end a directory in a path: "/", and on Windows "\\"
-// as well.
-extern const char kPathSeparators[];
 
 // An open, locked lock file; kNoLockFile for none.
 using LockFileHandle = std::intptr_t;

@@ -14,6 +14,7 @@ endif()
 
 # The base under all three programs.
 set(VORNIX_BASE_SOURCES
+    base/arguments_${VORNIX_PLATFORM}.cc
     base/clock_${VORNIX_PLATFORM}.cc
     base/cp437.cc
     base/environment_${VORNIX_PLATFORM}.cc

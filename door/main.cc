@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/arguments.h"
 #include "base/file_system.h"
 #include "base/text.h"
 #include "door/display.h"
@@ -83,6 +84,7 @@ void name_the_door() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  take_utf8_arguments(&argc, &argv);
   // The log-on notice takes the session's command line; whatever is wrong
   // with it (a reserved option among it) is the sysop's to read, never
   // the caller's.

@@ -1,4 +1,5 @@
 #include "toolkit/dropfile.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "toolkit/directory.h"
 #include "toolkit/read_file.h"
@@ -474,7 +475,7 @@ bool read_drop_file(const std::string& where, DropInfo* info, std::string* error
       return false;
     path = join_path(where, found.name);
   } else {
-    size_t slash = where.rfind('/');
+    size_t slash = where.find_last_of(kPathSeparators);
     std::string dir = slash == std::string::npos ? "" : where.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? where : where.substr(slash + 1);
     if (!drop_file_kind(base, &found.kind, &found.node)) {

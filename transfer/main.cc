@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/arguments.h"
 #include "transfer/command_line.h"
 #include "transfer/exit_reason.h"
 #include "transfer/standard_fds.h"
@@ -34,6 +35,7 @@ void say(const std::string& text) { dsz::tell_reason(text, std::getenv("VNX_DSZ_
 }  // namespace
 
 int main(int argc, char** argv) {
+  take_utf8_arguments(&argc, &argv);
   dsz::ensure_standard_fds();
   dsz::TransferRequest request;
   std::string problem;

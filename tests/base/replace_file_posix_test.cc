@@ -13,6 +13,7 @@
 #include "base/replace_file.h"
 #include "tests/base/as_nobody.h"
 #include "tests/base/base_test_dir.h"
+#include "tests/base/replace_file_test.h"
 
 namespace {
 
@@ -20,14 +21,7 @@ using base_test::as_nobody;
 using base_test::read;
 using base_test::write;
 
-class ReplaceFilePosix : public base_test::TempDirTest {
- protected:
-  std::vector<std::string> names() const { return support::names_in(dir()); }
-  static Status replace(const std::string& file, const std::string& bytes,
-                        Replace how = Replace::kAllowed) {
-    return replace_file(file.c_str(), bytes.data(), bytes.size(), how);
-  }
-};
+class ReplaceFilePosix : public base_test::ReplaceFileTest {};
 
 TEST_F(ReplaceFilePosix, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode) {
   const std::string file = path("VNX.DAT");

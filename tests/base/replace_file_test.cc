@@ -13,6 +13,7 @@
 
 #include "base/file_lock.h"
 #include "tests/base/base_test_dir.h"
+#include "tests/base/replace_file_test.h"
 #include "tests/support/file_kinds.h"
 
 namespace {
@@ -20,14 +21,7 @@ namespace {
 using base_test::read;
 using base_test::write;
 
-class ReplaceFile : public base_test::TempDirTest {
- protected:
-  std::vector<std::string> names() const { return support::names_in(dir()); }
-  static Status replace(const std::string& file, const std::string& bytes,
-                        Replace how = Replace::kAllowed) {
-    return replace_file(file.c_str(), bytes.data(), bytes.size(), how);
-  }
-};
+class ReplaceFile : public base_test::ReplaceFileTest {};
 
 TEST_F(ReplaceFile, RefusedWhileItsLockCannotBeHad) {
   const std::string file = path("VNX.DAT");

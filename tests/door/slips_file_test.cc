@@ -1,8 +1,12 @@
 // REQUESTS.DAT and SLIPS.DAT: slots, removal in place, the lock.
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "base/memory_file_system.h"
 #include "door/slips_file.h"
@@ -223,6 +227,29 @@ TEST_F(SlipsFileTest, FillTakesTodaysDate) {
   EXPECT_EQ(tm.tm_year + 1900, r.Year.get());
   EXPECT_EQ(tm.tm_mon + 1, r.Month.get());
   EXPECT_EQ(tm.tm_mday, r.Day.get());
+}
+
+// Nodes adding at once: processes of their own (tests/door/slip_adder.cc),
+// each adding its records under the table's lock; none is lost.
+TEST_F(SlipsFileTest, NodesAddingAtOnceLoseNothing) {
+  constexpr int kNodes = 8, kEach = 6;  // 48 of the 50 slots
+  std::vector<std::thread> nodes;
+  std::vector<int> status(kNodes, -1);
+  for (int n = 0; n < kNodes; ++n) {
+    nodes.emplace_back([&, n] {
+      std::string command = std::string(VNX_SLIP_ADDER) + " " + dir_ + " " + std::to_string(n) +
+                            " " + std::to_string(kEach);
+      status[static_cast<std::size_t>(n)] = std::system(command.c_str());
+    });
+  }
+  for (std::thread& t : nodes) t.join();
+  for (int n = 0; n < kNodes; ++n) EXPECT_EQ(status[static_cast<std::size_t>(n)], 0) << n;
+  Table t = load_table(kRequestFileName);
+  std::set<std::string> files;
+  for (const auto& r : t.r) {
+    if (slip_in_use(r)) files.insert(file_of(r));
+  }
+  EXPECT_EQ(static_cast<std::size_t>(kNodes * kEach), files.size());
 }
 
 // What a broken-off upload kept goes with its request, and only with

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -459,6 +460,37 @@ TEST_F(WineDszTest, ABrokenOffUploadGoesOnFromWhereItStopped) {
   EXPECT_EQ(second.dsz, 0) << second.reason;
   EXPECT_TRUE(support::read_file(work_ + "/GOT.BIN") == data);
   EXPECT_EQ(support::names_in(work_ + "/.dsz-partial"), Names{}) << "gone once the file is whole";
+}
+
+// The file named in letters no ANSI code page holds together, a path to
+// send from and a plain name to receive into: dsz.exe takes its words as
+// the system's wide command line, so it finds the one and makes the other.
+TEST_F(WineDszTest, NamesOnTheCommandLineKeepEveryLetter) {
+  if (!built('z')) GTEST_SKIP() << "ZModem is not yet in the own engine";
+  const std::string letters = "T\u00FCr-\u0414\u0432\u0435\u0440\u044C-\u9580";
+  const std::vector<std::string> utf8 = {"LC_ALL=C.UTF-8"};  // how wine reads its words
+  const std::string data = binary_content(70000);
+  {
+    SCOPED_TRACE("send from a path");
+    std::filesystem::create_directory(work_ + "/" + letters);
+    support::write_file(work_ + "/" + letters + "/DATA.BIN", data);
+    std::string path = "Z:" + work_ + "/" + letters + "/DATA.BIN";
+    std::replace(path.begin(), path.end(), '/', '\\');
+    const Outcome out = transfer({"port", "1", "sz", path}, receiver_for('z', "DATA.BIN"), false,
+                                 RelayOptions(), utf8);
+    EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
+    EXPECT_TRUE(support::read_file(peer_dir_ + "/DATA.BIN") == data);
+  }
+  reset_dirs();
+  {
+    SCOPED_TRACE("receive into a name");
+    support::write_file(peer_dir_ + "/Sent.bin", data);
+    const Outcome out = transfer({"port", "1", "rz", letters + ".BIN"}, sender_for('z', "Sent.bin"),
+                                 false, RelayOptions(), utf8);
+    EXPECT_EQ(out.dsz, 0) << out.reason << out.peer_log;
+    EXPECT_EQ(support::names_in(work_), Names{letters + ".BIN"});
+    EXPECT_TRUE(support::read_file(work_ + "/" + letters + ".BIN") == data);
+  }
 }
 
 }  // namespace
