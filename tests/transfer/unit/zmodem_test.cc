@@ -106,6 +106,19 @@ std::string random_bytes(std::size_t n, unsigned seed) {
   return s;
 }
 
+// A line that flips bits of the byte at `at` of the stream, and of every
+// `period` bytes after it where `period` is not 0.
+test_support::Damage flipped_at(std::uint64_t at, std::uint64_t period = 0) {
+  return [at, period](const std::string& piece, std::uint64_t offset) {
+    std::string out = piece;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const std::uint64_t where = offset + i;
+      if (where == at || (period != 0 && where % period == at)) out[i] = static_cast<char>(out[i] ^ 0x24);
+    }
+    return out;
+  };
+}
+
 struct LineKind {
   const char* name;
   dsz::LineEscapes sender;
@@ -237,12 +250,7 @@ TEST(Zmodem, RecoversFromDamageAndStalls) {
   for (const Case& c : {Case{"one byte in 64 KiB flipped", true, 0}, Case{"a stall", false, 1500}}) {
     MemoryLine line;
     if (c.damage) {
-      line.damage_a_to_b([](const std::string& piece, std::uint64_t offset) {
-        std::string out = piece;
-        for (std::size_t i = 0; i < out.size(); ++i)
-          if ((offset + i) % 65536 == 40000) out[i] = static_cast<char>(out[i] ^ 0x24);
-        return out;
-      });
+      line.damage_a_to_b(flipped_at(40000, 65536));
     }
     if (c.stall_ms) line.stall_a_to_b(300000, c.stall_ms);
     MemorySink sink;
@@ -305,12 +313,7 @@ TEST(Zmodem, SubpacketsGrowUntilAnError) {
     SCOPED_TRACE(damaged ? "damaged at 150000" : "clean");
     MemoryLine line;
     if (damaged) {
-      line.damage_a_to_b([](const std::string& piece, std::uint64_t offset) {
-        std::string out = piece;
-        for (std::size_t i = 0; i < out.size(); ++i)
-          if (offset + i == 150000) out[i] = static_cast<char>(out[i] ^ 0x24);
-        return out;
-      });
+      line.damage_a_to_b(flipped_at(150000));
     }
     MemorySink sink;
     const Outcome o = run(&line, data, &sink, quick(), quick());
