@@ -1,5 +1,6 @@
 // The lock of a data file, seen from other processes: forked children
-// that try it with flock, and permission bits, on POSIX systems.
+// that try it with flock and with record locks, and permission bits, on
+// POSIX systems.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,64 @@ bool free_elsewhere(const std::string& file) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Takes a record lock over the whole lock file of `file` at once, as
+// wine's server takes one for the Windows build's lock; it is kept until
+// this process ends.
+bool take_record_lock(const std::string& file) {
+  int fd = open(lock_file_path(file).c_str(), O_RDWR);
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return fd >= 0 && fcntl(fd, F_SETLK, &whole) == 0;
+}
+
+// Whether another process could take that record lock at once.
+bool records_free_elsewhere(const std::string& file) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(take_record_lock(file) ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class FileLockPosix : public base_test::TempDirTest {};
+
+// The Windows build under wine locks with a record lock, which flock does
+// not meet: the lock is a record lock too, so each keeps the other out.
+TEST_F(FileLockPosix, ARecordLockAsWineTakesItIsMetBothWays) {
+  const std::string file = path("REQUESTS.DAT");
+  {
+    FileLock lock(file);
+    ASSERT_TRUE(lock.held());
+    EXPECT_FALSE(records_free_elsewhere(file)) << "the Windows build would not wait";
+  }
+  EXPECT_TRUE(records_free_elsewhere(file));
+
+  // Another process holds the record lock for half a second, then lets go
+  // and says so: the lock here comes only after that.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const std::string released = path("released");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!take_record_lock(file)) _exit(1);
+    if (::write(ready[1], "x", 1) != 1) _exit(1);
+    usleep(500 * 1000);
+    write(released, "");
+    _exit(0);  // the record lock goes with the process
+  }
+  close(ready[1]);
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1) << "the other process could not take its lock";
+  close(ready[0]);
+  {
+    FileLock lock(file);
+    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(exists(released)) << "held while the other process held its record lock";
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
 
 TEST_F(FileLockPosix, HeldAgainstOthersUntilTheLastHolderGoes) {
   const std::string file = path("VNX.DAT");
@@ -84,7 +142,7 @@ TEST_F(FileLockPosix, AReadOnlyLockFileLocksAndAnUnreadableOneIsRefused) {
     bool as_expected = as_nobody([&] {
       FileLock lock(file);
       if (lock.held() != c.held) return false;
-      if (c.held) return !free_elsewhere(file);
+      if (c.held) return !free_elsewhere(file) && !records_free_elsewhere(file);
       return lock.status().to_string() == "open " + lock_file_path(file) + ": Permission denied" &&
              FileLock::refusal(file).to_string() == lock.status().to_string();
     });

@@ -299,11 +299,16 @@ void up_to_request(e2e::road::Node& n, const std::string& file, bool another = f
   ASSERT_TRUE(n.see("No File Match's Found For [ " + file + " ]"));
 }
 
-// The key that writes the request, and the door's word that it is written.
-void request(e2e::road::Node& n) {
-  n.send(" ");
+// The door's word that the request is written.
+void told_written(e2e::road::Node& n) {
   ASSERT_TRUE(n.see("Sending Request Slip To Owner..."));
   ASSERT_TRUE(n.see("Request Another? (Y/n):"));
+}
+
+// The key that writes the request, and the door's word.
+void request(e2e::road::Node& n) {
+  n.send(" ");
+  ASSERT_NO_FATAL_FAILURE(told_written(n));
 }
 
 // From "Request Another?" back to the menu, and out.
@@ -384,12 +389,7 @@ TEST_F(WineDoor, DoorsOnOneDirectoryLoseNoRecord) {
   e2e::road::Node bob(board, "Bob Owner", o);
   e2e::road::Node dave(board, "Dave Asker", o);
   e2e::road::Node eve(board, "Eve Asker", o);
-  ASSERT_TRUE(bob.started());
-  ASSERT_TRUE(bob.see("Requesting Filename: GAME.ZIP"));
-  bob.send("c");
-  ASSERT_TRUE(bob.see("have been filled..."));
-  bob.send(" ");
-  ASSERT_TRUE(bob.at_menu());
+  ASSERT_NO_FATAL_FAILURE(e2e::road::owner_to_menu(bob));  // told of Alice's request
   ASSERT_NO_FATAL_FAILURE(to_menu(dave));
   ASSERT_NO_FATAL_FAILURE(to_menu(eve));
 
@@ -402,26 +402,21 @@ TEST_F(WineDoor, DoorsOnOneDirectoryLoseNoRecord) {
   ASSERT_NO_FATAL_FAILURE(up_to_request(eve, "EVE2.ZIP", true));
   dave.send(" ");
   eve.send(" ");
-  for (e2e::road::Node* n : {&dave, &eve}) {
-    ASSERT_TRUE(n->see("Sending Request Slip To Owner..."));
-    ASSERT_TRUE(n->see("Request Another? (Y/n):"));
-  }
+  ASSERT_NO_FATAL_FAILURE(told_written(dave));
+  ASSERT_NO_FATAL_FAILURE(told_written(eve));
   // Dave's door looks at the table for this one before Bob answers his.
   ASSERT_NO_FATAL_FAILURE(up_to_request(dave, "DAVE3.ZIP", true));
 
   const std::string content = e2e::road::awkward_bytes(20480);
-  e2e::road::upload_from_file_menu(bob, e2e::road::kZModem, "GAME.ZIP", content);
-  ASSERT_TRUE(bob.see("Creating completed request slip of [GAME.ZIP] for [ALICE ASKER]"));
-  ASSERT_TRUE(bob.see("Press any key to continue..."));
+  ASSERT_NO_FATAL_FAILURE(
+      e2e::road::upload_from_file_menu(bob, e2e::road::kZModem, "GAME.ZIP", content));
+  ASSERT_NO_FATAL_FAILURE(e2e::road::slip_written_and_bob_leaves(bob));
 
   ASSERT_NO_FATAL_FAILURE(request(dave));
   ASSERT_NO_FATAL_FAILURE(up_to_request(eve, "EVE3.ZIP", true));
   ASSERT_NO_FATAL_FAILURE(request(eve));
   ASSERT_NO_FATAL_FAILURE(leave_requests(dave));
   ASSERT_NO_FATAL_FAILURE(leave_requests(eve));
-  bob.send(" ");
-  ASSERT_TRUE(bob.at_menu());
-  EXPECT_EQ(10, bob.leave());
 
   EXPECT_EQ(records_in(board.read("REQUESTS.DAT")),
             (std::vector<std::string>{"Dave Asker>Bob Owner:DAVE1.ZIP",
@@ -467,9 +462,10 @@ TEST_F(WineDoor, TheLinuxAndTheWindowsDoorShareTheTablesLocks) {
     EXPECT_FALSE(support::file_exists(board.file("REQUESTS.DAT")));
   }
   if (!written_at_once) {
-    ASSERT_TRUE(wendy.see("Sending Request Slip To Owner..."));
+    ASSERT_NO_FATAL_FAILURE(told_written(wendy));
+  } else {
+    ASSERT_TRUE(wendy.see("Request Another? (Y/n):"));
   }
-  ASSERT_TRUE(wendy.see("Request Another? (Y/n):"));
   std::vector<std::string> want = {"Wendy Windows>Bob Owner:WAITED.ZIP"};
   for (int round = 1; round <= 3; ++round) {
     const std::string n = std::to_string(round);
@@ -477,10 +473,8 @@ TEST_F(WineDoor, TheLinuxAndTheWindowsDoorShareTheTablesLocks) {
     ASSERT_NO_FATAL_FAILURE(up_to_request(wendy, "WINDOWS" + n + ".ZIP", true));
     lena.send(" ");
     wendy.send(" ");
-    for (e2e::road::Node* node : {&lena, &wendy}) {
-      ASSERT_TRUE(node->see("Sending Request Slip To Owner..."));
-      ASSERT_TRUE(node->see("Request Another? (Y/n):"));
-    }
+    ASSERT_NO_FATAL_FAILURE(told_written(lena));
+    ASSERT_NO_FATAL_FAILURE(told_written(wendy));
     want.push_back("Lena Linux>Bob Owner:LINUX" + n + ".ZIP");
     want.push_back("Wendy Windows>Bob Owner:WINDOWS" + n + ".ZIP");
   }
