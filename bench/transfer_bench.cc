@@ -488,6 +488,7 @@ int register_transfers() {
   }
   lrzsz(2, 1, 1, 0);
   lrzsz(2, 1, 1, 1);
+  lrzsz(2, 0, 1, 0);
   const auto dsz = [](int protocol, int send, int line, int own, int file) {
     benchmark::RegisterBenchmark("BM_Dsz", BM_Dsz)
         ->Args({protocol, send, line, own, file})
@@ -501,7 +502,10 @@ int register_transfers() {
       }
     }
     dsz(2, 1, 2, own, 0);
-    if (own) dsz(2, 1, 2, own, 1);
+    if (own) {
+      dsz(2, 1, 2, own, 1);
+      dsz(2, 0, 0, own, 1);
+    }
   }
   benchmark::RegisterBenchmark("BM_DszPeakMemory", BM_DszPeakMemory)
       ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -26,10 +26,16 @@ void CallerWatch::take(const char* data, std::size_t n, bool awaiting_block) {
     for (std::size_t i = 0; i < n; ++i) watch_header(data[i]);
   }
   if (!send_ && !streamed_) return;
+  // Counted in locals: stores through `data` could otherwise be taken to
+  // change the members, and every byte would cost a load and a store.
+  int cans = cans_in_a_row_;
+  bool cancelled = cancelled_;
   for (std::size_t i = 0; i < n; ++i) {
-    cans_in_a_row_ = data[i] == kCan ? cans_in_a_row_ + 1 : 0;
-    if (cans_in_a_row_ >= kCallerCancel) cancelled_ = true;
+    cans = data[i] == kCan ? cans + 1 : 0;
+    cancelled |= cans >= kCallerCancel;
   }
+  cans_in_a_row_ = cans;
+  cancelled_ = cancelled;
 }
 
 // A ZModem receiver's headers: ZPAD ZDLE then 'B' and the type in two hex

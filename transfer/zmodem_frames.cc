@@ -292,13 +292,34 @@ ZRead ZReader::read_subpacket_part(bool crc32, int quiet_ms) {
   unsigned char* out = packet_.data();
   std::size_t n = part_n_;
   while (part_end_ == 0) {
-    while (at_ < len_) {
-      const unsigned char c = buf_[at_];
-      if (table_[c] != ZdleByte::kData) break;
-      if (n == kMaxSubpacket) return ZRead::kBad;
-      out[n++] = c;
-      ++at_;
+    // Data bytes, and the escapes of control bytes whole in the buffer,
+    // here; the rest (frame ends, flow control, CANs, an escape cut by
+    // the buffer's end) one at a time below.  In locals: the stores to
+    // `out` could otherwise be taken to change the members.
+    const unsigned char* in = buf_.data();
+    std::size_t at = at_;
+    const std::size_t len = escape_cans_ == 0 ? len_ : at;
+    while (at < len) {
+      const unsigned char c = in[at];
+      const ZdleByte kind = table_[c];
+      if (kind == ZdleByte::kData) {
+        if (n == kMaxSubpacket) {
+          at_ = at;
+          return ZRead::kBad;
+        }
+        out[n++] = c;
+        ++at;
+        continue;
+      }
+      if (kind != ZdleByte::kEscape || at + 1 >= len || (in[at + 1] & 0x60) != 0x40) break;
+      if (n == kMaxSubpacket) {
+        at_ = at;
+        return ZRead::kBad;
+      }
+      out[n++] = static_cast<unsigned char>(in[at + 1] ^ 0x40);
+      at += 2;
     }
+    at_ = at;
     part_n_ = n;
     const int c = next_decoded(quiet_ms);
     if (c < 0) return byte_failure(c);
