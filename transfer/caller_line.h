@@ -57,6 +57,10 @@ class CallerLine {
   static constexpr std::size_t kMaxRead = 64 * 1024;
   long read_raw(std::string* raw, std::size_t max);
 
+  // Whether read_raw() may be called before wait() has said the caller's
+  // bytes are there (it then finds nothing ready rather than blocking).
+  bool reads_unasked() const;
+
   // Waits at most `ms` milliseconds until the caller's bytes can be read
   // (when `read`), bytes for the caller can be written (when `write`), or
   // a stop signal comes.  False when the wait itself failed.

@@ -46,6 +46,8 @@ long CallerLine::read_raw(std::string* raw, std::size_t max) {
   return would_block(errno) ? kNothingReady : kLineFailed;
 }
 
+bool CallerLine::reads_unasked() const { return in_is_socket_; }
+
 bool CallerLine::wait(bool read, bool write, int ms, LineReady* ready) {
   *ready = LineReady();
   pollfd fds[3] = {{read ? in_ : -1, POLLIN, 0},

@@ -206,6 +206,9 @@ CallerLine::CallerLine(int in, int out, bool telnet, bool double_ff)
   if (io_->readable == nullptr || io_->writable == nullptr) up_ = false;
 }
 
+// The reader thread fills the inbox; read_raw() only takes from it.
+bool CallerLine::reads_unasked() const { return true; }
+
 long CallerLine::read_raw(std::string* raw, std::size_t max) {
   Io& io = *io_;
   std::lock_guard<std::mutex> hold(io.lock);

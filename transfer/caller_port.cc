@@ -1,6 +1,7 @@
 #include "transfer/caller_port.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "base/clock.h"
@@ -16,6 +17,11 @@ constexpr std::size_t kGather = 32 * 1024;
 // Bytes read ahead from the caller while writing; past this the port
 // stops reading until the protocol has taken some.
 constexpr std::size_t kMaxReadAhead = 1024 * 1024;
+// Before a read sleeps for the caller's bytes it looks again for this
+// long: a sender that streams (a ZModem upload) or answers at once (an
+// XModem block's ACK) is then read without waking from a sleep, a wake-up
+// its own writes would pay for on a busy machine.
+constexpr std::chrono::microseconds kLookBeforeSleep(30);
 
 }  // namespace
 
@@ -64,6 +70,15 @@ bool CallerPort::read_caller() {
   line_->decode(raw, tail);
   watch_.take(tail->data() + before, tail->size() - before, false);
   return true;
+}
+
+bool CallerPort::look_before_sleeping() {
+  if (!line_->reads_unasked()) return false;
+  const auto until = std::chrono::steady_clock::now() + kLookBeforeSleep;
+  do {
+    if (!read_caller() || !from_caller_.empty()) return true;
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
 }
 
 void CallerPort::serve(unsigned char* buf, std::size_t max, std::size_t* got) {
@@ -118,6 +133,7 @@ PortRead CallerPort::read(unsigned char* buf, std::size_t max, int timeout_ms, s
     }
     int wait = 0;
     if (must_end(deadline - monotonic_ms(), &wait)) return PortRead::kEnd;
+    if (wait > 0 && look_before_sleeping()) continue;
     LineReady ready;
     if (!line_->wait(true, false, wait, &ready)) {
       caller_ended_ = true;

@@ -64,6 +64,9 @@ class CallerPort : public LinePort {
   bool must_end(long long want_ms, int* wait_ms);
   // One read from the caller into from_caller_; false when the line ended.
   bool read_caller();
+  // Looks for the caller's bytes for a few microseconds before a read
+  // sleeps: true when some came or the line ended.
+  bool look_before_sleeping();
   // Writes queued bytes until fewer than `keep` are left.
   bool drain(std::size_t keep);
   // One write of queued bytes; false when the line failed.
