@@ -23,11 +23,14 @@ bool same_record(const SlipRecord& a, const SlipRecord& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Whether a request in `table` names `file`, letter case ignored.
-bool a_request_names(const SlipRecord* table, const std::string& file) {
+// Whether a request in `table` names `file`, letter case ignored; with
+// `except_owner`, a request to another owner than that.
+bool a_request_names(const SlipRecord* table, const std::string& file,
+                     const char* except_owner = nullptr) {
   for (int slot = 0; slot < kSlipSlots; ++slot) {
     const SlipRecord& r = table[slot];
-    if (slip_in_use(r) && field_is_name(r.RequestedFile, sizeof r.RequestedFile, file.c_str())) {
+    if (slip_in_use(r) && field_is_name(r.RequestedFile, sizeof r.RequestedFile, file.c_str()) &&
+        (except_owner == nullptr || !field_is_name(r.Owner, sizeof r.Owner, except_owner))) {
       return true;
     }
   }
@@ -156,14 +159,10 @@ void drop_partial_upload_of_others(const std::string& file, const char* owner) {
   TableLock lock(kRequestFileName);
   SlipRecord table[kSlipSlots] = {};
   Status why;
-  bool another = read_whole_table(kRequestFileName, table, kSlipFileSize, &why) != TableRead::kOk;
-  for (int slot = 0; slot < kSlipSlots && !another; ++slot) {
-    const SlipRecord& r = table[slot];
-    another = slip_in_use(r) &&
-              field_is_name(r.RequestedFile, sizeof r.RequestedFile, file.c_str()) &&
-              !field_is_name(r.Owner, sizeof r.Owner, owner);
+  if (read_whole_table(kRequestFileName, table, kSlipFileSize, &why) != TableRead::kOk ||
+      a_request_names(table, file, owner)) {
+    drop_partial_upload(file);
   }
-  if (another) drop_partial_upload(file);
 }
 
 void tidy_partial_uploads() {

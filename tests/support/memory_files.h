@@ -15,6 +15,18 @@
 
 namespace test_support {
 
+// What a sender offers for a file `name` of `size` bytes, with a date and
+// a plain file's mode.
+inline dsz::OfferedFile offered(const std::string& name, std::uint64_t size) {
+  dsz::OfferedFile file;
+  file.name = name;
+  file.size = size;
+  file.size_known = true;
+  file.mtime = 1700000000;
+  file.mode = 0100644;
+  return file;
+}
+
 class MemorySource : public dsz::SendSource {
  public:
   explicit MemorySource(std::string data) : data_(std::move(data)) {}

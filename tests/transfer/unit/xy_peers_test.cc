@@ -131,12 +131,7 @@ void send_to_rb(bool long_blocks) {
     const std::string data = xy_test::payload(size);
     PeerRun run = with_peer({"rb", "-q", "-E"}, dir.path(), [&](dsz::LinePort* port) {
       MemorySource source(data);
-      dsz::OfferedFile file;
-      file.name = "Sent File.bin";
-      file.size = data.size();
-      file.size_known = true;
-      file.mtime = 1700000000;
-      file.mode = 0100644;
+      const dsz::OfferedFile file = test_support::offered("Sent File.bin", data.size());
       Outcome o;
       o.ok = dsz::ymodem_send(port, &source, file, xy_test::fast_options(long_blocks), nullptr, &o.reason);
       return o;

@@ -29,15 +29,7 @@ using xy_test::play_receiver;
 using xy_test::play_sender;
 using xy_test::Reply;
 
-dsz::OfferedFile offered(const std::string& name, std::size_t size) {
-  dsz::OfferedFile file;
-  file.name = name;
-  file.size = size;
-  file.size_known = true;
-  file.mtime = 1700000000;
-  file.mode = 0100644;
-  return file;
-}
+using test_support::offered;
 
 struct Pair {
   Outcome sent;

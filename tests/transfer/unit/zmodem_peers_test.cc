@@ -52,12 +52,7 @@ using test_support::PeerRun;
 PeerRun send_to(const std::vector<std::string>& argv, const std::string& dir, const std::string& data,
                 const dsz::ZmodemOptions& options, const support::RelayOptions& relay = {}) {
   test_support::MemorySource source(data);
-  dsz::OfferedFile file;
-  file.name = "file.bin";
-  file.size = data.size();
-  file.size_known = true;
-  file.mtime = 1700000000;
-  file.mode = 0100644;
+  const dsz::OfferedFile file = test_support::offered("file.bin", data.size());
   return test_support::run_beside(
       argv, dir,
       [&](dsz::LinePort* port, std::string* reason) {

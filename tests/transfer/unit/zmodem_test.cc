@@ -44,16 +44,8 @@ class Moves : public dsz::Progress {
   bool went_back = false;
 };
 
-// The offer of `data` as "file.bin", dated and with the usual mode.
-dsz::OfferedFile offer_of(const std::string& data) {
-  dsz::OfferedFile file;
-  file.name = "file.bin";
-  file.size = data.size();
-  file.size_known = true;
-  file.mtime = 1700000000;
-  file.mode = 0100644;
-  return file;
-}
+// The offer of `data` as "file.bin".
+dsz::OfferedFile offer_of(const std::string& data) { return test_support::offered("file.bin", data.size()); }
 
 struct Outcome {
   bool sent = false;
